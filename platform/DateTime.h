@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Local date-time as days since 30.12.1899; the fraction is the time of day.
+using TDateTime = double;
+
+namespace DateTime {
+
+// The one source of "now" for the whole program. Tests replace it.
+using Clock = std::function<TDateTime()>;
+TDateTime Now();
+TDateTime Date();                 // midnight of Now()
+void SetClock(Clock clock);       // an empty function restores the system clock
+TDateTime SystemNow();            // the local wall clock, to the millisecond
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
+TDateTime EncodeDate(int year, int month, int day);                    // EConvertError when invalid
+TDateTime EncodeTime(int hour, int minute, int second, int msec = 0);  // EConvertError when invalid
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
+int DayOfWeek(TDateTime value);   // Sunday = 1 ... Saturday = 7
+TDateTime DateOf(TDateTime value);
+TDateTime TimeOf(TDateTime value);
+
+QString FormatHourMinute(TDateTime value);   // "hh:nn"
+QString FormatTimestamp(TDateTime value);    // "dd.mm.yyyy hh:nn:ss"
+QString FormatLongTime(TDateTime value);     // "h:nn:ss"
+
+// Accepts "h:nn", "h:nn:ss" and "dd.mm.yyyy" followed by one of those,
+// blanks around the whole text allowed. A time alone gives a fraction of a day.
+bool TryStrToDateTime(const QString& text, TDateTime& result);
+TDateTime StrToDateTime(const QString& text);  // EConvertError "'%s' is not a valid date and time"
+
+} // namespace DateTime
