@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs a command with the services the tests need: a private PulseAudio server
+# with a null sink, and an Xvfb display with openbox. Both stop afterwards.
+#   scripts/with-services.sh COMMAND [ARGS...]
+# Exports PULSE_SERVER, HORALIA_TEST_SINK (the null sink's name), DISPLAY
+# and HORALIA_TEST_DISPLAY (the same display, for tests that need a real one).
+set -euo pipefail
+
+runtime=$(mktemp -d /tmp/horalia-services.XXXXXX)
+chmod 700 "$runtime"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR="$runtime"
+export HORALIA_TEST_SINK=horalia_null
+mkdir -p "$runtime/pulse"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+  -L "module-native-protocol-unix socket=$runtime/pulse/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=$HORALIA_TEST_SINK norewinds=1" \
+  -L "module-always-sink" >"$runtime/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER="unix:$runtime/pulse/native"
+for _ in $(seq 100); do
+  pactl info >/dev/null 2>&1 && break
+  sleep 0.05
+done
+pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$runtime/pulse.log"; exit 1; }
+pactl set-default-sink "$HORALIA_TEST_SINK" >/dev/null
+
+display=""
+for n in $(seq 90 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  sleep 0.05
+done
+export DISPLAY="$display" HORALIA_TEST_DISPLAY="$display"
+openbox >"$runtime/openbox.log" 2>&1 &
+pids+=($!)
+
+status=0
+"$@" || status=$?
+exit $status
