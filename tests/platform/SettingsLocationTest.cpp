@@ -1,0 +1,86 @@
+#include "SettingsLocation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Evaluates the rule as an unprivileged user, since root may write anywhere.
+QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& configHome)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+        const QByteArray path = SettingsLocation::SettingsFilePath(exeFolder).toUtf8();
+        if (write(fds[1], path.constData(), path.size()) != path.size())
+            _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, int(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? QString::fromUtf8(out) : QString();
+}
+
+struct Folders {
+    QTemporaryDir root;
+    QString exe;
+    QString config;
+    Folders()
+    {
+        exe = root.path() + "/install dir";
+        config = root.path() + "/config";
+        QDir().mkpath(exe);
+        QDir().mkpath(config);
+        QFile::setPermissions(root.path(), QFile::permissions(root.path()) | QFile::ExeOther | QFile::ReadOther);
+        QFile::setPermissions(config, QFileDevice::Permissions(0x7777));
+    }
+};
+
+} // namespace
+
+// A portable or build folder keeps its settings beside the executable.
+TEST(SettingsLocation, WritableFolderKeepsFileBeside)
+{
+    Folders f;
+    QFile::setPermissions(f.exe, QFileDevice::Permissions(0x7777));
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.exe + "/horalia.ini");
+}
+
+// An install the user cannot write to moves the file to the user's config folder.
+TEST(SettingsLocation, ReadOnlyFolderUsesConfigHome)
+{
+    Folders f;
+    QFile::setPermissions(f.exe, QFileDevice::Permissions(0x5555));
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.config + "/horalia/horalia.ini");
+    EXPECT_TRUE(QDir(f.config + "/horalia").exists());
+}
+
+// A file that is already beside the executable wins even in a read-only folder.
+TEST(SettingsLocation, ExistingFileBesideWins)
+{
+    Folders f;
+    QFile file(f.exe + "/horalia.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QFile::setPermissions(f.exe, QFileDevice::Permissions(0x5555));
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.exe + "/horalia.ini");
+}
