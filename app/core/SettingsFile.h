@@ -1,0 +1,53 @@
+#pragma once
+
+#include "SEVENT.h"
+
+#include <QString>
+#include <array>
+#include <vector>
+
+class TMemIniFile;
+
+// The main window's settings as the "settings" section holds them.
+struct SSettings {
+    int Constant = 0;                 // cboConstant item index, 0..15
+    bool Popup = false;               // chkPopups
+    bool Alarm = false;               // chkAlarm
+    QString Time = QStringLiteral("00:00");  // txtAlarm text, unchanged
+    QString File;                     // txtAlarmFile
+    QString Welcome;                  // txtWelcome
+    std::array<int, 10> Slots{};      // cbo0..cbo9 item indexes, 0..18
+    int State = 1;                    // non-zero: window shown, tray icon off
+};
+
+// Maps the settings file's sections to the main window's values; the window
+// opens the TMemIniFile, calls these and runs UpdateFile.
+namespace SettingsFile {
+
+inline const QString FileName = QStringLiteral("horalia.ini");
+inline const QString SettingsSection = QStringLiteral("settings");
+
+constexpr int MaxConstant = 15;
+constexpr int MaxSlotItem = 18;
+constexpr int SlotCount = 10;
+
+// Missing keys take their defaults; out-of-range indexes read as 0.
+SSettings ReadSettings(const TMemIniFile& ini);
+// Writes constant, popup, alarm, time, file, welcome, ph0..ph9, state in this order.
+void WriteSettings(TMemIniFile& ini, const SSettings& settings);
+
+// Key "ph"+slot: read with the 0..18 clamp, or written.
+int ReadSlot(const TMemIniFile& ini, int slot);
+void WriteSlot(TMemIniFile& ini, int slot, int itemIndex);
+
+// Sections event1, event2, ... up to the first missing one. Each event's
+// time of day is put on today's date (DateTime::Date()); an unreadable time
+// is 00:00, a missing desc "(нет)", a missing file empty; LastFired is 0.
+std::vector<SEVENT> ReadEvents(const TMemIniFile& ini);
+
+// Erases event1, event2, ... up to the first missing one, then writes the
+// events in the order given as event1, event2, ... with time (long time
+// format of the time of day), desc and file. Sections after a gap stay.
+void WriteEvents(TMemIniFile& ini, const std::vector<SEVENT>& events);
+
+} // namespace SettingsFile

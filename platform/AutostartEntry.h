@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The current user's log-on start entry, the XDG autostart file
+// $XDG_CONFIG_HOME/autostart/Horalia.desktop (default ~/.config/autostart).
+// Its presence is the setting; its Exec line starts the given executable.
+class AutostartEntry {
+public:
+    AutostartEntry();                              // the current user's entry
+    explicit AutostartEntry(const QString& filePath);
+
+    static QString DefaultPath();
+
+    const QString& FilePath() const { return FFilePath; }
+    bool exists() const;
+
+    // Writes the entry atomically, creating its folder; raises ERegistryError
+    // "Failed to set data for 'Horalia'" when it cannot.
+    void write(const QString& executablePath) const;
+
+    // Deletes the entry; a missing entry is no error. Never raises.
+    bool remove() const;
+
+    // The Exec value that runs exactly this program path with no arguments:
+    // one quoted argument, escaped by the Desktop Entry rules.
+    static QString ExecValue(const QString& executablePath);
+
+    // The whole file text for the given executable.
+    static QByteArray DesktopEntryText(const QString& executablePath);
+
+private:
+    QString FFilePath;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The whole INI file held in memory: the constructor loads it, reads and
+// writes act on the copy, UpdateFile writes the copy back.
+//
+// Syntax: a line "[name]" opens a section; any other non-empty line that does
+// not start with ";" is an entry of the section opened last, its name being
+// the text before the first "=". Nothing is trimmed. Lines before the first
+// section are dropped. Section and entry names compare without regard to
+// case. A section counts as present only while it holds a line.
+//
+// The file is Windows-1251 with CR LF; a file that starts with the UTF-8
+// byte-order mark is read as UTF-8, and a copy holding text Windows-1251
+// cannot represent is written that way.
+class TMemIniFile {
+public:
+    // A missing file gives an empty copy; a file that exists but cannot be
+    // read raises EFileError "Cannot open file %s".
+    explicit TMemIniFile(const QString& fileName);
+
+    const QString& FileName() const { return FFileName; }
+
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+    QStringList ReadSections() const;
+
+    QString ReadString(const QString& section, const QString& ident, const QString& defaultValue) const;
+    // Decimal, or hexadecimal after "0x"/"0X"; anything else gives the default.
+    int ReadInteger(const QString& section, const QString& ident, int defaultValue) const;
+    bool ReadBool(const QString& section, const QString& ident, bool defaultValue) const;
+
+    // An existing entry is replaced in place, its name taking the letter case
+    // given here; a new entry goes to the end of its section, a new section
+    // to the end of the file. Line breaks in names and values become blanks,
+    // so a value can never turn into further lines of the file.
+    void WriteString(const QString& section, const QString& ident, const QString& value);
+    void WriteInteger(const QString& section, const QString& ident, int value);
+    void WriteBool(const QString& section, const QString& ident, bool value);
+
+    void EraseSection(const QString& section);
+
+    // Rebuilds the file: for each section its header, its lines, one empty
+    // line. The old file is replaced atomically and keeps its permissions;
+    // on failure it stays as it was and EFileError "Cannot create file %s"
+    // is raised.
+    void UpdateFile() const;
+
+    // The bytes UpdateFile writes.
+    QByteArray ToBytes() const;
+
+private:
+    struct Line {
+        QString Text;
+        QString Name;   // text before the first "="; empty when no "=" (never matched)
+        bool HasName = false;
+    };
+    struct Section {
+        QString Name;
+        std::vector<Line> Lines;
+    };
+
+    const Section* FindSection(const QString& name) const;
+    Section* FindSection(const QString& name);
+    const Line* FindLine(const QString& section, const QString& ident) const;
+    void Parse(const QString& text);
+
+    QString FFileName;
+    std::vector<Section> FSections;
+};
