@@ -1,0 +1,62 @@
+#include "SecondTicker.h"
+
+#include <cmath>
+
+namespace {
+
+// Lands the shot just past the second, never just before it: a timer may
+// fire a fraction of a millisecond early.
+constexpr int kMarginMsec = 2;
+
+class TickGuard {
+public:
+    explicit TickGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TickGuard() { FFlag = false; }
+    TickGuard(const TickGuard&) = delete;
+    TickGuard& operator=(const TickGuard&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+SecondTicker::SecondTicker(QObject* parent)
+    : QObject(parent)
+{
+    FTimer.setSingleShot(true);
+    FTimer.setTimerType(Qt::PreciseTimer);
+    connect(&FTimer, &QTimer::timeout, this, &SecondTicker::OnTimeout);
+}
+
+void SecondTicker::Start()
+{
+    Arm();
+}
+
+void SecondTicker::Stop()
+{
+    FTimer.stop();
+}
+
+int SecondTicker::MsecUntilNextSecond(TDateTime now)
+{
+    const double msecOfDay = (now - std::floor(now)) * 86400000.0;
+    const int msecOfSecond = int(std::llround(msecOfDay) % 1000);
+    return 1000 - msecOfSecond + kMarginMsec;
+}
+
+void SecondTicker::Arm()
+{
+    FTimer.start(MsecUntilNextSecond(DateTime::Now()));
+}
+
+void SecondTicker::OnTimeout()
+{
+    // Re-armed first, so that a tick ending in an exception keeps the clock going.
+    Arm();
+    if (FInTick)
+        return;
+    TickGuard guard(FInTick);
+    emit Tick();
+}
