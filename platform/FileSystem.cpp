@@ -1,0 +1,115 @@
+#include "FileSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileSystem {
+
+namespace {
+
+bool PathExists(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// The names in folder that equal name without regard to case, in a fixed
+// order so that the same path always resolves to the same file.
+QStringList CaseInsensitiveMatches(const QString& folder, const QString& name)
+{
+    QStringList matches;
+    DIR* dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
+    if (!dir)
+        return matches;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString entryName = QFile::decodeName(entry->d_name);
+        if (entryName.compare(name, Qt::CaseInsensitive) == 0)
+            matches.append(entryName);
+    }
+    ::closedir(dir);
+    matches.sort();
+    return matches;
+}
+
+// Resolves components[index...] below prefix (which is "" for the current
+// directory or ends with "/"). The exact spelling wins; otherwise every
+// case-insensitive match is tried in turn, so that of two folders differing
+// only in case the one that holds the rest of the path is found.
+bool ResolveFrom(const QString& prefix, const QStringList& components, int index, bool trailingSlash,
+                 QString& result)
+{
+    if (index == components.size()) {
+        result = prefix;
+        if (!trailingSlash && result.endsWith(QLatin1Char('/')) && result.size() > 1)
+            result.chop(1);
+        return true;
+    }
+    const QString& name = components[index];
+    const QString exact = prefix + name + QLatin1Char('/');
+    if (PathExists(prefix + name) && ResolveFrom(exact, components, index + 1, trailingSlash, result))
+        return true;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QString& match : CaseInsensitiveMatches(prefix, name)) {
+        if (match == name)
+            continue;
+        if (ResolveFrom(prefix + match + QLatin1Char('/'), components, index + 1, trailingSlash, result))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString ResolvePath(const QString& path)
+{
+    QString converted = path;
+    converted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (converted.isEmpty() || PathExists(converted))
+        return converted;
+
+    const bool absolute = converted.startsWith(QLatin1Char('/'));
+    const bool trailingSlash = converted.endsWith(QLatin1Char('/'));
+    const QStringList components = converted.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved;
+    if (ResolveFrom(absolute ? QStringLiteral("/") : QString(), components, 0, trailingSlash, resolved))
+        return resolved;
+    return converted;
+}
+
+bool FileExists(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    QString converted = path;
+    converted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    struct stat info;
+    // The exact spelling is the common case; only a miss costs directory reads.
+    if (::stat(QFile::encodeName(converted).constData(), &info) == 0)
+        return S_ISREG(info.st_mode);
+    return ::stat(QFile::encodeName(ResolvePath(converted)).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QString ExeName()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+}
+
+QString ExtractFilePath(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.left(separator + 1);
+}
+
+bool SetCurrentDirectory(const QString& path)
+{
+    return ::chdir(QFile::encodeName(ResolvePath(path)).constData()) == 0;
+}
+
+} // namespace FileSystem
