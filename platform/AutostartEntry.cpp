@@ -1,0 +1,105 @@
+#include "AutostartEntry.h"
+
+#include "Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString EntryName = QStringLiteral("Horalia");
+
+// Inside a quoted Exec argument these four take a backslash.
+bool NeedsQuoteEscape(QChar ch)
+{
+    return ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('$') || ch == QLatin1Char('\\');
+}
+
+// The string-value escapes of a desktop file, applied after the quoting.
+QString EscapeStringValue(const QString& text)
+{
+    QString result;
+    result.reserve(text.size() * 2);
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'\\': result += QStringLiteral("\\\\"); break;
+        case u'\n': result += QStringLiteral("\\n"); break;
+        case u'\t': result += QStringLiteral("\\t"); break;
+        case u'\r': result += QStringLiteral("\\r"); break;
+        default: result += ch; break;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+AutostartEntry::AutostartEntry()
+    : FFilePath(DefaultPath())
+{
+}
+
+AutostartEntry::AutostartEntry(const QString& filePath)
+    : FFilePath(filePath)
+{
+}
+
+QString AutostartEntry::DefaultPath()
+{
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+    QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty() || QDir::isRelativePath(configHome))
+        configHome = QDir::homePath() + QStringLiteral("/.config");
+    return configHome + QStringLiteral("/autostart/") + EntryName + QStringLiteral(".desktop");
+}
+
+bool AutostartEntry::exists() const
+{
+    return QFileInfo::exists(FFilePath);
+}
+
+QString AutostartEntry::ExecValue(const QString& executablePath)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar ch : executablePath) {
+        if (NeedsQuoteEscape(ch))
+            quoted += QLatin1Char('\\');
+        // "%" opens a field code even inside quotes; "%%" is a literal one.
+        else if (ch == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += ch;
+    }
+    quoted += QLatin1Char('"');
+    return EscapeStringValue(quoted);
+}
+
+QByteArray AutostartEntry::DesktopEntryText(const QString& executablePath)
+{
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=%1\n"
+                                        "Comment=Говорящие часы\n"
+                                        "Exec=%2\n"
+                                        "Terminal=false\n")
+                             .arg(EntryName, ExecValue(executablePath));
+    return text.toUtf8();
+}
+
+void AutostartEntry::write(const QString& executablePath) const
+{
+    const QByteArray bytes = DesktopEntryText(executablePath);
+    QSaveFile file(FFilePath);
+    const bool written = QDir().mkpath(QFileInfo(FFilePath).absolutePath())
+                         && file.open(QIODevice::WriteOnly)
+                         && file.write(bytes) == bytes.size()
+                         && file.commit();
+    if (!written)
+        throw ERegistryError(QStringLiteral("Failed to set data for '%1'").arg(EntryName));
+}
+
+bool AutostartEntry::remove() const
+{
+    return QFile::remove(FFilePath);
+}
