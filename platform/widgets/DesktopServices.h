@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The shell's "open" verb: a web address opens in the browser, a "mailto:"
+// address in the mail program. Tests put a recording stand-in in its place.
+class DesktopServices {
+public:
+    virtual ~DesktopServices() = default;
+    virtual void openUrl(const QString& target) = 0;
+
+    // The services in use; QDesktopServices unless replaced.
+    static DesktopServices& current();
+    // Replaces the services in use; nullptr returns to the default. The
+    // caller keeps ownership and must outlive the replacement.
+    static void setCurrent(DesktopServices* services);
+};

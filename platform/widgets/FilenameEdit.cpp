@@ -1,0 +1,111 @@
+#include "FilenameEdit.h"
+
+#include "ControlColor.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+
+QString firstLocalFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    }
+    return {};
+}
+
+} // namespace
+
+FilenameEdit::FilenameEdit(QWidget* parent)
+    : QWidget(parent), FEdit(new QLineEdit(this)), FBrowse(new QToolButton(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FEdit);
+    layout->addWidget(FBrowse);
+    FBrowse->setText(QStringLiteral("..."));
+    FBrowse->setFocusPolicy(Qt::NoFocus);
+    FBrowse->setToolTip(dialogTitle());
+    setFocusProxy(FEdit);
+    // The edit box would take a dropped file as text; the field takes it as a name.
+    FEdit->setAcceptDrops(false);
+    setAcceptDrops(true);
+    connect(FBrowse, &QToolButton::clicked, this, &FilenameEdit::browse);
+}
+
+QString FilenameEdit::text() const
+{
+    return FEdit->text();
+}
+
+void FilenameEdit::setText(const QString& text)
+{
+    FEdit->setText(text);
+}
+
+void FilenameEdit::setColor(QPalette::ColorRole systemColor)
+{
+    SetControlColor(*FEdit, systemColor);
+}
+
+QString FilenameEdit::dialogTitle()
+{
+    return QStringLiteral("Файл для воспроизведения");
+}
+
+QString FilenameEdit::dialogFilter()
+{
+    return QStringLiteral("WAVE files (*.wav);;All files (*.*)");
+}
+
+std::unique_ptr<QFileDialog> FilenameEdit::createDialog()
+{
+    auto dialog = std::make_unique<QFileDialog>(this, dialogTitle());
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(dialogFilter());
+    dialog->setDefaultSuffix(QStringLiteral("wav"));
+    const QFileInfo current(QDir::current(), text());
+    if (!text().isEmpty() && current.absoluteDir().exists()) {
+        dialog->setDirectory(current.absolutePath());
+        dialog->selectFile(current.fileName());
+    } else {
+        dialog->setDirectory(QDir::current().absoluteFilePath(FInitialDir));
+    }
+    return dialog;
+}
+
+void FilenameEdit::browse()
+{
+    const auto dialog = createDialog();
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        setText(dialog->selectedFiles().constFirst());
+}
+
+void FilenameEdit::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!firstLocalFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void FilenameEdit::dropEvent(QDropEvent* event)
+{
+    const QString file = firstLocalFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    setText(file);
+    event->acceptProposedAction();
+}

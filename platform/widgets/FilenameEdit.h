@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QFileDialog;
+class QLineEdit;
+class QToolButton;
+
+// A file-name field: an edit box, a browse button that opens the file-open
+// dialog for sound files, and a drop target for files from the desktop.
+class FilenameEdit : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FilenameEdit(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+
+    // The folder the dialog opens in when the field names no existing
+    // folder; a relative path is taken from the current directory.
+    QString InitialDir() const { return FInitialDir; }
+    void setInitialDir(const QString& folder) { FInitialDir = folder; }
+
+    // QPalette::Base for the window colour, QPalette::Button for the button face.
+    void setColor(QPalette::ColorRole systemColor);
+
+    QLineEdit* lineEdit() const { return FEdit; }
+    QToolButton* browseButton() const { return FBrowse; }
+
+    // The browse dialog as the browse button opens it, for the field's text.
+    std::unique_ptr<QFileDialog> createDialog();
+
+    static QString dialogTitle();
+    static QString dialogFilter();
+
+public slots:
+    void browse();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QString FInitialDir;
+    QLineEdit* FEdit;
+    QToolButton* FBrowse;
+};

@@ -1,0 +1,85 @@
+#include "MaskEdit.h"
+
+#include "Application.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+// Qt's mask letters: 0 = optional digit, 9 = required digit.
+const QString qtMask = QStringLiteral("09:99;_");
+const QChar blankChar = u'_';
+
+} // namespace
+
+MaskEdit::MaskEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setInputMask(qtMask);
+    setMaxLength(5);
+}
+
+QString MaskEdit::text() const
+{
+    return displayText().replace(blankChar, u' ');
+}
+
+void MaskEdit::setText(const QString& text)
+{
+    // The mask reads a blank as an unfilled position only in its own spelling.
+    QString masked = text;
+    QLineEdit::setText(masked.replace(u' ', blankChar));
+}
+
+QString MaskEdit::invalidInputMessage()
+{
+    return QStringLiteral("Invalid input value. Use the Escape key to abandon changes.");
+}
+
+void MaskEdit::focusInEvent(QFocusEvent* event)
+{
+    if (!isModified())
+        FTextOnEntry = text();
+    QLineEdit::focusInEvent(event);
+}
+
+void MaskEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Only a move to another control of the window leaves the field; the
+    // window losing activation (a message box, another program) does not.
+    const bool leavesField = event->reason() != Qt::ActiveWindowFocusReason
+        && event->reason() != Qt::PopupFocusReason;
+    if (leavesField && isModified() && !hasAcceptableInput()) {
+        // The focus change is still under way; take the focus back after it.
+        QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
+    }
+}
+
+void MaskEdit::reportInvalidInput()
+{
+    setFocus(Qt::OtherFocusReason);
+    Application::showException(invalidInputMessage());
+}
+
+void MaskEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && isModified()) {
+        setText(FTextOnEntry);
+        return;
+    }
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !hasSelectedText()) {
+        // A blank typed into a position leaves it unfilled, as the leading
+        // blank of a one-digit hour must be typed.
+        if (displayText().at(qMin(cursorPosition(), 4)) == u':')
+            cursorForward(false);
+        if (cursorPosition() < maxLength()) {
+            del();
+            cursorForward(false);
+        }
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}

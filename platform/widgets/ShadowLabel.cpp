@@ -1,0 +1,42 @@
+#include "ShadowLabel.h"
+
+#include <QPainter>
+
+ShadowLabel::ShadowLabel(QWidget* parent)
+    : QLabel(parent)
+{
+}
+
+void ShadowLabel::SetShadowSize(int size)
+{
+    if (size == FShadowSize)
+        return;
+    FShadowSize = size;
+    update();
+}
+
+QColor ShadowLabel::shadowColor() const
+{
+    return FShadowColor.isValid() ? FShadowColor : palette().color(QPalette::Light);
+}
+
+void ShadowLabel::setShadowColor(const QColor& color)
+{
+    FShadowColor = color;
+    update();
+}
+
+void ShadowLabel::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setFont(font());
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const int flags = int(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    if (FShadowSize > 0) {
+        painter.setPen(shadowColor());
+        painter.drawText(area.translated(-FShadowSize, -FShadowSize), flags, text());
+    }
+    painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
+    painter.drawText(area, flags, text());
+}
