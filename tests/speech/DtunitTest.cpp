@@ -192,8 +192,9 @@ TEST(VoiceFiles, ConvertersAskOnlyForListedNames)
         EXPECT_TRUE(listed.contains(name)) << name.toStdString();
     // Everything but the chimes is asked for by some moment.
     for (const QString& name : all) {
-        if (!name.startsWith(QLatin1String("bell")))
+        if (!name.startsWith(QLatin1String("bell"))) {
             EXPECT_TRUE(used.contains(name)) << name.toStdString();
+        }
     }
     EXPECT_EQ(VoiceFiles::Path(L("c5.wav")), L("voicelib\\c5.wav"));
 }
