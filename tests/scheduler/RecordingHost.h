@@ -1,0 +1,70 @@
+#pragma once
+
+#include "DateTime.h"
+#include "SEVENT.h"
+#include "Scheduler.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <ostream>
+
+// Readable failure messages for texts and logs.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+// The main window as the scheduler sees it, writing every Say and popup into
+// one log, in the order they happen, stamped with the clock.
+class RecordingHost : public SchedulerHost {
+public:
+    bool alarmChecked = false;
+    QString alarmText = QStringLiteral("00:00");
+    bool popupsChecked = false;
+    int intervalItemIndex = 0;
+    std::deque<SEVENT> events;   // list order; a deque keeps the records in place
+    TDateTime lastAlarm = 0.0;
+    int lastMinute = -1;
+    QStringList log;
+    std::function<void(const QString&)> onPopup;
+
+    bool AlarmChecked() const override { return alarmChecked; }
+    QString AlarmText() const override { return alarmText; }
+    bool PopupsChecked() const override { return popupsChecked; }
+    int IntervalItemIndex() const override { return intervalItemIndex; }
+    int EventCount() const override { return int(events.size()); }
+    SEVENT* EventAt(int index) const override { return const_cast<SEVENT*>(&events.at(size_t(index))); }
+    TDateTime LastAlarm() const override { return lastAlarm; }
+    void SetLastAlarm(TDateTime value) override { lastAlarm = value; }
+    int LastMinute() const override { return lastMinute; }
+    void SetLastMinute(int value) override { lastMinute = value; }
+
+    void Say(bool alarm, const QString& prefix) override
+    {
+        log << Stamp() + QStringLiteral(" say%1 [%2]").arg(alarm ? QStringLiteral(" alarm") : QString(), prefix);
+    }
+
+    void ShowPopup(const QString& text) override
+    {
+        log << Stamp() + QStringLiteral(" popup [%1]").arg(text);
+        if (onPopup)
+            onPopup(text);
+    }
+
+    // "dd hh:nn:ss" of the current clock: the day of the month, then the time.
+    static QString Stamp()
+    {
+        const TDateTime now = DateTime::Now();
+        int year, month, day, hour, minute, second, msec;
+        DateTime::DecodeDate(now, year, month, day);
+        DateTime::DecodeTime(now, hour, minute, second, msec);
+        return QStringLiteral("%1 %2:%3:%4")
+            .arg(day, 2, 10, QLatin1Char('0'))
+            .arg(hour, 2, 10, QLatin1Char('0'))
+            .arg(minute, 2, 10, QLatin1Char('0'))
+            .arg(second, 2, 10, QLatin1Char('0'));
+    }
+};
