@@ -1,0 +1,118 @@
+#include "AboutUnit.h"
+
+#include "DesktopServices.h"
+#include "ShadowLabel.h"
+
+#include <QFont>
+
+TfrmAbout* frmAbout = nullptr;
+
+namespace {
+
+// Designer stores fonts in points; the form's title fonts are pixel heights.
+QFont titleFont(const QFont& base, int pixelHeight)
+{
+    QFont font = base;
+    font.setFamily(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelHeight);
+    font.setBold(true);
+    return font;
+}
+
+// The labels size themselves to their text, so an address longer than the
+// one the form was drawn with is not cut off.
+void fitWidth(QLabel* label)
+{
+    label->resize(qMax(label->width(), label->sizeHint().width()), label->height());
+}
+
+QString mailTarget(const QString& address)
+{
+    return QStringLiteral("mailto:") + address + QStringLiteral("?subject=Horalia");
+}
+
+} // namespace
+
+TfrmAbout::TfrmAbout(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setupUi(this);
+    setFixedSize(size());
+
+    lblTeam->setFont(titleFont(font(), 37));
+    lblCompany->setFont(titleFont(font(), 19));
+    lblCompany->setText(CompanyName());
+    lblCompanyWeb->setText(CompanyWeb());
+    lblCompanyMail->setText(QStringLiteral("E-Mail: ") + CompanyMail());
+    lblTeamWeb->setText(ProjectWeb());
+    lblTeamMail->setText(QStringLiteral("E-mail: ") + ProjectMail());
+
+    connectLink(lblCompanyWeb, &TfrmAbout::lblCompanyWebClick);
+    connectLink(lblCompanyMail, &TfrmAbout::lblCompanyMailClick);
+    connectLink(lblTeamWeb, &TfrmAbout::lblTeamWebClick);
+    connectLink(lblTeamMail, &TfrmAbout::lblTeamMailClick);
+}
+
+void TfrmAbout::connectLink(ShadowLabel* label, void (TfrmAbout::*onClick)(ShadowLabel*))
+{
+    fitWidth(label);
+    connect(label, &ShadowLabel::clicked, this, [this, label, onClick] { (this->*onClick)(label); });
+    connect(label, &ShadowLabel::mouseEntered, this, [this, label] { lblCompanyWebMouseEnter(label); });
+    connect(label, &ShadowLabel::mouseLeft, this, [this, label] { lblCompanyWebMouseLeave(label); });
+}
+
+QString TfrmAbout::CompanyName()
+{
+    return QStringLiteral(HORALIA_COMPANY_NAME);
+}
+
+QString TfrmAbout::CompanyWeb()
+{
+    return QStringLiteral(HORALIA_COMPANY_WEB);
+}
+
+QString TfrmAbout::CompanyMail()
+{
+    return QStringLiteral(HORALIA_COMPANY_MAIL);
+}
+
+QString TfrmAbout::ProjectWeb()
+{
+    return QStringLiteral(HORALIA_PROJECT_WEB);
+}
+
+QString TfrmAbout::ProjectMail()
+{
+    return QStringLiteral(HORALIA_PROJECT_MAIL);
+}
+
+void TfrmAbout::lblCompanyWebClick(ShadowLabel* Sender)
+{
+    DesktopServices::current().openUrl(Sender->text());
+}
+
+void TfrmAbout::lblCompanyMailClick(ShadowLabel*)
+{
+    DesktopServices::current().openUrl(mailTarget(CompanyMail()));
+}
+
+void TfrmAbout::lblTeamWebClick(ShadowLabel* Sender)
+{
+    DesktopServices::current().openUrl(Sender->text());
+}
+
+void TfrmAbout::lblTeamMailClick(ShadowLabel*)
+{
+    DesktopServices::current().openUrl(mailTarget(ProjectMail()));
+}
+
+void TfrmAbout::lblCompanyWebMouseEnter(ShadowLabel* Sender)
+{
+    Sender->SetShadowSize(1);
+}
+
+void TfrmAbout::lblCompanyWebMouseLeave(ShadowLabel* Sender)
+{
+    Sender->SetShadowSize(0);
+}

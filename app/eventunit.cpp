@@ -1,0 +1,33 @@
+#include "eventunit.h"
+
+#include "Panel.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+TfrmEvent* frmEvent = nullptr;
+
+TfrmEvent::TfrmEvent(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setupUi(this);
+    setFixedSize(size());
+    // Centred on the desktop, so that every popup opens at the same place.
+    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
+    move(desktop.center() - rect().center());
+    connect(btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
+}
+
+void TfrmEvent::btnOKClick()
+{
+    close();
+}
+
+TfrmEvent* ShowEventPopup(QWidget* owner, const QString& text)
+{
+    frmEvent = new TfrmEvent(owner);
+    frmEvent->pnlText->setCaption(text);
+    frmEvent->setVisible(true);
+    return frmEvent;
+}
