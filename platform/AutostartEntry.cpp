@@ -1,11 +1,11 @@
 #include "AutostartEntry.h"
 
+#include "AtomicFile.h"
 #include "Exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -90,11 +90,8 @@ QByteArray AutostartEntry::DesktopEntryText(const QString& executablePath)
 void AutostartEntry::write(const QString& executablePath) const
 {
     const QByteArray bytes = DesktopEntryText(executablePath);
-    QSaveFile file(FFilePath);
     const bool written = QDir().mkpath(QFileInfo(FFilePath).absolutePath())
-                         && file.open(QIODevice::WriteOnly)
-                         && file.write(bytes) == bytes.size()
-                         && file.commit();
+                         && AtomicFile::Replace(FFilePath, bytes);
     if (!written)
         throw ERegistryError(QStringLiteral("Failed to set data for '%1'").arg(EntryName));
 }

@@ -1,16 +1,13 @@
 #include "MemIniFile.h"
 
+#include "AtomicFile.h"
 #include "Exception.h"
 #include "TextCodec.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 namespace {
 
@@ -104,17 +101,6 @@ bool ParseInteger(const QString& text, int& result)
         return false;
     result = static_cast<int>(value);
     return true;
-}
-
-// The rename is durable only once the folder's entry is on disk too.
-void SyncFolder(const QString& fileName)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(fileName).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -281,12 +267,6 @@ QByteArray TMemIniFile::ToBytes() const
 
 void TMemIniFile::UpdateFile() const
 {
-    const QByteArray bytes = ToBytes();
-    // QSaveFile writes a temporary file beside the target, syncs it and
-    // renames it over the target, which keeps its permissions; on failure
-    // the temporary file is removed and the old file is untouched.
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!AtomicFile::Replace(FFileName, ToBytes()))
         throw EFileError(QStringLiteral("Cannot create file %1").arg(FFileName));
-    SyncFolder(FFileName);
 }
