@@ -1,0 +1,37 @@
+#include "Composer.h"
+
+#include <QStringList>
+
+namespace Composer {
+
+QString SlotToken(int itemIndex)
+{
+    static const QStringList phrases = {
+        QString(),
+        QStringLiteral("TODAY"),
+        QStringLiteral("NOW"),
+        QStringLiteral("YEAR"),
+        QStringLiteral("MONTH"),
+        QStringLiteral("DAY"),
+        QStringLiteral("WEEKDAY"),
+        QStringLiteral("HOUR"),
+        QStringLiteral("MINUTE"),
+    };
+    if (itemIndex >= 0 && itemIndex < phrases.size())
+        return phrases[itemIndex];
+    if (itemIndex >= phrases.size() && itemIndex < SlotItemCount)
+        return QStringLiteral("voicelib\\bell%1.wav").arg(itemIndex - phrases.size());
+    return QString();
+}
+
+QString JoinPlaylist(bool alarm, const QString& alarmFile, const QString& prefix, const QString& spoken)
+{
+    QString playlist = spoken;
+    if (!prefix.isEmpty())
+        playlist = prefix + QLatin1Char('|') + playlist;
+    if (alarm)
+        playlist = alarmFile + QLatin1Char('|') + playlist;
+    return playlist;
+}
+
+} // namespace Composer

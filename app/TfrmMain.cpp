@@ -1,0 +1,441 @@
+#include "TfrmMain.h"
+
+#include "AboutUnit.h"
+#include "AutostartEntry.h"
+#include "CPlayer.h"
+#include "Composer.h"
+#include "ControlColor.h"
+#include "Dtunit.h"
+#include "EventMenuImages.h"
+#include "Exception.h"
+#include "FileSystem.h"
+#include "MemIniFile.h"
+#include "SettingsFile.h"
+#include "SettingsLocation.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <vector>
+
+TfrmMain* frmMain = nullptr;
+
+// The resources live in a static library; without this the linker may drop them.
+static QIcon ProgramIcon()
+{
+    Q_INIT_RESOURCE(horalia);
+    return QIcon(QStringLiteral(":/icons/horalia.svg"));
+}
+
+namespace {
+
+const QString VoiceLibFolder = QStringLiteral("voicelib");
+
+void CenterOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
+    : QWidget(parent)
+    , FTray(*this)
+    , Tray(&FTray.Icon())
+{
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    CenterOnScreen(*this);
+
+    Tray->setHint(QStringLiteral("Horalia"));
+    setWindowIcon(ProgramIcon());
+    Tray->setIcon(windowIcon());
+    mnuPopup = new QMenu(this);
+    mnuPopup->addAction(mnuActivate);
+    mnuPopup->addSeparator();
+    mnuPopup->addAction(mnuExit);
+    Tray->setPopupMenu(mnuPopup);
+
+    mnuAdd->setIcon(BlankPageImage());
+    mnuPlay->setIcon(PlayImage());
+    mnuDel->setIcon(CrossImage());
+    mnuEvents = new QMenu(this);
+    mnuEvents->addAction(mnuAdd);
+    mnuEvents->addAction(mnuPlay);
+    mnuEvents->addAction(mnuDel);
+
+    ConnectHandlers();
+
+    FLastAlarm = 0.0;
+    try {
+        chkAutostart->setChecked(AutostartEntry().exists());
+    } catch (const Exception&) {
+        // Start-up goes on with the box as it is.
+    }
+    FCurEventIndex = -1;
+    FCurEvent = nullptr;
+    FExiting = false;
+    FPlayer = std::make_unique<CPlayer>();
+    FileSystem::SetCurrentDirectory(programFolder);
+    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
+    txtAlarmFile->setInitialDir(VoiceLibFolder);
+    txtFile->setInitialDir(VoiceLibFolder);
+    txtWelcome->setInitialDir(VoiceLibFolder);
+    const int state = LoadSettings();
+    chkAlarmClick();
+    if (state != 0)
+        FTray.showWindow();
+    else
+        FTray.hideIntoTray();
+    int hour, minute, second, msec;
+    DateTime::DecodeTime(DateTime::Now(), hour, minute, second, msec);
+    FLastMinute = minute;
+    if (!txtWelcome->text().isEmpty())
+        FPlayer->Play(txtWelcome->text());
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The exit command frees these; a close from outside ends the program
+    // without it, and the memory must still go back.
+    EventList::FreeEvents(*lstEvents);
+    if (frmMain == this)
+        frmMain = nullptr;
+}
+
+QString TfrmMain::ExecutableFolder()
+{
+    return FileSystem::ExtractFilePath(FileSystem::ExeName());
+}
+
+void TfrmMain::ConnectHandlers()
+{
+    for (QPushButton* ok : {Button1, btnOK2, btnOK3})
+        connect(ok, &QPushButton::clicked, this, [this] { AppEventsMinimize(); });
+    for (QPushButton* say : {btnSay, btnSay2, btnSay3})
+        connect(say, &QPushButton::clicked, this, [this] { btnSayClick(); });
+    for (QPushButton* exit : {btnExit, btnExit2, btnExit3})
+        connect(exit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+    for (QPushButton* about : {btnAbout, btnAbout2, btnAbout3})
+        connect(about, &QPushButton::clicked, this, [this] { btnAboutClick(); });
+
+    // toggled, not clicked: a change made by the program runs the handler too.
+    connect(chkAlarm, &QCheckBox::toggled, this, [this] { chkAlarmClick(); });
+    connect(chkAutostart, &QCheckBox::toggled, this, [this] { chkAutostartClick(); });
+
+    connect(mnuActivate, &QAction::triggered, this, [this] { mnuActivateClick(); });
+    connect(mnuExit, &QAction::triggered, this, [this] { mnuExitClick(); });
+    connect(Tray, &TrayIcon::click, this, [this](Qt::MouseButton button) { TrayClick(button); });
+    connect(Tray, &TrayIcon::dblClick, this, [this] { TrayDblClick(); });
+
+    connect(lstEvents, &QListWidget::itemSelectionChanged, this, [this] { lstEventsClick(); });
+    lstEvents->installEventFilter(this);
+    connect(ctrlPages, &QTabWidget::currentChanged, this, [this] { lstEventsEnter(); });
+    connect(lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        mnuEventsPopup();
+        mnuEvents->popup(lstEvents->viewport()->mapToGlobal(position));
+    });
+    connect(mnuAdd, &QAction::triggered, this, [this] { mnuAddClick(); });
+    connect(mnuPlay, &QAction::triggered, this, [this] { mnuPlayClick(); });
+    connect(mnuDel, &QAction::triggered, this, [this] { mnuDelClick(); });
+}
+
+// ---- Start-up, tray and exit ----
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // Until FormClose has finished, the window stays: a failed save on the
+    // way out must leave it as it was.
+    event->ignore();
+    TCloseAction action = caHide;
+    FormClose(action);
+    if (action == caNone)
+        return;
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::FormClose(TCloseAction& Action)
+{
+    if (!FExiting) {
+        if (!FTray.isActive()) {
+            Action = caNone;
+            FTray.hideIntoTray();
+        }
+        return;
+    }
+    SaveSettings();
+    EventList::FreeEvents(*lstEvents);
+    FPlayer.reset();
+}
+
+void TfrmMain::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates oldState = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    if (FTray.isRestoreFromTaskBar(oldState))
+        mnuActivateClick();
+    else if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
+        AppEventsMinimize();
+}
+
+void TfrmMain::AppEventsMinimize()
+{
+    if (!FTray.isActive())
+        FTray.hideIntoTray();
+    SaveSettings();
+}
+
+void TfrmMain::mnuActivateClick()
+{
+    FTray.restore();
+}
+
+void TfrmMain::TrayDblClick()
+{
+    FTray.restore();
+}
+
+void TfrmMain::mnuExitClick()
+{
+    FExiting = true;
+    close();
+}
+
+void TfrmMain::btnExitClick()
+{
+    FExiting = true;
+    close();
+}
+
+void TfrmMain::chkAlarmClick()
+{
+    const bool on = chkAlarm->isChecked();
+    const QPalette::ColorRole color = on ? QPalette::Base : QPalette::Button;
+    txtAlarm->setEnabled(on);
+    SetControlColor(*txtAlarm, color);
+    txtAlarmFile->setEnabled(on);
+    txtAlarmFile->setColor(color);
+}
+
+void TfrmMain::btnAboutClick()
+{
+    frmAbout = new TfrmAbout(this);
+    frmAbout->exec();
+    delete frmAbout;
+    frmAbout = nullptr;
+}
+
+// ---- Announcements ----
+
+QComboBox* TfrmMain::Slot(int number) const
+{
+    QComboBox* const combos[] = {cbo0, cbo1, cbo2, cbo3, cbo4, cbo5, cbo6, cbo7, cbo8, cbo9};
+    return combos[number];
+}
+
+void TfrmMain::Say(bool alarm, const QString& prefix)
+{
+    QStringList tokens;
+    tokens.append(DateTime::FormatTimestamp(DateTime::Now()));
+    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+        AddSlotToken(*Slot(number), tokens);
+    QString spoken;
+    ExpandTokens(tokens, spoken);
+    if (FPlayer)  // gone once an exit has got through
+        FPlayer->Play(Composer::JoinPlaylist(alarm, txtAlarmFile->text(), prefix, spoken));
+}
+
+void TfrmMain::AddSlotToken(const QComboBox& slot, QStringList& tokens) const
+{
+    const QString token = Composer::SlotToken(slot.currentIndex());
+    if (!token.isEmpty())
+        tokens.append(token);
+}
+
+void TfrmMain::btnSayClick()
+{
+    Say(false, QString());
+}
+
+void TfrmMain::TrayClick(Qt::MouseButton Button)
+{
+    if (Button == Qt::LeftButton)
+        Say(false, QString());
+}
+
+// ---- The settings file ----
+
+int TfrmMain::LoadSettings()
+{
+    const TMemIniFile ini(FSettingsPath);
+    const SSettings settings = SettingsFile::ReadSettings(ini);
+    cboConstant->setCurrentIndex(settings.Constant);
+    chkAlarm->setChecked(settings.Alarm);
+    txtAlarm->setText(settings.Time);
+    txtAlarmFile->setText(settings.File);
+    txtWelcome->setText(settings.Welcome);
+    chkPopups->setChecked(settings.Popup);
+    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+        Slot(number)->setCurrentIndex(settings.Slots[number]);
+    LoadEvents(ini);
+    return settings.State;
+}
+
+void TfrmMain::SaveSettings()
+{
+    TMemIniFile ini(FSettingsPath);
+    SSettings settings;
+    settings.Constant = cboConstant->currentIndex();
+    settings.Popup = chkPopups->isChecked();
+    settings.Alarm = chkAlarm->isChecked();
+    settings.Time = txtAlarm->text();
+    settings.File = txtAlarmFile->text();
+    settings.Welcome = txtWelcome->text();
+    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+        settings.Slots[number] = Slot(number)->currentIndex();
+    settings.State = FTray.isActive() ? 0 : 1;
+    SettingsFile::WriteSettings(ini, settings);
+    SaveEvents(ini);
+    ini.UpdateFile();
+}
+
+void TfrmMain::LoadEvents(const TMemIniFile& ini)
+{
+    for (const SEVENT& loaded : SettingsFile::ReadEvents(ini))
+        EventList::Add(*lstEvents, EventItemText(loaded), new SEVENT(loaded));
+    if (lstEvents->count() > 0) {
+        EventList::Select(*lstEvents, 0);
+        lstEventsClick();
+    }
+}
+
+void TfrmMain::SaveEvents(TMemIniFile& ini)
+{
+    CommitEvent();
+    std::vector<SEVENT> events;
+    for (int row = 0; row < lstEvents->count(); ++row)
+        events.push_back(*EventList::EventAt(*lstEvents, row));
+    SettingsFile::WriteEvents(ini, events);
+}
+
+// ---- The reminder list and its editor ----
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstEvents && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        lstEventsEnter();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::BindEditor(bool bound)
+{
+    const QPalette::ColorRole color = bound ? QPalette::Base : QPalette::Button;
+    txtEvent->setEnabled(bound);
+    SetControlColor(*txtEvent, color);
+    txtDesc->setEnabled(bound);
+    SetControlColor(*txtDesc, color);
+    txtFile->setEnabled(bound);
+    txtFile->setColor(color);
+}
+
+void TfrmMain::lstEventsClick()
+{
+    const int index = EventList::SelectedIndex(*lstEvents);
+    if (index < 0) {
+        BindEditor(false);
+        return;
+    }
+    BindEditor(true);
+    SEVENT* event = EventList::EventAt(*lstEvents, index);
+    txtEvent->setText(DateTime::FormatHourMinute(event->Time));
+    txtDesc->setText(event->Desc);
+    txtFile->setText(event->File);
+    FCurEvent = event;
+    FCurEventIndex = index;
+}
+
+void TfrmMain::lstEventsEnter()
+{
+    CommitEvent();
+}
+
+void TfrmMain::CommitEvent()
+{
+    if (!FCurEvent)
+        return;
+    FCurEvent->Time = DateTime::Date() + DateTime::StrToDateTime(txtEvent->text() + QStringLiteral(":00"));
+    FCurEvent->Desc = txtDesc->text();
+    FCurEvent->File = txtFile->text();
+    EventList::SetText(*lstEvents, FCurEventIndex, EventItemText(*FCurEvent));
+    FCurEventIndex = EventList::IndexOfEvent(*lstEvents, FCurEvent);
+    EventList::Select(*lstEvents, FCurEventIndex);
+}
+
+void TfrmMain::mnuAddClick()
+{
+    CommitEvent();
+    auto* event = new SEVENT;
+    event->Time = DateTime::Date();
+    event->Desc = QStringLiteral("(новое событие)");
+    const QString text = EventItemText(*event);
+    EventList::Add(*lstEvents, text, event);
+    FCurEventIndex = EventList::IndexOfText(*lstEvents, text);
+    EventList::Select(*lstEvents, FCurEventIndex);
+    FCurEvent = EventList::EventAt(*lstEvents, FCurEventIndex);
+    lstEventsClick();
+}
+
+void TfrmMain::mnuDelClick()
+{
+    const int index = EventList::SelectedIndex(*lstEvents);
+    if (index < 0)
+        return;
+    FCurEvent = nullptr;
+    FCurEventIndex = -1;
+    EventList::Delete(*lstEvents, index);
+    EventList::Select(*lstEvents, -1);
+    BindEditor(false);
+}
+
+void TfrmMain::mnuPlayClick()
+{
+    const int index = EventList::SelectedIndex(*lstEvents);
+    if (index >= 0)
+        Say(false, EventList::EventAt(*lstEvents, index)->File);
+}
+
+void TfrmMain::mnuEventsPopup()
+{
+    const bool selected = EventList::SelectedIndex(*lstEvents) >= 0;
+    mnuPlay->setEnabled(selected);
+    mnuDel->setEnabled(selected);
+}
+
+// ---- Autostart ----
+
+void TfrmMain::chkAutostartClick()
+{
+    try {
+        const AutostartEntry entry;
+        if (chkAutostart->isChecked())
+            entry.write(FileSystem::ExeName());
+        else
+            entry.remove();
+    } catch (const Exception& error) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), error.message(), QMessageBox::Ok, this);
+        box.exec();
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "ui_TfrmMain.h"
+
+#include "DateTime.h"
+#include "EventList.h"
+#include "SEVENT.h"
+#include "TrayPresence.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class CPlayer;
+class QCloseEvent;
+class QComboBox;
+class QMenu;
+class TMemIniFile;
+class TrayIcon;
+
+// What a close request does with the main window: caNone keeps it open,
+// caHide (the preset) lets the close go ahead, which ends the program.
+enum TCloseAction { caNone, caHide };
+
+// The main window: three pages of settings, the tray icon and its menu.
+// Its constructor is the whole start-up of the program; the controls are
+// the live settings.
+class TfrmMain : public QWidget, public Ui::TfrmMain {
+    Q_OBJECT
+
+    // First, so that the tray icon exists before anything refers to it.
+    TrayPresence FTray;
+
+public:
+    // programFolder becomes the current directory: "horalia.ini" and the
+    // voice library are found there. The program passes the executable's folder.
+    explicit TfrmMain(const QString& programFolder = ExecutableFolder(), QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    static QString ExecutableFolder();
+
+    // Start-up, tray and exit.
+    void FormClose(TCloseAction& Action);
+    void AppEventsMinimize();
+    void mnuActivateClick();
+    void TrayDblClick();
+    void mnuExitClick();
+    void btnExitClick();
+    void chkAlarmClick();
+    void btnAboutClick();
+
+    // Announcements.
+    void Say(bool alarm, const QString& prefix);
+    void AddSlotToken(const QComboBox& slot, QStringList& tokens) const;
+    void btnSayClick();
+    void TrayClick(Qt::MouseButton Button);
+
+    // The settings file. LoadSettings yields the "state" value.
+    int LoadSettings();
+    void SaveSettings();
+    void LoadEvents(const TMemIniFile& ini);
+    void SaveEvents(TMemIniFile& ini);
+
+    // The reminder list and its editor.
+    void lstEventsClick();
+    void lstEventsEnter();
+    void CommitEvent();
+    void mnuAddClick();
+    void mnuDelClick();
+    void mnuPlayClick();
+    void mnuEventsPopup();
+
+    void chkAutostartClick();
+
+    // The window is hidden into the tray (or, without a notification area,
+    // minimised to the task bar in its place).
+    bool TrayActive() const { return FTray.isActive(); }
+    bool Exiting() const { return FExiting; }
+    SEVENT* CurEvent() const { return FCurEvent; }
+    int CurEventIndex() const { return FCurEventIndex; }
+    const QString& SettingsPath() const { return FSettingsPath; }
+
+    TrayIcon* const Tray;
+    QMenu* mnuPopup;
+    QMenu* mnuEvents;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ConnectHandlers();
+    void BindEditor(bool bound);
+    QComboBox* Slot(int number) const;
+
+    bool FExiting = false;
+    std::unique_ptr<CPlayer> FPlayer;
+    TDateTime FLastAlarm = 0.0;
+    SEVENT* FCurEvent = nullptr;
+    int FCurEventIndex = -1;
+    int FLastMinute = -1;
+    QString FSettingsPath;
+};
+
+extern TfrmMain* frmMain;

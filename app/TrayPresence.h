@@ -1,0 +1,37 @@
+#pragma once
+
+#include "TrayIcon.h"
+
+#include <Qt>
+
+class QWidget;
+
+// Where the program shows itself: its window, or the icon in the tray. Where
+// the desktop has no notification area, the window is minimised to the task
+// bar instead of hidden, so that the user can always get it back; restoring
+// it from there counts as restoring it from the tray.
+class TrayPresence {
+public:
+    explicit TrayPresence(QWidget& window);
+
+    TrayIcon& Icon() { return FIcon; }
+
+    // The window is in the tray (or stands minimised in its place).
+    bool isActive() const { return FActive; }
+
+    void showWindow();     // the window shown, the icon off
+    void hideIntoTray();   // the window hidden, the icon on
+    void restore();        // the icon off; the window shown, un-minimised, raised and activated
+
+    // A window state change that takes the window out of the minimised state
+    // while it stands for the tray: the user restored it from the task bar.
+    bool isRestoreFromTaskBar(Qt::WindowStates oldState) const;
+
+private:
+    QWidget& FWindow;
+    TrayIcon FIcon;
+    bool FActive = false;
+    // Whether the icon was shown at the last hiding; a desktop can gain or
+    // lose its notification area while the program runs.
+    bool FHiddenInTray = false;
+};
