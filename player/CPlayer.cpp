@@ -1,0 +1,134 @@
+#include "CPlayer.h"
+
+#include "CPlayThread.h"
+#include "FileSystem.h"
+#include "SoundService.h"
+
+#include <algorithm>
+
+CPlayer::CPlayer()
+    : FPlaying(false), FThread(nullptr)
+{
+}
+
+CPlayer::~CPlayer()
+{
+    std::vector<TThread::WaitHandle> threads;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FThread) {
+            // No purge: the file that plays is heard to its end.
+            FThread->Terminate();
+            FStoppedThreads.push_back(FThread->Handle());
+            FThread = nullptr;
+            FPlaying = false;
+        }
+        threads.swap(FStoppedThreads);
+    }
+    // Waited for without the lock: a thread that has just ended its file may
+    // be about to take it for its completion report.
+    try {
+        for (const TThread::WaitHandle& thread : threads)
+            thread.WaitFor();
+    } catch (...) {
+    }
+}
+
+void CPlayer::Play(const QString& playlist)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FPlaying)
+        StopPlayback();
+    if (playlist.isEmpty()) {
+        StopPlayback();
+        return;
+    }
+    if (!PlayFirstEntry(playlist))
+        PlayNext();
+}
+
+void CPlayer::Stop()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    StopPlayback();
+}
+
+bool CPlayer::Playing() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FPlaying;
+}
+
+// Only the first separator is looked at; the rest waits in FRemaining.
+bool CPlayer::PlayFirstEntry(const QString& playlist)
+{
+    const qsizetype separator = playlist.indexOf(QLatin1Char('|'));
+    if (separator < 0) {
+        FRemaining.clear();
+        return PlayFile(playlist);
+    }
+    const QString head = playlist.left(separator);
+    FRemaining = playlist.mid(separator + 1);
+    return PlayFile(head);
+}
+
+// A missing file leaves the caller to go on with FRemaining.
+bool CPlayer::PlayFile(const QString& fileName)
+{
+    if (!FileSystem::FileExists(fileName)) {
+        FPlaying = false;
+        return false;
+    }
+    auto* thread = new CPlayThread(true, fileName);
+    FThread = thread;
+    thread->SetOnDone({this, &CPlayer::ThreadDone});
+    FPlaying = true;
+    try {
+        thread->Resume();
+    } catch (...) {
+        FThread = nullptr;
+        FPlaying = false;
+        delete thread;
+        throw;
+    }
+    return true;
+}
+
+// Missing entries are skipped in this loop rather than by calling back into
+// Play, so a long run of them cannot exhaust the stack.
+void CPlayer::PlayNext()
+{
+    while (!FRemaining.isEmpty()) {
+        const QString remaining = FRemaining;
+        FPlaying = false;
+        if (PlayFirstEntry(remaining))
+            return;
+    }
+    FPlaying = false;
+}
+
+// Runs on the play thread whose file has just ended.
+void CPlayer::ThreadDone()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    // A thread that was stopped while it reported has been replaced (or the
+    // player stopped); its report must change nothing.
+    if (FThread != TThread::CurrentThread())
+        return;
+    FThread = nullptr;
+    PlayNext();
+}
+
+void CPlayer::StopPlayback()
+{
+    if (FThread) {
+        FThread->Terminate();
+        FStoppedThreads.erase(std::remove_if(FStoppedThreads.begin(), FStoppedThreads.end(),
+                                             [](const TThread::WaitHandle& thread) { return thread.Finished(); }),
+                              FStoppedThreads.end());
+        FStoppedThreads.push_back(FThread->Handle());
+    }
+    CurrentSoundService().purge();
+    FThread = nullptr;
+    FPlaying = false;
+}

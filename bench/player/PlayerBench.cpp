@@ -1,0 +1,134 @@
+// How long CPlayer::Play keeps the calling (user-interface) thread for a
+// ten-entry playlist, beside what the bare minimum of its work costs: one
+// thread started and one existence test.
+
+#include "CPlayer.h"
+#include "FileSystem.h"
+#include "SoundService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every file lasts until the next purge, so each Play cuts off the one before
+// and only the player's own work is timed.
+class EndlessSoundService : public SoundService {
+public:
+    void playFile(const QString&) override
+    {
+        std::unique_lock<std::mutex> guard(FLock);
+        const unsigned purges = FPurges;
+        FChanged.wait(guard, [&] { return FPurges != purges; });
+    }
+    void purge() override
+    {
+        {
+            std::lock_guard<std::mutex> guard(FLock);
+            ++FPurges;
+        }
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    unsigned FPurges = 0;
+};
+
+struct Figures {
+    double median;
+    double p99;
+};
+
+Figures Measure(int calls, const std::function<void()>& call)
+{
+    std::vector<double> micros;
+    micros.reserve(calls);
+    for (int i = 0; i < calls; ++i) {
+        const auto start = Clock::now();
+        call();
+        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        // Calls from the user interface come far apart; let the cut-off thread go.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    std::sort(micros.begin(), micros.end());
+    return {micros[micros.size() / 2], micros[std::min(micros.size() - 1, micros.size() * 99 / 100)]};
+}
+
+void Print(const char* what, const Figures& figures)
+{
+    std::printf("  %-58s median %7.1f us   p99 %7.1f us\n", what, figures.median, figures.p99);
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir folder;
+    if (!folder.isValid() || !QDir(folder.path()).mkpath(QStringLiteral("voicelib")))
+        return 1;
+    QStringList exact;
+    QStringList upper;
+    for (int i = 0; i < 10; ++i) {
+        const QString name = QStringLiteral("voicelib/word%1.wav").arg(i);
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+        exact << folder.filePath(name);
+        upper << folder.path() + QLatin1Char('/') + name.toUpper().replace(QLatin1Char('/'), QLatin1Char('\\'));
+    }
+    // A voice library of realistic size, so the case-insensitive lookup has to search.
+    for (int i = 0; i < 150; ++i) {
+        QFile file(folder.filePath(QStringLiteral("voicelib/filler%1.wav").arg(i)));
+        if (!file.open(QIODevice::WriteOnly))
+            return 1;
+    }
+    const QString exactList = exact.join(QLatin1Char('|'));
+    const QString upperList = upper.join(QLatin1Char('|'));
+    const QString missingFirstList = folder.filePath(QStringLiteral("voicelib/none.wav")) + QLatin1Char('|') + exactList;
+    const QByteArray firstFile = QFile::encodeName(exact.first());
+
+    constexpr int kCalls = 3000;
+    EndlessSoundService sound;
+    SetSoundService(&sound);
+
+    std::printf("CPlayer::Play, ten-entry playlist, %d calls each, 200 us apart\n", kCalls);
+    std::printf("baseline, same run:\n");
+    Print("stat() of one file", Measure(kCalls, [&] {
+              struct stat info;
+              ::stat(firstFile.constData(), &info);
+          }));
+    Print("std::thread create + detach + one stat()", Measure(kCalls, [&] {
+              std::thread([] {}).detach();
+              struct stat info;
+              ::stat(firstFile.constData(), &info);
+          }));
+    Print("FileSystem::FileExists, upper-cased \\ path (directory search)",
+          Measure(kCalls, [&] { FileSystem::FileExists(upper.first()); }));
+    std::printf("player:\n");
+    {
+        CPlayer player;
+        Print("Play, exact spellings (cuts off the previous file)", Measure(kCalls, [&] { player.Play(exactList); }));
+        Print("Play, first entry missing", Measure(kCalls, [&] { player.Play(missingFirstList); }));
+        Print("Play, upper-cased \\ paths", Measure(kCalls, [&] { player.Play(upperList); }));
+        player.Stop();
+    }
+    SetSoundService(nullptr);
+    return 0;
+}

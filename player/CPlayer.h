@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Thread.h"
+
+#include <QString>
+
+#include <mutex>
+#include <vector>
+
+class CPlayThread;
+
+// Plays a playlist ("|"-separated sound files) in the background, one file
+// after another, each on a play thread of its own. A new playlist replaces
+// the one that plays; entries that do not exist are skipped silently.
+//
+// The user-interface thread and the finishing play threads both drive it, so
+// every operation runs under one lock.
+class CPlayer {
+public:
+    CPlayer();
+    // Lets the file that plays finish, plays nothing after it.
+    ~CPlayer();
+
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    // Returns as soon as the first existing entry's thread runs; the empty
+    // playlist stops the player.
+    void Play(const QString& playlist);
+    void Stop();
+    bool Playing() const;
+
+private:
+    bool PlayFirstEntry(const QString& playlist);
+    bool PlayFile(const QString& fileName);
+    void PlayNext();
+    void ThreadDone();
+    void StopPlayback();
+
+    bool FPlaying;
+    QString FRemaining;
+    CPlayThread* FThread;  // not owned: every play thread frees itself
+
+    mutable std::mutex FLock;
+    // Threads asked to stop that may still be finishing; the destructor
+    // waits for them so that none reports back to a player that is gone.
+    std::vector<TThread::WaitHandle> FStoppedThreads;
+};

@@ -1,0 +1,225 @@
+#include "CPlayer.h"
+#include "RecordingSoundService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Ending = RecordingSoundService::Ending;
+
+namespace {
+
+// Empty files are enough: the stand-in only needs them to exist.
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "upper/Mixed.wav"})
+            MakeFile(QString::fromLatin1(name));
+    }
+
+    void MakeFile(const QString& name)
+    {
+        const QString path = FFolder.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    // "{a}" stands for the existing a.wav, "{x}" for a file that is not there.
+    QString Expand(const char* text) const
+    {
+        QString result = QString::fromLatin1(text);
+        result.replace(QLatin1String("{"), FFolder.path() + QLatin1String("/"));
+        result.replace(QLatin1String("}"), QLatin1String(".wav"));
+        return result;
+    }
+
+    std::vector<QString> ExpandAll(std::initializer_list<const char*> texts) const
+    {
+        std::vector<QString> result;
+        for (const char* text : texts)
+            result.push_back(Expand(text));
+        return result;
+    }
+
+    static bool WaitUntilIdle(const CPlayer& player)
+    {
+        for (int i = 0; i < 5000; ++i) {
+            if (!player.Playing())
+                return true;
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    // Lets every file that starts play to its end; checks that the player
+    // says Playing for as long as a file plays.
+    static void PlayEachToItsEnd(RecordingSoundService& sound, CPlayer& player)
+    {
+        for (size_t index = 0;; ++index) {
+            bool started = false;
+            for (int i = 0; i < 5000 && !started; ++i) {
+                started = sound.Plays().size() > index;
+                if (!started && !player.Playing())
+                    break;
+                if (!started)
+                    std::this_thread::sleep_for(1ms);
+            }
+            if (!started)
+                return;
+            EXPECT_TRUE(player.Playing()) << "while playing " << sound.Plays()[index].path.toStdString();
+            sound.End(index);
+        }
+    }
+
+    QTemporaryDir FFolder;
+};
+
+struct PlaylistCase {
+    const char* playlist;
+    std::initializer_list<const char*> heard;
+};
+
+// Would catch a wrong split at the separator, a skipped entry being played
+// or tried twice, trimming or case-changing of entries, a missing entry that
+// stalls the list, and a player left Playing after the last file.
+TEST_F(PlayerTest, PlaysEveryExistingEntryInOrderThenGoesIdle)
+{
+    const PlaylistCase cases[] = {
+        {"", {}},
+        {"{a}", {"{a}"}},
+        {"{a}|", {"{a}"}},
+        {"|{a}", {"{a}"}},
+        {"{a}|{b}|{c}", {"{a}", "{b}", "{c}"}},
+        {"{x}|{a}|{b}", {"{a}", "{b}"}},
+        {"{a}|{x}|{b}", {"{a}", "{b}"}},
+        {"{a}|{b}|{x}", {"{a}", "{b}"}},
+        {"{a}||{b}", {"{a}", "{b}"}},
+        {"{x}|{y}|{z}", {}},
+        {"||", {}},
+        {"|", {}},
+        {"{a}|{a}", {"{a}", "{a}"}},
+        {"{UPPER/MIXED}|{b}", {"{UPPER/MIXED}", "{b}"}},
+        {"{upper\\Mixed}", {"{upper\\Mixed}"}},
+        {" {a}", {}},
+    };
+    for (const PlaylistCase& c : cases) {
+        SCOPED_TRACE(c.playlist);
+        RecordingSoundService sound;
+        {
+            CPlayer player;
+            player.Play(Expand(c.playlist));
+            PlayEachToItsEnd(sound, player);
+            EXPECT_TRUE(WaitUntilIdle(player));
+        }
+        EXPECT_EQ(sound.Paths(), ExpandAll(c.heard));
+        for (const auto& play : sound.Plays())
+            EXPECT_EQ(play.ending, Ending::Ended) << play.path.toStdString();
+    }
+}
+
+// Would catch a stop that waits for the file instead of cutting it, leaves
+// the player Playing, or lets the rest of the list play afterwards.
+TEST_F(PlayerTest, StopAndTheEmptyPlaylistSilenceAtOnce)
+{
+    for (const bool byEmptyPlaylist : {false, true}) {
+        SCOPED_TRACE(byEmptyPlaylist ? "empty playlist" : "Stop");
+        RecordingSoundService sound;
+        {
+            CPlayer player;
+            player.Play(Expand("{a}|{b}|{c}"));
+            ASSERT_TRUE(sound.WaitForPlays(1));
+            if (byEmptyPlaylist)
+                player.Play(QString());
+            else
+                player.Stop();
+            EXPECT_EQ(sound.Plays()[0].ending, Ending::Cut);
+            EXPECT_FALSE(player.Playing());
+        }
+        EXPECT_EQ(sound.Paths(), ExpandAll({"{a}"}));
+    }
+}
+
+// Would catch a new playlist that queues behind the old one, lets an old
+// entry play after it, or starts anywhere but at its own first entry.
+TEST_F(PlayerTest, NewPlaylistCutsOffTheOldOne)
+{
+    RecordingSoundService sound;
+    {
+        CPlayer player;
+        player.Play(Expand("{a}|{b}|{c}"));
+        ASSERT_TRUE(sound.WaitForPlays(1));
+        player.Play(Expand("{x}|{d}|{e}"));
+        EXPECT_EQ(sound.Plays()[0].ending, Ending::Cut);
+        PlayEachToItsEnd(sound, player);
+        EXPECT_TRUE(WaitUntilIdle(player));
+    }
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}", "{d}", "{e}"}));
+}
+
+// Would catch a stopped thread that advances the playlist because its file
+// ended just as the stop came.
+TEST_F(PlayerTest, FileEndingAtTheMomentOfTheStopDoesNotAdvance)
+{
+    RecordingSoundService sound;
+    {
+        CPlayer player;
+        player.Play(Expand("{a}|{b}"));
+        ASSERT_TRUE(sound.WaitForPlays(1));
+        sound.HoldReturns(true);
+        sound.End(0);
+        player.Play(Expand("{c}"));
+        ASSERT_TRUE(sound.WaitForPlays(2));
+        sound.HoldReturns(false);
+        sound.End(1);
+        EXPECT_TRUE(WaitUntilIdle(player));
+    }
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}", "{c}"}));
+}
+
+// Would catch a destructor that cuts the file off, returns before it has
+// ended, or lets the next entry start.
+TEST_F(PlayerTest, DestructorLetsTheCurrentFileFinishAndPlaysNothingAfter)
+{
+    RecordingSoundService sound;
+    auto player = std::make_unique<CPlayer>();
+    player->Play(Expand("{a}|{b}"));
+    ASSERT_TRUE(sound.WaitForPlays(1));
+    auto destroyed = std::async(std::launch::async, [&] { player.reset(); });
+    EXPECT_EQ(destroyed.wait_for(100ms), std::future_status::timeout);
+    EXPECT_EQ(sound.Plays()[0].ending, Ending::Playing);
+    sound.End(0);
+    destroyed.get();
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}"}));
+    EXPECT_EQ(sound.Plays()[0].ending, Ending::Ended);
+    EXPECT_EQ(sound.Purges(), 0);
+}
+
+// Would catch a destructor that does not wait when idle or after a stop
+// (it must return at once, with no thread left to report back).
+TEST_F(PlayerTest, DestructorReturnsAtOnceWhenNothingPlays)
+{
+    RecordingSoundService sound;
+    {
+        CPlayer player;
+    }
+    {
+        CPlayer player;
+        player.Play(Expand("{a}"));
+        ASSERT_TRUE(sound.WaitForPlays(1));
+        player.Stop();
+    }
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}"}));
+}
+
+} // namespace

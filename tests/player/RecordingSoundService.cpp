@@ -1,0 +1,90 @@
+#include "RecordingSoundService.h"
+
+RecordingSoundService::RecordingSoundService()
+{
+    SetSoundService(this);
+}
+
+RecordingSoundService::~RecordingSoundService()
+{
+    SetSoundService(nullptr);
+}
+
+void RecordingSoundService::playFile(const QString& path)
+{
+    std::unique_lock<std::mutex> guard(FLock);
+    const size_t index = FPlays.size();
+    FPlays.push_back({path, Ending::Playing});
+    FEndRequested.push_back(false);
+    FChanged.notify_all();
+    if (FLongest.count() > 0) {
+        FRandom = FRandom * 1103515245u + 12345u;
+        const auto length = std::chrono::microseconds((FRandom >> 8) % FLongest.count());
+        FChanged.wait_for(guard, length, [&] { return FPlays[index].ending == Ending::Cut; });
+    } else {
+        FChanged.wait(guard, [&] { return FEndRequested[index] || FPlays[index].ending == Ending::Cut; });
+    }
+    if (FPlays[index].ending == Ending::Playing)
+        FPlays[index].ending = Ending::Ended;
+    FChanged.notify_all();
+    FChanged.wait(guard, [&] { return !FHoldReturns; });
+}
+
+void RecordingSoundService::HoldReturns(bool hold)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FHoldReturns = hold;
+    FChanged.notify_all();
+}
+
+void RecordingSoundService::purge()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    ++FPurges;
+    for (Play& play : FPlays) {
+        if (play.ending == Ending::Playing)
+            play.ending = Ending::Cut;
+    }
+    FChanged.notify_all();
+}
+
+void RecordingSoundService::SetFreeRunning(std::chrono::microseconds longest)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FLongest = longest;
+}
+
+bool RecordingSoundService::WaitForPlays(size_t count, std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> guard(FLock);
+    return FChanged.wait_for(guard, timeout, [&] { return FPlays.size() >= count; });
+}
+
+void RecordingSoundService::End(size_t index)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    if (index < FEndRequested.size())
+        FEndRequested[index] = true;
+    FChanged.notify_all();
+}
+
+std::vector<RecordingSoundService::Play> RecordingSoundService::Plays() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FPlays;
+}
+
+std::vector<QString> RecordingSoundService::Paths() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    std::vector<QString> paths;
+    for (const Play& play : FPlays)
+        paths.push_back(play.path);
+    return paths;
+}
+
+int RecordingSoundService::Purges() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FPurges;
+}

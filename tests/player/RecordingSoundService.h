@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SoundService.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+// Stands in for the system's sound: records every file it is asked to play,
+// in order, and holds each call until the test ends that "file", a purge
+// cuts it off, or (in free-running mode) its time is up.
+class RecordingSoundService : public SoundService {
+public:
+    enum class Ending { Playing, Ended, Cut };
+    struct Play {
+        QString path;
+        Ending ending;
+    };
+
+    RecordingSoundService();
+    ~RecordingSoundService() override;
+
+    void playFile(const QString& path) override;
+    void purge() override;
+
+    // Files end on their own after a time between zero and this; zero means
+    // they end only when the test says so.
+    void SetFreeRunning(std::chrono::microseconds longest);
+
+    // Waits until at least count calls have begun; false on time-out.
+    bool WaitForPlays(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Ends the call with this index as if its file had played to the end.
+    void End(size_t index);
+
+    std::vector<Play> Plays() const;
+    std::vector<QString> Paths() const;
+    int Purges() const;
+
+    // While held, a call whose file has ended or been cut does not return:
+    // the moment between the end of a sound and the thread's next step.
+    void HoldReturns(bool hold);
+
+private:
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<Play> FPlays;
+    std::vector<bool> FEndRequested;
+    int FPurges = 0;
+    bool FHoldReturns = false;
+    std::chrono::microseconds FLongest{0};
+    unsigned FRandom = 12345;
+};
