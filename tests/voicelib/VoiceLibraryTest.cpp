@@ -1,0 +1,259 @@
+// Measures the rendered voice library beside the executable: what a listener
+// would notice (a missing word, a quiet word, a gap, a click of clipping, two
+// chimes that sound alike) shows up here as a number out of range.
+#include "VoiceFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Recording {
+    std::string name;
+    int rate = 0;
+    int channels = 0;
+    int format = 0;
+    std::vector<double> samples; // -1 .. 1
+};
+
+std::string LibraryDir()
+{
+    const char* runtime = std::getenv("HORALIA_RUNTIME_DIR");
+    return std::string(runtime ? runtime : ".") + "/voicelib/";
+}
+
+bool IsBell(const std::string& name) { return name.rfind("bell", 0) == 0; }
+bool IsYear(const std::string& name) { return name.size() == 5 && name[0] == 'y'; }
+
+double Seconds(const Recording& r) { return double(r.samples.size()) / r.rate; }
+
+double Rms(const double* begin, const double* end)
+{
+    double sum = 0;
+    for (const double* s = begin; s != end; ++s)
+        sum += *s * *s;
+    return end > begin ? std::sqrt(sum / double(end - begin)) : 0;
+}
+
+double Decibels(double level) { return 20 * std::log10(std::max(level, 1e-12)); }
+
+double RmsDb(const Recording& r) { return Decibels(Rms(r.samples.data(), r.samples.data() + r.samples.size())); }
+
+// Silence at one end: the run of 5 ms frames quieter than the whole file's
+// RMS by more than 30 dB, which is below anything one hears next to a word.
+double EdgeSilenceSeconds(const Recording& r, bool atEnd)
+{
+    const size_t frame = size_t(r.rate) / 200;
+    const double threshold = Rms(r.samples.data(), r.samples.data() + r.samples.size()) * std::pow(10.0, -30.0 / 20);
+    const size_t frames = r.samples.size() / frame;
+    size_t quiet = 0;
+    for (; quiet < frames; ++quiet) {
+        const size_t offset = atEnd ? r.samples.size() - (quiet + 1) * frame : quiet * frame;
+        const double* begin = r.samples.data() + offset;
+        if (Rms(begin, begin + frame) > threshold)
+            break;
+    }
+    return double(quiet * frame) / r.rate;
+}
+
+void Fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1;
+            for (size_t k = 0; k < len / 2; ++k, w *= step) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+// Energy in sixth-octave bands from 100 Hz to 8 kHz, scaled to unit length:
+// two chimes of the same pitch and partials give nearly the same vector.
+std::vector<double> SpectralProfile(const Recording& r)
+{
+    size_t n = 1;
+    while (n < r.samples.size())
+        n <<= 1;
+    std::vector<std::complex<double>> spectrum(n);
+    std::copy(r.samples.begin(), r.samples.end(), spectrum.begin());
+    Fft(spectrum);
+    std::vector<double> bands;
+    for (double low = 100; low < 8000; low *= std::pow(2.0, 1.0 / 6)) {
+        const double high = low * std::pow(2.0, 1.0 / 6);
+        double energy = 0;
+        for (size_t k = size_t(low * double(n) / r.rate); k < size_t(high * double(n) / r.rate) && k < n / 2; ++k)
+            energy += std::norm(spectrum[k]);
+        bands.push_back(energy);
+    }
+    double length = 0;
+    for (double e : bands)
+        length += e * e;
+    for (double& e : bands)
+        e /= std::sqrt(length);
+    return bands;
+}
+
+double Similarity(const std::vector<double>& a, const std::vector<double>& b)
+{
+    double dot = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        dot += a[i] * b[i];
+    return dot;
+}
+
+class VoiceLibraryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        recordings = new std::vector<Recording>;
+        const QStringList names = VoiceFiles::AllNames(HORALIA_VOICE_FIRST_YEAR, HORALIA_VOICE_LAST_YEAR);
+        for (const QString& fileName : names) {
+            Recording r;
+            r.name = fileName.chopped(4).toStdString();
+            SF_INFO info{};
+            SNDFILE* file = sf_open((LibraryDir() + fileName.toStdString()).c_str(), SFM_READ, &info);
+            if (file) {
+                r.rate = info.samplerate;
+                r.channels = info.channels;
+                r.format = info.format;
+                std::vector<double> interleaved(size_t(info.frames) * size_t(info.channels));
+                sf_readf_double(file, interleaved.data(), info.frames);
+                sf_close(file);
+                for (size_t i = 0; i < interleaved.size(); i += size_t(info.channels))
+                    r.samples.push_back(interleaved[i]);
+            }
+            recordings->push_back(r);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete recordings;
+        recordings = nullptr;
+    }
+
+    template <typename Pick> static std::vector<const Recording*> Select(Pick pick)
+    {
+        std::vector<const Recording*> chosen;
+        for (const Recording& r : *recordings)
+            if (r.rate > 0 && pick(r.name))
+                chosen.push_back(&r);
+        return chosen;
+    }
+
+    static std::vector<Recording>* recordings;
+};
+
+std::vector<Recording>* VoiceLibraryTest::recordings = nullptr;
+
+// A name the program asks for that the build did not render, or wrote unreadable.
+TEST_F(VoiceLibraryTest, EveryFileTheProgramAsksForIsThereAndReadable)
+{
+    ASSERT_EQ(recordings->size(), size_t(84 + HORALIA_VOICE_LAST_YEAR - HORALIA_VOICE_FIRST_YEAR + 1));
+    for (const Recording& r : *recordings) {
+        EXPECT_GT(r.rate, 0) << r.name << ".wav is missing or not a sound file in " << LibraryDir();
+        EXPECT_FALSE(r.samples.empty()) << r.name;
+    }
+}
+
+// Files of different formats would make the player reopen its stream mid-sentence.
+TEST_F(VoiceLibraryTest, AllFilesShareOneSampleFormat)
+{
+    const auto all = Select([](const std::string&) { return true; });
+    ASSERT_FALSE(all.empty());
+    for (const Recording* r : all) {
+        EXPECT_EQ(r->channels, 1) << r->name;
+        EXPECT_EQ(r->format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << r->name;
+        EXPECT_EQ(r->rate, all.front()->rate) << r->name << " against " << all.front()->name;
+    }
+}
+
+// One word louder than its neighbours jumps out of the sentence; an empty render is silent.
+TEST_F(VoiceLibraryTest, WordsAreEquallyLoud)
+{
+    const auto words = Select([](const std::string& name) { return !IsBell(name); });
+    ASSERT_FALSE(words.empty());
+    const auto [quietest, loudest] = std::minmax_element(words.begin(), words.end(),
+        [](const Recording* a, const Recording* b) { return RmsDb(*a) < RmsDb(*b); });
+    EXPECT_LE(RmsDb(**loudest) - RmsDb(**quietest), 2.0)
+        << (*loudest)->name << " at " << RmsDb(**loudest) << " dBFS, " << (*quietest)->name << " at "
+        << RmsDb(**quietest) << " dBFS";
+    EXPECT_GT(RmsDb(**quietest), -35.0) << (*quietest)->name;
+}
+
+// Untrimmed silence becomes an audible pause between the words of an announcement.
+TEST_F(VoiceLibraryTest, WordsHaveAtMost30MsOfSilenceAtEachEnd)
+{
+    for (const Recording* r : Select([](const std::string& name) { return !IsBell(name); })) {
+        EXPECT_LE(EdgeSilenceSeconds(*r, false), 0.030) << r->name << " begins with silence";
+        EXPECT_LE(EdgeSilenceSeconds(*r, true), 0.030) << r->name << " ends with silence";
+    }
+}
+
+// A cut-off or run-on render: a word 0.2 to 2 s, a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
+TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
+{
+    for (const Recording* r : Select([](const std::string&) { return true; })) {
+        const double seconds = Seconds(*r);
+        if (IsBell(r->name)) {
+            EXPECT_GE(seconds, 0.5) << r->name;
+            EXPECT_LE(seconds, 3.0) << r->name;
+        } else if (IsYear(r->name)) {
+            EXPECT_GE(seconds, 1.0) << r->name;
+            EXPECT_LE(seconds, 4.0) << r->name;
+        } else {
+            EXPECT_GE(seconds, 0.2) << r->name;
+            EXPECT_LE(seconds, 2.0) << r->name;
+        }
+    }
+}
+
+// Levelling that pushed a loud word past full scale clicks where it clips.
+TEST_F(VoiceLibraryTest, NothingIsClipped)
+{
+    for (const Recording* r : Select([](const std::string&) { return true; })) {
+        const double peak = std::abs(*std::max_element(r->samples.begin(), r->samples.end(),
+            [](double a, double b) { return std::abs(a) < std::abs(b); }));
+        EXPECT_LT(peak, 0.99) << r->name;
+    }
+}
+
+// Ten chime slots are only worth having if the ten chimes can be told apart.
+TEST_F(VoiceLibraryTest, ChimesAreDistinct)
+{
+    const auto bells = Select(IsBell);
+    ASSERT_EQ(bells.size(), 10u);
+    std::vector<std::vector<double>> profiles;
+    for (const Recording* bell : bells)
+        profiles.push_back(SpectralProfile(*bell));
+    for (size_t i = 0; i < bells.size(); ++i)
+        for (size_t j = i + 1; j < bells.size(); ++j) {
+            const bool samePitch = Similarity(profiles[i], profiles[j]) > 0.9;
+            const bool sameLength = std::abs(Seconds(*bells[i]) - Seconds(*bells[j])) < 0.2;
+            EXPECT_FALSE(samePitch && sameLength)
+                << bells[i]->name << " and " << bells[j]->name << " sound alike: spectral similarity "
+                << Similarity(profiles[i], profiles[j]);
+        }
+}
+
+} // namespace
