@@ -5,6 +5,7 @@
 #include "CPlayer.h"
 #include "Composer.h"
 #include "ControlColor.h"
+#include "eventunit.h"
 #include "Dtunit.h"
 #include "EventMenuImages.h"
 #include "Exception.h"
@@ -50,6 +51,8 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     : QWidget(parent)
     , FTray(*this)
     , Tray(&FTray.Icon())
+    , Timer(new SecondTicker(this))
+    , FScheduler(*this)
 {
     setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -75,6 +78,8 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     mnuEvents->addAction(mnuDel);
 
     ConnectHandlers();
+    // Enabled from the start; the first tick can only come once the event loop runs.
+    Timer->Start();
 
     FLastAlarm = 0.0;
     try {
@@ -148,6 +153,7 @@ void TfrmMain::ConnectHandlers()
     connect(mnuAdd, &QAction::triggered, this, [this] { mnuAddClick(); });
     connect(mnuPlay, &QAction::triggered, this, [this] { mnuPlayClick(); });
     connect(mnuDel, &QAction::triggered, this, [this] { mnuDelClick(); });
+    connect(Timer, &SecondTicker::Tick, this, [this] { TimerTimer(); });
 }
 
 // ---- Start-up, tray and exit ----
@@ -256,6 +262,56 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
     ExpandTokens(tokens, spoken);
     if (FPlayer)  // gone once an exit has got through
         FPlayer->Play(Composer::JoinPlaylist(alarm, txtAlarmFile->text(), prefix, spoken));
+}
+
+void TfrmMain::TimerTimer()
+{
+    FScheduler.Tick();
+}
+
+int TfrmMain::IntervalMinutes() const
+{
+    return Scheduler::IntervalMinutes(cboConstant->currentIndex());
+}
+
+SEVENT* TfrmMain::NextDueEvent()
+{
+    return FScheduler.NextDueEvent();
+}
+
+bool TfrmMain::AlarmChecked() const
+{
+    return chkAlarm->isChecked();
+}
+
+QString TfrmMain::AlarmText() const
+{
+    return txtAlarm->text();
+}
+
+bool TfrmMain::PopupsChecked() const
+{
+    return chkPopups->isChecked();
+}
+
+int TfrmMain::IntervalItemIndex() const
+{
+    return cboConstant->currentIndex();
+}
+
+int TfrmMain::EventCount() const
+{
+    return lstEvents->count();
+}
+
+SEVENT* TfrmMain::EventAt(int index) const
+{
+    return EventList::EventAt(*lstEvents, index);
+}
+
+void TfrmMain::ShowPopup(const QString& text)
+{
+    ShowEventPopup(this, text);
 }
 
 void TfrmMain::AddSlotToken(const QComboBox& slot, QStringList& tokens) const

@@ -5,6 +5,8 @@
 #include "DateTime.h"
 #include "EventList.h"
 #include "SEVENT.h"
+#include "Scheduler.h"
+#include "SecondTicker.h"
 #include "TrayPresence.h"
 
 #include <QString>
@@ -26,7 +28,7 @@ enum TCloseAction { caNone, caHide };
 // The main window: three pages of settings, the tray icon and its menu.
 // Its constructor is the whole start-up of the program; the controls are
 // the live settings.
-class TfrmMain : public QWidget, public Ui::TfrmMain {
+class TfrmMain : public QWidget, public Ui::TfrmMain, private SchedulerHost {
     Q_OBJECT
 
     // First, so that the tray icon exists before anything refers to it.
@@ -50,8 +52,13 @@ public:
     void chkAlarmClick();
     void btnAboutClick();
 
+    // The clock tick, once a second just after each whole second.
+    void TimerTimer();
+    int IntervalMinutes() const;
+    SEVENT* NextDueEvent();
+
     // Announcements.
-    void Say(bool alarm, const QString& prefix);
+    void Say(bool alarm, const QString& prefix) override;
     void AddSlotToken(const QComboBox& slot, QStringList& tokens) const;
     void btnSayClick();
     void TrayClick(Qt::MouseButton Button);
@@ -82,6 +89,7 @@ public:
     const QString& SettingsPath() const { return FSettingsPath; }
 
     TrayIcon* const Tray;
+    SecondTicker* const Timer;
     QMenu* mnuPopup;
     QMenu* mnuEvents;
 
@@ -95,6 +103,19 @@ private:
     void BindEditor(bool bound);
     QComboBox* Slot(int number) const;
 
+    // What the scheduler reads and asks of the window.
+    bool AlarmChecked() const override;
+    QString AlarmText() const override;
+    bool PopupsChecked() const override;
+    int IntervalItemIndex() const override;
+    int EventCount() const override;
+    SEVENT* EventAt(int index) const override;
+    TDateTime LastAlarm() const override { return FLastAlarm; }
+    void SetLastAlarm(TDateTime value) override { FLastAlarm = value; }
+    int LastMinute() const override { return FLastMinute; }
+    void SetLastMinute(int value) override { FLastMinute = value; }
+    void ShowPopup(const QString& text) override;
+
     bool FExiting = false;
     std::unique_ptr<CPlayer> FPlayer;
     TDateTime FLastAlarm = 0.0;
@@ -102,6 +123,7 @@ private:
     int FCurEventIndex = -1;
     int FLastMinute = -1;
     QString FSettingsPath;
+    Scheduler FScheduler;
 };
 
 extern TfrmMain* frmMain;
