@@ -1,0 +1,531 @@
+#include "PulseSoundService.h"
+
+#include "FileSystem.h"
+#include "SoundFileReader.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr pa_usec_t kMs = PA_USEC_PER_MSEC;
+// The server holds little audio ahead: a file's call then returns close to
+// the file's real end, and a flush is heard at once.
+constexpr pa_usec_t kTargetLatency = 50 * kMs;
+constexpr pa_usec_t kRequestSize = 10 * kMs;
+// Files are decoded and written in small chunks, so a purge is seen between two.
+constexpr int kChunkMs = 20;
+// A sink that wakes from idle may swallow the first milliseconds of a new stream.
+constexpr int kLeadInMs = 100;
+// No wait on the server lasts longer; a server that does not answer by then is taken as gone.
+constexpr pa_usec_t kServerTimeout = 250 * kMs;
+// After a server has timed out, calls return at once for a while instead of each waiting again.
+constexpr pa_usec_t kHungServerPause = 1000 * kMs;
+constexpr pa_usec_t kIdleClose = 500 * kMs;
+constexpr pa_usec_t kExitDrainTimeout = 750 * kMs;
+
+struct SampleFormat {
+    int rate = 0;
+    int channels = 0;
+    bool operator==(const SampleFormat& other) const { return rate == other.rate && channels == other.channels; }
+    bool operator!=(const SampleFormat& other) const { return !(*this == other); }
+};
+
+const SampleFormat kDefaultToneFormat { 22050, 1 };
+
+pa_sample_spec SpecOf(SampleFormat format)
+{
+    pa_sample_spec spec {};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = static_cast<uint32_t>(format.rate);
+    spec.channels = static_cast<uint8_t>(std::clamp(format.channels, 0, 255));
+    return spec;
+}
+
+bool Playable(SampleFormat format)
+{
+    if (format.channels <= 0 || format.channels > int(PA_CHANNELS_MAX))
+        return false;
+    const pa_sample_spec spec = SpecOf(format);
+    return pa_sample_spec_valid(&spec) != 0;
+}
+
+int64_t ChunkFrames(SampleFormat format)
+{
+    return std::max<int64_t>(1, int64_t(format.rate) * kChunkMs / 1000);
+}
+
+std::vector<float> DefaultTone(SampleFormat format)
+{
+    const int64_t frames = int64_t(format.rate) * PulseSoundService::kDefaultToneMs / 1000;
+    const int64_t ramp = std::max<int64_t>(1, int64_t(format.rate) * 5 / 1000);
+    std::vector<float> samples(size_t(frames * format.channels));
+    for (int64_t i = 0; i < frames; ++i) {
+        const double envelope = std::min({ 1.0, double(i) / ramp, double(frames - 1 - i) / ramp });
+        const double value = 0.3 * envelope * std::sin(2 * M_PI * PulseSoundService::kDefaultToneHz * double(i) / format.rate);
+        for (int c = 0; c < format.channels; ++c)
+            samples[size_t(i * format.channels + c)] = float(value);
+    }
+    return samples;
+}
+
+} // namespace
+
+// Everything below is guarded by the threaded main loop's lock, except
+// cutEpoch_ (read between chunks without it) and callMutex_.
+class PulseSoundService::Connection {
+public:
+    explicit Connection(const QString& serverAddress);
+    ~Connection();
+
+    void play(const QString& path);
+    void purge();
+
+private:
+    class LoopLock {
+    public:
+        explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+        void unlock() { pa_threaded_mainloop_unlock(loop_); }
+        void relock() { pa_threaded_mainloop_lock(loop_); }
+    private:
+        pa_threaded_mainloop* loop_;
+    };
+    using FrameSource = std::function<int64_t(float*, int64_t)>;
+
+    bool isCut(uint64_t epoch) const { return cutEpoch_.load() != epoch; }
+    void cut();
+    bool connectContext(uint64_t epoch, pa_usec_t deadline);
+    bool openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline);
+    void writeFrames(SampleFormat format, std::vector<float>& chunk, int64_t frames,
+                     const FrameSource& next, uint64_t epoch, LoopLock& lock);
+    bool writeNow(const void* data, size_t bytes);
+    void retireStream();
+    static void closeStream(pa_stream* stream);
+    void closeRetiringStreams();
+    void giveUpOnServer();
+    void dropConnection();
+    void armIdleTimer();
+    void cancelIdleTimer();
+    template <class Done> bool waitUntil(Done done, pa_usec_t deadline);
+
+    static void onWake(pa_context*, void* self);
+    static void onStreamWake(pa_stream*, void* self);
+    static void onStreamWritable(pa_stream*, size_t, void* self);
+    static void onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    static void onIdle(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
+    static void onRetiredDrained(pa_stream* stream, int, void* self);
+
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
+    void wake() { pa_threaded_mainloop_signal(loop_, 0); }
+
+    const QByteArray serverAddress_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    SampleFormat streamFormat_;
+    SampleFormat lastFormat_ = kDefaultToneFormat;
+    bool leadInPending_ = false;
+    std::vector<pa_stream*> retiring_;   // draining their last samples before they close
+    pa_time_event* idleTimer_ = nullptr;
+    int callsInProgress_ = 0;
+    pa_usec_t quietUntil_ = 0;
+    std::atomic<uint64_t> cutEpoch_ { 0 };
+    std::mutex callMutex_;               // one call writes to the stream at a time
+};
+
+PulseSoundService::Connection::Connection(const QString& serverAddress)
+    : serverAddress_(serverAddress.toUtf8())
+{
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
+        pa_threaded_mainloop_free(loop_);
+        loop_ = nullptr;
+    }
+}
+
+PulseSoundService::Connection::~Connection()
+{
+    if (!loop_)
+        return;
+    {
+        LoopLock lock(loop_);
+        cancelIdleTimer();
+        if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
+            if (stream_)
+                retireStream();
+            waitUntil([this] { return retiring_.empty(); }, pa_rtclock_now() + kExitDrainTimeout);
+        }
+        dropConnection();
+    }
+    pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+}
+
+void PulseSoundService::Connection::play(const QString& path)
+{
+    if (!loop_)
+        return;
+    SoundFileReader file(FileSystem::ResolvePath(path));
+
+    uint64_t epoch;
+    {
+        LoopLock lock(loop_);
+        // As a new system sound cuts off the one that plays, a call that
+        // starts while another still runs ends that other one.
+        if (callsInProgress_ > 0)
+            cut();
+        ++callsInProgress_;
+        epoch = cutEpoch_.load();
+    }
+    std::lock_guard<std::mutex> call(callMutex_);
+
+    SampleFormat format;
+    std::vector<float> chunk;
+    int64_t frames = 0;
+    FrameSource next;
+    if (file.isOpen() && Playable({ file.rate(), file.channels() })) {
+        format = { file.rate(), file.channels() };
+        chunk.resize(size_t(ChunkFrames(format) * format.channels));
+        frames = file.read(chunk.data(), ChunkFrames(format));
+        next = [&file](float* buffer, int64_t count) { return file.read(buffer, count); };
+    }
+    std::vector<float> tone;
+    size_t tonePosition = 0;
+    if (frames == 0) {
+        {
+            LoopLock lock(loop_);
+            format = stream_ ? streamFormat_ : lastFormat_;
+        }
+        tone = DefaultTone(format);
+        next = [&](float* buffer, int64_t count) {
+            const size_t samples = std::min(size_t(count * format.channels), tone.size() - tonePosition);
+            std::copy_n(tone.begin() + ptrdiff_t(tonePosition), samples, buffer);
+            tonePosition += samples;
+            return int64_t(samples / size_t(format.channels));
+        };
+        chunk.resize(size_t(ChunkFrames(format) * format.channels));
+        frames = next(chunk.data(), ChunkFrames(format));
+    }
+
+    LoopLock lock(loop_);
+    cancelIdleTimer();
+    const pa_usec_t deadline = pa_rtclock_now() + kServerTimeout;
+    if (!isCut(epoch) && connectContext(epoch, deadline) && openStream(format, epoch, deadline)) {
+        lastFormat_ = format;
+        writeFrames(format, chunk, frames, next, epoch, lock);
+    }
+    --callsInProgress_;
+    armIdleTimer();
+}
+
+void PulseSoundService::Connection::purge()
+{
+    if (!loop_)
+        return;
+    LoopLock lock(loop_);
+    cut();
+}
+
+void PulseSoundService::Connection::cut()
+{
+    ++cutEpoch_;
+    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
+        if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr))
+            pa_operation_unref(flush);
+    }
+    closeRetiringStreams();
+    wake();
+}
+
+bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t deadline)
+{
+    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+        dropConnection();
+    if (!context_) {
+        if (pa_rtclock_now() < quietUntil_)
+            return false;
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+        context_ = pa_context_new_with_proplist(api(), "Horalia", properties);
+        pa_proplist_free(properties);
+        if (!context_)
+            return false;
+        pa_context_set_state_callback(context_, &Connection::onWake, this);
+        const char* server = serverAddress_.isEmpty() ? nullptr : serverAddress_.constData();
+        if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            dropConnection();
+            return false;
+        }
+    }
+    const bool settled = waitUntil([&] {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state) || isCut(epoch);
+    }, deadline);
+    if (!settled) {
+        giveUpOnServer();
+        return false;
+    }
+    const pa_context_state_t state = pa_context_get_state(context_);
+    if (!PA_CONTEXT_IS_GOOD(state))
+        dropConnection();
+    return state == PA_CONTEXT_READY && !isCut(epoch);
+}
+
+bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline)
+{
+    if (stream_ && (streamFormat_ != format || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))))
+        retireStream();
+    if (!stream_) {
+        const pa_sample_spec spec = SpecOf(format);
+        pa_channel_map channels;
+        pa_channel_map_init_extend(&channels, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
+        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &spec, &channels, properties);
+        pa_proplist_free(properties);
+        if (!stream_)
+            return false;
+        pa_stream_set_state_callback(stream_, &Connection::onStreamWake, this);
+        pa_stream_set_write_callback(stream_, &Connection::onStreamWritable, this);
+        pa_buffer_attr buffer;
+        buffer.maxlength = uint32_t(-1);
+        buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &spec));
+        buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &spec));
+        buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &spec));
+        buffer.fragsize = uint32_t(-1);
+        if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+            closeStream(stream_);
+            stream_ = nullptr;
+            return false;
+        }
+        streamFormat_ = format;
+        leadInPending_ = true;
+    }
+    const bool settled = waitUntil([&] {
+        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state) || isCut(epoch);
+    }, deadline);
+    if (!settled) {
+        giveUpOnServer();
+        return false;
+    }
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+        closeStream(stream_);
+        stream_ = nullptr;
+        return false;
+    }
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY || isCut(epoch))
+        return false;
+    if (leadInPending_) {
+        const std::vector<float> silence(size_t(int64_t(format.rate) * kLeadInMs / 1000 * format.channels));
+        if (!writeNow(silence.data(), silence.size() * sizeof(float)))
+            return false;
+        leadInPending_ = false;
+    }
+    return true;
+}
+
+void PulseSoundService::Connection::writeFrames(SampleFormat format, std::vector<float>& chunk, int64_t frames,
+                                                const FrameSource& next, uint64_t epoch, LoopLock& lock)
+{
+    const size_t frameBytes = sizeof(float) * size_t(format.channels);
+    while (frames > 0) {
+        const char* data = reinterpret_cast<const char*>(chunk.data());
+        size_t left = size_t(frames) * frameBytes;
+        while (left > 0) {
+            size_t writable = 0;
+            const bool settled = waitUntil([&] {
+                if (isCut(epoch) || pa_stream_get_state(stream_) != PA_STREAM_READY)
+                    return true;
+                writable = pa_stream_writable_size(stream_);
+                return writable == size_t(-1) || writable >= frameBytes;
+            }, pa_rtclock_now() + kServerTimeout);
+            if (!settled) {
+                giveUpOnServer();
+                return;
+            }
+            if (isCut(epoch))
+                return;
+            if (pa_stream_get_state(stream_) != PA_STREAM_READY || writable == size_t(-1)) {
+                dropConnection();
+                return;
+            }
+            const size_t bytes = std::min(left, writable - writable % frameBytes);
+            if (!writeNow(data, bytes))
+                return;
+            data += bytes;
+            left -= bytes;
+        }
+        lock.unlock();
+        frames = next(chunk.data(), ChunkFrames(format));
+        lock.relock();
+    }
+    // Less than the pre-buffer may be queued after an underrun: start it anyway.
+    if (pa_operation* trigger = pa_stream_trigger(stream_, nullptr, nullptr))
+        pa_operation_unref(trigger);
+}
+
+bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
+{
+    if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+        return true;
+    dropConnection();
+    return false;
+}
+
+void PulseSoundService::Connection::retireStream()
+{
+    pa_stream* stream = stream_;
+    stream_ = nullptr;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_operation* drain = pa_stream_get_state(stream) == PA_STREAM_READY
+        ? pa_stream_drain(stream, &Connection::onRetiredDrained, this)
+        : nullptr;
+    if (!drain) {
+        closeStream(stream);
+        return;
+    }
+    pa_operation_unref(drain);
+    retiring_.push_back(stream);
+}
+
+void PulseSoundService::Connection::closeStream(pa_stream* stream)
+{
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    if (pa_stream_get_state(stream) == PA_STREAM_READY || pa_stream_get_state(stream) == PA_STREAM_CREATING)
+        pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
+void PulseSoundService::Connection::closeRetiringStreams()
+{
+    for (pa_stream* stream : retiring_)
+        closeStream(stream);
+    retiring_.clear();
+}
+
+void PulseSoundService::Connection::giveUpOnServer()
+{
+    quietUntil_ = pa_rtclock_now() + kHungServerPause;
+    dropConnection();
+}
+
+void PulseSoundService::Connection::dropConnection()
+{
+    cancelIdleTimer();
+    if (stream_) {
+        closeStream(stream_);
+        stream_ = nullptr;
+    }
+    closeRetiringStreams();
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    wake();
+}
+
+void PulseSoundService::Connection::armIdleTimer()
+{
+    if (!context_ || !stream_)
+        return;
+    const pa_usec_t when = pa_rtclock_now() + kIdleClose;
+    if (idleTimer_)
+        pa_context_rttime_restart(context_, idleTimer_, when);
+    else
+        idleTimer_ = pa_context_rttime_new(context_, when, &Connection::onIdle, this);
+}
+
+void PulseSoundService::Connection::cancelIdleTimer()
+{
+    if (idleTimer_) {
+        api()->time_free(idleTimer_);
+        idleTimer_ = nullptr;
+    }
+}
+
+// Waits with the loop's lock held (released meanwhile) until done() or the deadline.
+template <class Done>
+bool PulseSoundService::Connection::waitUntil(Done done, pa_usec_t deadline)
+{
+    while (!done()) {
+        if (!context_ || pa_rtclock_now() >= deadline)
+            return false;
+        pa_time_event* timer = pa_context_rttime_new(context_, deadline, &Connection::onTimer, this);
+        pa_threaded_mainloop_wait(loop_);
+        api()->time_free(timer);
+    }
+    return true;
+}
+
+void PulseSoundService::Connection::onWake(pa_context*, void* self)
+{
+    static_cast<Connection*>(self)->wake();
+}
+
+void PulseSoundService::Connection::onStreamWake(pa_stream*, void* self)
+{
+    static_cast<Connection*>(self)->wake();
+}
+
+void PulseSoundService::Connection::onStreamWritable(pa_stream*, size_t, void* self)
+{
+    static_cast<Connection*>(self)->wake();
+}
+
+void PulseSoundService::Connection::onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self)
+{
+    static_cast<Connection*>(self)->wake();
+}
+
+void PulseSoundService::Connection::onIdle(pa_mainloop_api* api, pa_time_event* timer, const struct timeval*, void* self)
+{
+    auto* connection = static_cast<Connection*>(self);
+    api->time_free(timer);
+    connection->idleTimer_ = nullptr;
+    if (connection->callsInProgress_ == 0 && connection->stream_)
+        connection->retireStream();
+}
+
+void PulseSoundService::Connection::onRetiredDrained(pa_stream* stream, int, void* self)
+{
+    auto* connection = static_cast<Connection*>(self);
+    auto& retiring = connection->retiring_;
+    const auto found = std::find(retiring.begin(), retiring.end(), stream);
+    if (found != retiring.end()) {
+        retiring.erase(found);
+        closeStream(stream);
+    }
+    connection->wake();
+}
+
+PulseSoundService::PulseSoundService(const QString& serverAddress)
+    : connection_(std::make_unique<Connection>(serverAddress))
+{
+}
+
+PulseSoundService::~PulseSoundService() = default;
+
+void PulseSoundService::playFile(const QString& path)
+{
+    connection_->play(path);
+}
+
+void PulseSoundService::purge()
+{
+    connection_->purge();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "SoundService.h"
+
+#include <QString>
+
+#include <memory>
+
+// Plays WAV files through the PulseAudio server (PipeWire answers the same
+// protocol). Files that follow each other go into one open stream, so an
+// announcement plays as one continuous sentence; the stream closes after a
+// short idle time. A missing or hung server never holds the caller for
+// longer than a short time-out, and the next call connects anew.
+class PulseSoundService final : public SoundService {
+public:
+    // The sound played for a file that cannot be decoded.
+    static constexpr int kDefaultToneHz = 880;
+    static constexpr int kDefaultToneMs = 150;
+
+    // An empty address means the server libpulse finds itself (PULSE_SERVER, the session's socket).
+    explicit PulseSoundService(const QString& serverAddress = QString());
+    // Lets what is queued play to its end (bounded wait).
+    ~PulseSoundService() override;
+
+    void playFile(const QString& path) override;
+    void purge() override;
+
+private:
+    class Connection;
+    std::unique_ptr<Connection> connection_;
+};

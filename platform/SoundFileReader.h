@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct sf_private_tag;
+
+// One sound file decoded by libsndfile into interleaved float frames,
+// whatever its encoding (PCM of any width, float, ADPCM, u-law, A-law, GSM).
+class SoundFileReader {
+public:
+    explicit SoundFileReader(const QString& path);
+    ~SoundFileReader();
+    SoundFileReader(const SoundFileReader&) = delete;
+    SoundFileReader& operator=(const SoundFileReader&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+
+    // Fills up to `frames` frames; returns how many, 0 at the end or on a decoding error.
+    int64_t read(float* buffer, int64_t frames);
+
+private:
+    sf_private_tag* file_ = nullptr;
+    int rate_ = 0;
+    int channels_ = 0;
+};

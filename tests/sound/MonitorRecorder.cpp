@@ -1,0 +1,111 @@
+#include "MonitorRecorder.h"
+
+#include <csignal>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+MonitorRecorder::MonitorRecorder(const std::string& sink, const std::string& server)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<std::string> args { "parec", "-d", sink + ".monitor", "--rate=" + std::to_string(kRate),
+                                    "--channels=1", "--format=s16le", "--latency-msec=10", "--raw" };
+    if (!server.empty())
+        args.push_back("--server=" + server);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    pipe_ = fds[0];
+    reader_ = std::thread([this] { readLoop(); });
+}
+
+MonitorRecorder::~MonitorRecorder()
+{
+    stop();
+}
+
+void MonitorRecorder::readLoop()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipe_, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> guard(lock_);
+        partial_.insert(partial_.end(), buffer, buffer + got);
+        const size_t whole = partial_.size() / 2;
+        for (size_t i = 0; i < whole; ++i) {
+            int16_t value;
+            std::memcpy(&value, partial_.data() + 2 * i, 2);
+            samples_.push_back(value);
+        }
+        partial_.erase(partial_.begin(), partial_.begin() + ptrdiff_t(whole * 2));
+        arrivals_.emplace_back(now, samples_.size());
+    }
+}
+
+bool MonitorRecorder::waitUntilRecording(std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            // The first pieces can come in a burst; wait for the steady flow.
+            if (samples_.size() > size_t(kRate) / 20)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+std::vector<float> MonitorRecorder::stop()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGINT);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    if (reader_.joinable())
+        reader_.join();
+    if (pipe_ >= 0) {
+        ::close(pipe_);
+        pipe_ = -1;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<float> scaled;
+    scaled.reserve(samples_.size());
+    for (int16_t value : samples_)
+        scaled.push_back(float(value) / 32768.0f);
+    return scaled;
+}
+
+double MonitorRecorder::sampleAt(Clock::time_point moment) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    // The samples that had arrived by then, plus those captured since the last piece.
+    double position = 0;
+    for (const auto& [when, count] : arrivals_) {
+        if (when > moment)
+            break;
+        position = double(count) + std::chrono::duration<double>(moment - when).count() * kRate;
+    }
+    return position;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// WAV fixtures written with libsndfile, and the analysis of what the null
+// sink's monitor recorded.
+namespace SoundFixtures {
+
+struct ToneFile {
+    int format;       // libsndfile major | subtype
+    int rate;
+    int channels;
+    double hz;
+    int ms;
+};
+
+// A sine tone (amplitude 0.5) in the given encoding; false when libsndfile refuses it.
+bool WriteTone(const QString& path, const ToneFile& tone);
+// The subtype's name for test output.
+std::string FormatName(int format);
+
+// One stretch of the recording in which one of the candidate tones dominates.
+struct Segment {
+    double hz;
+    double startMs;
+    double endMs;
+    double lengthMs() const { return endMs - startMs; }
+};
+// Windows of 20 ms (2.5 ms hop): each loud window is labelled with the strongest
+// candidate; runs of equal labels become segments, runs shorter than minMs are dropped.
+std::vector<Segment> ToneSegments(const std::vector<float>& samples, int rate,
+                                  const std::vector<double>& candidates, double minMs = 30);
+std::string Describe(const std::vector<Segment>& segments);
+
+// Index of the first and one past the last sample louder than threshold; {0,0} when none.
+std::pair<size_t, size_t> LoudSpan(const std::vector<float>& samples, float threshold = 0.02f);
+// The longest run of samples quieter than threshold inside [from, to).
+size_t LongestQuietRun(const std::vector<float>& samples, size_t from, size_t to, float threshold = 0.01f);
+
+} // namespace SoundFixtures
