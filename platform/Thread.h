@@ -45,6 +45,8 @@ public:
     void Terminate();  // sets the stop request; the body decides when to look
     bool Terminated() const { return FTerminated.load(); }
     void WaitFor() const;  // returns at once for a thread that was never resumed
+    // For a thread that frees itself, take it before the thread can end:
+    // before Resume() or Terminate().
     WaitHandle Handle() const { return WaitHandle(FState); }
 
     TThreadPriority Priority() const { return FPriority.load(); }

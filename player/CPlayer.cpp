@@ -18,8 +18,8 @@ CPlayer::~CPlayer()
         std::lock_guard<std::mutex> guard(FLock);
         if (FThread) {
             // No purge: the file that plays is heard to its end.
-            FThread->Terminate();
             FStoppedThreads.push_back(FThread->Handle());
+            FThread->Terminate();
             FThread = nullptr;
             FPlaying = false;
         }
@@ -122,11 +122,12 @@ void CPlayer::ThreadDone()
 void CPlayer::StopPlayback()
 {
     if (FThread) {
-        FThread->Terminate();
         FStoppedThreads.erase(std::remove_if(FStoppedThreads.begin(), FStoppedThreads.end(),
                                              [](const TThread::WaitHandle& thread) { return thread.Finished(); }),
                               FStoppedThreads.end());
+        // The handle first: once asked to stop, the thread may free itself at any moment.
         FStoppedThreads.push_back(FThread->Handle());
+        FThread->Terminate();
     }
     CurrentSoundService().purge();
     FThread = nullptr;

@@ -114,8 +114,10 @@ TEST(ThreadTest, FreesItselfAndCanStillBeWaitedFor)
 TEST(ThreadTest, ExceptionInTheBodyEndsTheThreadQuietly)
 {
     Observations seen;
-    auto* thread = new ProbeThread(false, seen, ProbeThread::Body::Throw, true);
-    thread->Handle().WaitFor();
+    auto* thread = new ProbeThread(true, seen, ProbeThread::Body::Throw, true);
+    const TThread::WaitHandle handle = thread->Handle();
+    thread->Resume();
+    handle.WaitFor();
     EXPECT_TRUE(seen.ran);
     EXPECT_TRUE(seen.destroyed);
 }
