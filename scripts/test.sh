@@ -20,6 +20,8 @@ run_ctest() {  # DIR CTEST-ARGS...
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DHORALIA_SANITIZE=address,undefined -DHORALIA_BUILD_VOICELIB=OFF
 build build-tsan -DCMAKE_BUILD_TYPE=Debug -DHORALIA_SANITIZE=thread -DHORALIA_BUILD_VOICELIB=OFF -DHORALIA_BUILD_APP=OFF
+build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DHORALIA_FUZZ=ON \
+  -DHORALIA_SANITIZE=address,undefined -DHORALIA_BUILD_APP=OFF -DHORALIA_BUILD_TESTS=OFF -DHORALIA_BUILD_VOICELIB=OFF
 
 status=0
 echo "== normal build"
@@ -28,4 +30,19 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan || status=1
 echo "== ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -L threads || status=1
+echo "== fuzzers, a short run each (bench/fuzz.sh runs them longer)"
+fuzz_passed=0 fuzz_failed=0
+for target in ini expand sound cp1251 autostart; do
+  corpus=$(mktemp -d)
+  cp tests/fuzz/corpus/$target/* "$corpus/"
+  if build-fuzz/fuzz/fuzz_$target -max_total_time=15 -max_len=4096 -artifact_prefix="$corpus/" "$corpus" \
+       >"$corpus.log" 2>&1; then
+    fuzz_passed=$((fuzz_passed + 1))
+  else
+    fuzz_failed=$((fuzz_failed + 1)); status=1
+    echo "fuzz_$target found a fault:"; grep -m10 -E 'violated|ERROR|SUMMARY|Test unit' "$corpus.log"
+  fi
+  rm -rf "$corpus" "$corpus.log"
+done
+echo "fuzz: $fuzz_passed passed, $fuzz_failed failed"
 exit $status
