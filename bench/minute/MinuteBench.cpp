@@ -4,9 +4,12 @@
 //
 // Each run starts both programs under libfaketime with a whole-second offset
 // that puts their clock at hh:mm:50, so a minute boundary comes ten seconds
-// later; both record into their own null sink. Run it under
+// later; both record into their own null sink, and the server's reports of
+// new streams tell how much of the delay comes before the sound service's
+// lead-in of silence. Run it under
 // scripts/with-services.sh.
 #include "SinkRecorder.h"
+#include "StreamWatcher.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -199,6 +202,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
+    StreamWatcher streams;
+    if (!streams.Start()) {
+        std::fprintf(stderr, "cannot run pactl subscribe\n");
+        return 1;
+    }
 
     std::printf("%d runs, one minute boundary each; file %s\n", options.runs, qPrintable(file));
     std::vector<double> boundaries;
@@ -220,24 +228,37 @@ int main(int argc, char** argv)
     }
     programRecorder.Stop();
     baselineRecorder.Stop();
+    streams.Stop();
     RunTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
 
     const double lead = LeadToThresholdMsec(file);
-    std::vector<double> aligned, freeRunning;
-    std::printf("\nrun  aligned ticks  free-running   (ms after the minute until the first sample; "
-                "%.1f ms of the file's own soft start taken off)\n", lead);
+    const QString baselineSink = QString::fromLatin1(BaselineSink);
+    std::vector<double> aligned, freeRunning, alignedOpened, freeRunningOpened;
+    std::printf("\nms after the minute: until the stream opened, and until the first sample came out of the sink\n"
+                "(%.1f ms of the file's own soft start taken off)\n"
+                "run   aligned: opened  sample   free-running: opened  sample\n", lead);
+    const auto keep = [](std::vector<double>& list, double value) {
+        if (!std::isnan(value))
+            list.push_back(value);
+    };
     for (size_t run = 0; run < boundaries.size(); ++run) {
-        const double a = OnsetAfter(programRecorder, boundaries[run]) - lead;
-        const double f = OnsetAfter(baselineRecorder, boundaries[run]) - lead;
-        std::printf("%3zu  %13.1f  %12.1f\n", run + 1, a, f);
-        if (!std::isnan(a))
-            aligned.push_back(a);
-        if (!std::isnan(f))
-            freeRunning.push_back(f);
+        const double b = boundaries[run];
+        const double a = OnsetAfter(programRecorder, b) - lead;
+        const double f = OnsetAfter(baselineRecorder, b) - lead;
+        const double ao = streams.FirstOpenedBetween(sink, b - 500.0, b + 2500.0) - b;
+        const double fo = streams.FirstOpenedBetween(baselineSink, b - 500.0, b + 2500.0) - b;
+        std::printf("%3zu   %15.1f %7.1f   %20.1f %7.1f\n", run + 1, ao, a, fo, f);
+        keep(aligned, a);
+        keep(freeRunning, f);
+        keep(alignedOpened, ao);
+        keep(freeRunningOpened, fo);
     }
-    std::printf("\n");
+    std::printf("\nfirst sample out of the sink:\n");
     PrintSummary("horalia (aligned ticker)", aligned, options.runs);
     PrintSummary("free-running 1 s QTimer", freeRunning, options.runs);
+    std::printf("stream opened by the sound service:\n");
+    PrintSummary("horalia (aligned ticker)", alignedOpened, options.runs);
+    PrintSummary("free-running 1 s QTimer", freeRunningOpened, options.runs);
     std::printf("sink clock drift over the recording: %.2f ms (program sink), %.2f ms (baseline sink)\n",
                 programRecorder.DriftMsec(), baselineRecorder.DriftMsec());
     return 0;
