@@ -87,6 +87,9 @@ public:
     SEVENT* CurEvent() const { return FCurEvent; }
     int CurEventIndex() const { return FCurEventIndex; }
     const QString& SettingsPath() const { return FSettingsPath; }
+    // The event list in list order.
+    int EventCount() const override;
+    SEVENT* EventAt(int index) const override;
 
     TrayIcon* const Tray;
     SecondTicker* const Timer;
@@ -108,8 +111,6 @@ private:
     QString AlarmText() const override;
     bool PopupsChecked() const override;
     int IntervalItemIndex() const override;
-    int EventCount() const override;
-    SEVENT* EventAt(int index) const override;
     TDateTime LastAlarm() const override { return FLastAlarm; }
     void SetLastAlarm(TDateTime value) override { FLastAlarm = value; }
     int LastMinute() const override { return FLastMinute; }

@@ -1,0 +1,139 @@
+#include "MainWindowFixture.h"
+
+#include "Composer.h"
+#include "Dtunit.h"
+#include "TrayIcon.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+class MainWindowComposerTest : public MainWindowTest {
+protected:
+    // The spoken part for these tokens at the test's moment, every file of
+    // it present in the voice library folder.
+    QStringList Spoken(const QStringList& tokens)
+    {
+        QStringList list = {DateTime::FormatTimestamp(Now)};
+        list += tokens;
+        QString playlist;
+        EXPECT_TRUE(ExpandTokens(list, playlist));
+        QStringList files = playlist.split('|', Qt::SkipEmptyParts);
+        for (const QString& file : files)
+            Touch(QString(file).replace('\\', '/').toLower());
+        return files;
+    }
+
+    void SetSlots(const std::vector<int>& items)
+    {
+        for (int number = 0; number < 10; ++number)
+            Form->findChild<QComboBox*>(QStringLiteral("cbo%1").arg(number))
+                ->setCurrentIndex(number < int(items.size()) ? items[number] : 0);
+    }
+};
+
+} // namespace
+
+// The slot table: a wrong row speaks the wrong phrase or chime.
+TEST(ComposerSlotToken, GivesEachItemItsToken)
+{
+    const std::vector<std::pair<int, QString>> cases = {
+        {-1, ""}, {0, ""}, {1, "TODAY"}, {2, "NOW"}, {3, "YEAR"}, {4, "MONTH"}, {5, "DAY"},
+        {6, "WEEKDAY"}, {7, "HOUR"}, {8, "MINUTE"}, {9, "voicelib\\bell0.wav"},
+        {13, "voicelib\\bell4.wav"}, {18, "voicelib\\bell9.wav"}, {19, ""},
+    };
+    for (const auto& [item, token] : cases)
+        EXPECT_EQ(Composer::SlotToken(item), token) << "item " << item;
+}
+
+// The order of the pieces: the alarm file must come first, then the event
+// files, then the time; the empty pieces stay where they are.
+TEST(ComposerJoinPlaylist, PutsAlarmThenPrefixThenSpoken)
+{
+    struct Case {
+        bool alarm;
+        const char* alarmFile;
+        const char* prefix;
+        const char* spoken;
+        const char* playlist;
+    };
+    const Case cases[] = {
+        {false, "a.wav", "", "s1|s2", "s1|s2"},
+        {false, "a.wav", "e1|e2", "s1", "e1|e2|s1"},
+        {true, "a.wav", "e1", "s1", "a.wav|e1|s1"},
+        {true, "a.wav", "", "s1", "a.wav|s1"},
+        {true, "", "", "s1", "|s1"},
+        {true, "a.wav", "e1", "", "a.wav|e1|"},
+        {false, "a.wav", "e1", "", "e1|"},
+        {false, "a.wav", "", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Composer::JoinPlaylist(c.alarm, c.alarmFile, c.prefix, c.spoken), QString(c.playlist))
+            << c.playlist;
+}
+
+// Through the window: the slots in number order, repeats and chimes among
+// the phrases, and what the alarm flag and the prefix add.
+TEST_F(MainWindowComposerTest, SaySpeaksTheSlotsInNumberOrder)
+{
+    Start();
+    const QStringList spoken = Spoken({"NOW", "HOUR", "MINUTE", "voicelib\\bell3.wav", "NOW"});
+    SetSlots({2, 7, 0, 8, 12, 0, 0, 0, 0, 2});
+    Form->btnSay2->click();
+    EXPECT_EQ(Sound.SettledPaths(), spoken);
+}
+
+TEST_F(MainWindowComposerTest, EverySayButtonAndALeftTrayClickSpeak)
+{
+    Start();
+    const QStringList spoken = Spoken({"NOW"});
+    SetSlots({2});
+    int expected = 0;
+    for (QPushButton* say : {Form->btnSay, Form->btnSay2, Form->btnSay3}) {
+        say->click();
+        expected += spoken.size();
+        ASSERT_EQ(Sound.SettledPaths().size(), expected);
+    }
+    emit Form->Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
+    emit Form->Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
+    EXPECT_EQ(Sound.SettledPaths().size(), expected);
+    emit Form->Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
+    EXPECT_EQ(Sound.SettledPaths().size(), expected + spoken.size());
+}
+
+TEST_F(MainWindowComposerTest, AlarmFileThenPrefixThenTheTime)
+{
+    Start();
+    const QStringList spoken = Spoken({"HOUR"});
+    for (const char* file : {"alarm.wav", "e1.wav", "e2.wav"})
+        Touch(file);
+    SetSlots({7});
+    Form->txtAlarmFile->setText("alarm.wav");
+    Form->Say(true, "e1.wav|e2.wav");
+    EXPECT_EQ(Sound.SettledPaths(), QStringList({"alarm.wav", "e1.wav", "e2.wav"}) + spoken);
+}
+
+TEST_F(MainWindowComposerTest, AnEmptyAlarmFieldOrEmptySlotsLeaveOnlyTheRest)
+{
+    Start();
+    Touch("e1.wav");
+    Form->txtAlarmFile->setText("");
+    Form->Say(true, "e1.wav");
+    EXPECT_EQ(Sound.SettledPaths(), QStringList({"e1.wav"}));
+}
+
+TEST_F(MainWindowComposerTest, ReadsTheClockOnceAndSpeaksThatMoment)
+{
+    Start();
+    // Each reading of the clock moves it a minute on: a second reading would
+    // speak another minute than the first.
+    int readings = 0;
+    const TDateTime start = Now;
+    DateTime::SetClock([&] { return start + (readings++) / 1440.0; });
+    const QStringList spoken = Spoken({"HOUR", "MINUTE"});
+    SetSlots({7, 8});
+    Form->btnSay->click();
+    EXPECT_EQ(readings, 1);
+    EXPECT_EQ(Sound.SettledPaths(), spoken);
+}

@@ -1,0 +1,256 @@
+#include "MainWindowFixture.h"
+
+#include "ControlColor.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
+
+namespace {
+
+QStringList ItemTexts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts.append(list.item(row)->text());
+    return texts;
+}
+
+int SelectedRow(const QListWidget& list)
+{
+    const auto selected = list.selectedItems();
+    return selected.isEmpty() ? -1 : list.row(selected.first());
+}
+
+QColor Background(const QWidget& field)
+{
+    return field.palette().color(QPalette::Base);
+}
+
+class MainWindowEventsTest : public MainWindowTest {
+protected:
+    void ExpectEditorBound(bool bound)
+    {
+        const QColor color = QApplication::palette().color(bound ? QPalette::Base : QPalette::Button);
+        EXPECT_EQ(Form->txtEvent->isEnabled(), bound);
+        EXPECT_EQ(Form->txtDesc->isEnabled(), bound);
+        EXPECT_EQ(Form->txtFile->isEnabled(), bound);
+        EXPECT_EQ(Background(*Form->txtEvent), color);
+        EXPECT_EQ(Background(*Form->txtDesc), color);
+        EXPECT_EQ(Background(*Form->txtFile->lineEdit()), color);
+    }
+};
+
+} // namespace
+
+// The editor's binding: a fault here edits the wrong event, or lets the
+// user type into fields that belong to no event.
+TEST_F(MainWindowEventsTest, StartsUnboundWithoutEvents)
+{
+    Start();
+    ExpectEditorBound(false);
+    Form->mnuEventsPopup();
+    EXPECT_TRUE(Form->mnuAdd->isEnabled());
+    EXPECT_FALSE(Form->mnuPlay->isEnabled());
+    EXPECT_FALSE(Form->mnuDel->isEnabled());
+}
+
+TEST_F(MainWindowEventsTest, AddOnAnEmptyListBindsTheNewEvent)
+{
+    Start();
+    Form->mnuAdd->trigger();
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"00:00 - (новое событие)"});
+    EXPECT_EQ(SelectedRow(*Form->lstEvents), 0);
+    EXPECT_EQ(Form->CurEventIndex(), 0);
+    ASSERT_NE(Form->CurEvent(), nullptr);
+    EXPECT_EQ(Form->CurEvent()->Time, DateTime::Date());
+    EXPECT_EQ(Form->CurEvent()->LastFired, 0.0);
+    EXPECT_EQ(Form->txtEvent->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(Form->txtDesc->text(), QStringLiteral("(новое событие)"));
+    EXPECT_EQ(Form->txtFile->text(), QString());
+    ExpectEditorBound(true);
+    Form->mnuEventsPopup();
+    EXPECT_TRUE(Form->mnuPlay->isEnabled());
+    EXPECT_TRUE(Form->mnuDel->isEnabled());
+}
+
+TEST_F(MainWindowEventsTest, AddTwiceGivesTwoItemsAndBindsTheFirst)
+{
+    Start();
+    Form->mnuAdd->trigger();
+    Form->mnuAdd->trigger();
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
+    EXPECT_EQ(Form->CurEventIndex(), 0);
+    EXPECT_EQ(SelectedRow(*Form->lstEvents), 0);
+    EXPECT_EQ(Form->CurEvent(), Form->EventAt(0));
+    EXPECT_NE(Form->EventAt(0), Form->EventAt(1));
+}
+
+TEST_F(MainWindowEventsTest, AddCommitsTheEditsFirstAndSortsTheNewItemIn)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
+    Start();
+    Form->txtEvent->setText("23:10");
+    Form->txtDesc->setText("Сон");
+    Form->mnuAdd->trigger();
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
+    EXPECT_EQ(Form->CurEventIndex(), 0);
+    EXPECT_EQ(Form->EventAt(1)->Desc, QStringLiteral("Сон"));
+}
+
+TEST_F(MainWindowEventsTest, DeleteFreesTheEventAndUnbindsTheEditor)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav",
+              "[event2]", "time=13:00:00", "desc=Обед"});
+    Start();
+    Form->mnuDel->trigger();
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(SelectedRow(*Form->lstEvents), -1);
+    EXPECT_EQ(Form->CurEvent(), nullptr);
+    EXPECT_EQ(Form->CurEventIndex(), -1);
+    // The fields keep the deleted event's text.
+    EXPECT_EQ(Form->txtDesc->text(), QStringLiteral("Планёрка"));
+    ExpectEditorBound(false);
+    Form->mnuEventsPopup();
+    EXPECT_TRUE(Form->mnuAdd->isEnabled());
+    EXPECT_FALSE(Form->mnuPlay->isEnabled());
+    EXPECT_FALSE(Form->mnuDel->isEnabled());
+
+    // Nothing selected: Delete and Play do nothing; a commit has no event to write.
+    Form->mnuDel->trigger();
+    Form->mnuPlay->trigger();
+    Form->lstEventsEnter();
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"13:00 - Обед"});
+    EXPECT_TRUE(Sound.SettledPaths().isEmpty());
+}
+
+TEST_F(MainWindowEventsTest, ClickingAnItemBindsIt)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка",
+              "[event2]", "time=13:00:00", "desc=Обед", "file=dinner.wav"});
+    Start();
+    Form->lstEvents->setCurrentRow(1);
+    EXPECT_EQ(Form->CurEventIndex(), 1);
+    EXPECT_EQ(Form->CurEvent(), Form->EventAt(1));
+    EXPECT_EQ(Form->txtEvent->text(), QStringLiteral("13:00"));
+    EXPECT_EQ(Form->txtDesc->text(), QStringLiteral("Обед"));
+    EXPECT_EQ(Form->txtFile->text(), QStringLiteral("dinner.wav"));
+}
+
+// Play: the event's stored sound, then the time; never the unsaved edits.
+TEST_F(MainWindowEventsTest, PlayWithAndWithoutASoundFile)
+{
+    WriteIni({"[settings]", "ph0=2", "[event1]", "time=9:00:00", "desc=a", "file=ring.wav",
+              "[event2]", "time=10:00:00", "desc=b"});
+    Touch("ring.wav");
+    Touch("voicelib/now.wav");
+    Start();
+    Form->txtFile->setText("typed-but-not-committed.wav");
+    Form->mnuPlay->trigger();
+    ASSERT_TRUE(Sound.WaitForPlays(2));
+    EXPECT_EQ(Sound.SettledPaths().size(), 2);
+    EXPECT_EQ(Sound.Paths().at(0), QStringLiteral("ring.wav"));
+    EXPECT_TRUE(Sound.Paths().at(1).endsWith("NOW.WAV", Qt::CaseInsensitive));
+
+    Form->lstEvents->setCurrentRow(1);
+    Form->mnuPlay->trigger();
+    ASSERT_TRUE(Sound.WaitForPlays(3));
+    EXPECT_EQ(Sound.SettledPaths().size(), 3);
+    EXPECT_TRUE(Sound.Paths().at(2).endsWith("NOW.WAV", Qt::CaseInsensitive));
+}
+
+// Commits: a fault here loses edits, moves items, or keeps a fired event
+// from ever firing again.
+TEST_F(MainWindowEventsTest, ACommitRewritesTheItemInPlace)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка",
+              "[event2]", "time=12:00:00", "desc=Обед"});
+    Start();
+    Form->lstEvents->setCurrentRow(1);
+    Form->txtEvent->setText("08:00");
+    Form->txtDesc->setText("Ранний обед - с супом");
+    Form->txtFile->setText("soup.wav");
+    Form->lstEventsEnter();
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
+    EXPECT_EQ(Form->CurEventIndex(), 1);
+    EXPECT_EQ(SelectedRow(*Form->lstEvents), 1);
+    const SEVENT* event = Form->EventAt(1);
+    EXPECT_EQ(event->Time, DateTime::Date() + DateTime::EncodeTime(8, 0, 0));
+    EXPECT_EQ(event->File, QStringLiteral("soup.wav"));
+}
+
+TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
+    Start();
+    Form->txtDesc->setText("по странице");
+    Form->ctrlPages->setCurrentIndex(1);
+    EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по странице"));
+
+    Form->activateWindow();
+    QApplication::setActiveWindow(Form.get());
+    Form->txtDesc->setFocus();
+    Form->txtDesc->setText("по фокусу");
+    Form->lstEvents->setFocus();
+    EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по фокусу"));
+}
+
+TEST_F(MainWindowEventsTest, ACommitOnALaterDayReArmsAFiredEvent)
+{
+    WriteIni({"[settings]", "[event1]", "time=14:30:00", "desc=a"});
+    Start();
+    SEVENT* event = Form->EventAt(0);
+    event->LastFired = event->Time;  // as the scheduler marks it
+
+    Form->lstEventsEnter();
+    EXPECT_EQ(event->Time, event->LastFired) << "same day, same time: still fired";
+
+    Now += 1.0;
+    Form->lstEventsEnter();
+    EXPECT_EQ(event->Time, DateTime::Date() + DateTime::EncodeTime(14, 30, 0));
+    EXPECT_NE(event->Time, event->LastFired);
+}
+
+TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav"});
+    Start();
+    const SEVENT before = *Form->EventAt(0);
+    Form->txtEvent->setText("25:00");
+    Form->txtDesc->setText("changed");
+    RunHandler([&] { Form->lstEventsEnter(); });
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' is not a valid date and time"));
+    EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
+    const SEVENT* event = Form->EventAt(0);
+    EXPECT_EQ(event->Time, before.Time);
+    EXPECT_EQ(event->Desc, before.Desc);
+    EXPECT_EQ(event->File, before.File);
+    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"09:00 - Планёрка"});
+    EXPECT_EQ(Form->txtEvent->text(), QStringLiteral("25:00"));
+
+    // Add is abandoned, and so is a save: the file stays as it was.
+    const QByteArray file = IniBytes();
+    RunHandler([&] { Form->mnuAddClick(); });
+    RunHandler([&] { Form->AppEventsMinimize(); });
+    EXPECT_EQ(Boxes.Boxes.size(), 3u);
+    EXPECT_EQ(Form->lstEvents->count(), 1);
+    EXPECT_EQ(IniBytes(), file);
+}
+
+// Saving the list: every event, in list order, with the editor's edits.
+TEST_F(MainWindowEventsTest, SaveWritesTheEventsInListOrder)
+{
+    WriteIni({"[settings]", "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",
+              "[event2]", "time=9:00:00", "desc=Планёрка"});
+    Start();
+    Form->txtDesc->setText("Летучка");
+    Form->Button1->click();
+    const QByteArray bytes = IniBytes();
+    const int events = bytes.indexOf("[event1]");
+    ASSERT_GE(events, 0);
+    EXPECT_EQ(bytes.mid(events),
+              TextCodec::ToCp1251("[event1]\r\ntime=9:00:00\r\ndesc=Летучка\r\nfile=\r\n\r\n"
+                                  "[event2]\r\ntime=13:15:00\r\ndesc=Обед\r\nfile=dinner.wav\r\n\r\n"));
+}

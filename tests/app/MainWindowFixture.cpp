@@ -1,0 +1,155 @@
+#include "MainWindowFixture.h"
+
+#include "Application.h"
+#include "MemIniFile.h"
+#include "TextCodec.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace {
+
+// The windows need the program's application object, with its error box.
+class TestApplication : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "main_window_test";
+        static char* argv[] = {name, nullptr};
+        FApplication = std::make_unique<Application>(argc, argv);
+        FApplication->setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override { FApplication.reset(); }
+
+private:
+    std::unique_ptr<Application> FApplication;
+};
+
+[[maybe_unused]] testing::Environment* const testApplication =
+    testing::AddGlobalTestEnvironment(new TestApplication);
+
+} // namespace
+
+void RunHandler(const std::function<void()>& handler)
+{
+    bool done = false;
+    QTimer::singleShot(0, [&] {
+        done = true;
+        handler();
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void RecordingSound::playFile(const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    FPaths.append(path);
+    FChanged.notify_all();
+}
+
+QStringList RecordingSound::Paths() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FPaths;
+}
+
+bool RecordingSound::WaitForPlays(int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, timeout, [&] { return FPaths.size() >= count; });
+}
+
+QStringList RecordingSound::SettledPaths() const
+{
+    QStringList paths = Paths();
+    for (;;) {
+        QThread::msleep(100);
+        const QStringList now = Paths();
+        if (now == paths)
+            return now;
+        paths = now;
+    }
+}
+
+MessageBoxCatcher::MessageBoxCatcher()
+{
+    connect(&FTimer, &QTimer::timeout, this, &MessageBoxCatcher::Poll);
+    FTimer.start(5);
+}
+
+void MessageBoxCatcher::Poll()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box || !box->isVisible())
+            continue;
+        Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+                         static_cast<int>(box->buttons().size())});
+        box->done(QMessageBox::Ok);
+    }
+}
+
+void MainWindowTest::SetUp()
+{
+    ASSERT_TRUE(FFolder.isValid());
+    ASSERT_TRUE(FConfigHome.isValid());
+    qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
+    FStartFolder = QDir::currentPath();
+    DateTime::SetClock([this] { return Now; });
+    SetSoundService(&Sound);
+}
+
+void MainWindowTest::TearDown()
+{
+    Form.reset();
+    SetSoundService(nullptr);
+    DateTime::SetClock({});
+    QDir::setCurrent(FStartFolder);
+}
+
+QString MainWindowTest::AutostartPath() const
+{
+    return FConfigHome.filePath(QStringLiteral("autostart/Horalia.desktop"));
+}
+
+void MainWindowTest::WriteIni(const QStringList& lines) const
+{
+    QFile file(IniPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TextCodec::ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+bool MainWindowTest::IniExists() const
+{
+    return QFileInfo::exists(IniPath());
+}
+
+QString MainWindowTest::IniValue(const QString& key) const
+{
+    return TMemIniFile(IniPath()).ReadString(QStringLiteral("settings"), key, QStringLiteral("<missing>"));
+}
+
+QByteArray MainWindowTest::IniBytes() const
+{
+    QFile file(IniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void MainWindowTest::Touch(const QString& relativePath) const
+{
+    const QString path = FFolder.filePath(relativePath);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+}
+
+TfrmMain& MainWindowTest::Start()
+{
+    Form = std::make_unique<TfrmMain>(ProgramFolder());
+    return *Form;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "DateTime.h"
+#include "SoundService.h"
+#include "TfrmMain.h"
+
+#include <QByteArray>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Runs a handler from the event loop, as the program runs its handlers: an
+// exception it raises ends in the application's standard error box.
+void RunHandler(const std::function<void()>& handler);
+
+// Stands in for the system's sound: every file "plays" at once and is
+// recorded in order.
+class RecordingSound : public SoundService {
+public:
+    void playFile(const QString& path) override;
+    void purge() override {}
+
+    QStringList Paths() const;
+    // Waits until at least count files have played; false on time-out.
+    bool WaitForPlays(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    // What has played once a short quiet time has passed.
+    QStringList SettledPaths() const;
+
+private:
+    mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;
+    QStringList FPaths;
+};
+
+// Closes every message box that opens, as a user pressing OK would, and
+// remembers what it said.
+class MessageBoxCatcher : public QObject {
+public:
+    struct Box {
+        QString Caption;
+        QString Text;
+        QMessageBox::Icon Icon;
+        QWidget* Parent;
+        int ButtonCount;
+    };
+
+    MessageBoxCatcher();
+    std::vector<Box> Boxes;
+
+private:
+    void Poll();
+    QTimer FTimer;
+};
+
+// Each test runs the main window in a fresh temporary folder that stands
+// for the executable's, with its own autostart folder, a fixed clock and the
+// recording sound.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // 19.12.2026 14:05:30 unless a test sets another moment.
+    TDateTime Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
+
+    QString ProgramFolder() const { return FFolder.path(); }
+    QString IniPath() const { return FFolder.filePath(QStringLiteral("horalia.ini")); }
+    QString AutostartPath() const;
+
+    // Writes horalia.ini as Windows-1251 with CR LF from lines of text.
+    void WriteIni(const QStringList& lines) const;
+    bool IniExists() const;
+    // The value of a key in the [settings] section as the file holds it.
+    QString IniValue(const QString& key) const;
+    QByteArray IniBytes() const;
+    // Creates an empty file (and its folders) below the program folder.
+    void Touch(const QString& relativePath) const;
+
+    TfrmMain& Start();
+    std::unique_ptr<TfrmMain> Form;
+    RecordingSound Sound;
+    MessageBoxCatcher Boxes;
+
+private:
+    QTemporaryDir FFolder;
+    QTemporaryDir FConfigHome;
+    QString FStartFolder;
+};

@@ -1,0 +1,273 @@
+#include "MainWindowFixture.h"
+
+#include "Application.h"
+#include "AutostartEntry.h"
+#include "Dtunit.h"
+#include "FileSystem.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+// Runs the event loop until the program asks it to end; -1 when it does not
+// within the time-out.
+int RunUntilExit(std::function<void()> action)
+{
+    QTimer::singleShot(0, action);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); });
+    return QCoreApplication::exec();
+}
+
+QStringList ItemTexts(const QListWidget& list)
+{
+    QStringList texts;
+    for (int row = 0; row < list.count(); ++row)
+        texts.append(list.item(row)->text());
+    return texts;
+}
+
+} // namespace
+
+// Start-up: a fault here leaves the user without a window, or plays or
+// writes something nobody asked for.
+TEST_F(MainWindowTest, StartsShownWithoutASettingsFile)
+{
+    TfrmMain& form = Start();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_FALSE(form.TrayActive());
+    EXPECT_EQ(form.ctrlPages->currentIndex(), 0);
+    EXPECT_EQ(form.lstEvents->count(), 0);
+    EXPECT_EQ(form.CurEvent(), nullptr);
+    EXPECT_EQ(form.cboConstant->currentIndex(), 0);
+    EXPECT_FALSE(form.chkAlarm->isChecked());
+    EXPECT_FALSE(form.txtAlarm->isEnabled());
+    EXPECT_EQ(form.txtAlarm->text(), QStringLiteral("00:00"));
+    EXPECT_TRUE(Sound.SettledPaths().isEmpty());
+    EXPECT_FALSE(IniExists());
+    EXPECT_EQ(QDir::currentPath(), QDir(ProgramFolder()).canonicalPath());
+    EXPECT_EQ(form.txtAlarmFile->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(form.txtFile->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(form.txtWelcome->InitialDir(), QStringLiteral("voicelib"));
+}
+
+TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
+{
+    WriteIni({"[settings]", "state=0"});
+    TfrmMain& form = Start();
+    EXPECT_TRUE(form.TrayActive());
+    // No notification area here: the window waits on the task bar instead.
+    EXPECT_TRUE(form.isMinimized());
+
+    form.mnuActivate->trigger();
+    EXPECT_FALSE(form.TrayActive());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+}
+
+TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
+{
+    WriteIni({"[settings]", "state=0"});
+    const QByteArray before = IniBytes();
+    TfrmMain& form = Start();
+    form.showNormal();
+    EXPECT_FALSE(form.TrayActive());
+    EXPECT_EQ(IniBytes(), before);
+    // Minimised again by the user, it goes back into the tray and saves.
+    form.showMinimized();
+    EXPECT_TRUE(form.TrayActive());
+    EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
+    EXPECT_NE(IniBytes(), before);
+}
+
+TEST_F(MainWindowTest, PlaysTheWelcomeFileAndSkipsAMissingOne)
+{
+    Touch("hello.wav");
+    WriteIni({"[settings]", "welcome=hello.wav"});
+    Start();
+    EXPECT_EQ(Sound.SettledPaths(), QStringList{"hello.wav"});
+    Form.reset();
+
+    WriteIni({"[settings]", "welcome=missing.wav"});
+    Start();
+    EXPECT_EQ(Sound.SettledPaths(), QStringList{"hello.wav"});
+}
+
+TEST_F(MainWindowTest, LoadsTheSettingsIntoTheControls)
+{
+    WriteIni({"[settings]", "constant=10", "popup=1", "alarm=1", "time=07:30", "file=bell.wav",
+              "welcome=", "ph0=2", "ph1=7", "ph2=8", "ph9=18", "state=1",
+              "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",
+              "[event2]", "time=9:00:00", "desc=Планёрка", "file="});
+    TfrmMain& form = Start();
+    EXPECT_EQ(form.cboConstant->currentIndex(), 10);
+    EXPECT_TRUE(form.chkPopups->isChecked());
+    EXPECT_TRUE(form.chkAlarm->isChecked());
+    EXPECT_TRUE(form.txtAlarm->isEnabled());
+    EXPECT_TRUE(form.txtAlarmFile->isEnabled());
+    EXPECT_EQ(form.txtAlarm->text(), QStringLiteral("07:30"));
+    EXPECT_EQ(form.txtAlarmFile->text(), QStringLiteral("bell.wav"));
+    EXPECT_EQ(form.cbo0->currentIndex(), 2);
+    EXPECT_EQ(form.cbo1->currentIndex(), 7);
+    EXPECT_EQ(form.cbo2->currentIndex(), 8);
+    EXPECT_EQ(form.cbo3->currentIndex(), 0);
+    EXPECT_EQ(form.cbo9->currentIndex(), 18);
+    // Sorted by time of day, whatever the section numbers; the first is bound.
+    EXPECT_EQ(ItemTexts(*form.lstEvents), QStringList({"09:00 - Планёрка", "13:15 - Обед"}));
+    EXPECT_EQ(form.CurEventIndex(), 0);
+    EXPECT_EQ(form.txtEvent->text(), QStringLiteral("09:00"));
+    EXPECT_EQ(form.txtDesc->text(), QStringLiteral("Планёрка"));
+    EXPECT_TRUE(form.txtDesc->isEnabled());
+}
+
+// Hiding and exiting: a fault here writes the file when it must not, loses
+// the settings on exit, or ends the program when the user only closed it.
+TEST_F(MainWindowTest, CloseBoxHidesIntoTheTrayAndWritesNothing)
+{
+    TfrmMain& form = Start();
+    form.close();
+    EXPECT_TRUE(form.TrayActive());
+    EXPECT_FALSE(form.Exiting());
+    EXPECT_FALSE(IniExists());
+}
+
+TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
+{
+    TfrmMain& form = Start();
+    form.showMinimized();
+    EXPECT_TRUE(form.TrayActive());
+    EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
+
+    form.mnuActivate->trigger();
+    QFile::remove(IniPath());
+    for (QPushButton* ok : {form.Button1, form.btnOK2, form.btnOK3}) {
+        form.mnuActivate->trigger();
+        ok->click();
+        EXPECT_TRUE(form.TrayActive());
+        EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
+        QFile::remove(IniPath());
+    }
+}
+
+TEST_F(MainWindowTest, SaveWritesTheSettingsSectionInItsKeyOrder)
+{
+    TfrmMain& form = Start();
+    form.cboConstant->setCurrentIndex(10);
+    form.chkAlarm->setChecked(true);
+    form.txtAlarm->setText("07:30");
+    form.cbo1->setCurrentIndex(9);
+    form.Button1->click();
+    EXPECT_EQ(IniBytes(),
+              QByteArray("[settings]\r\nconstant=10\r\npopup=0\r\nalarm=1\r\ntime=07:30\r\nfile=\r\nwelcome=\r\n"
+                         "ph0=0\r\nph1=9\r\nph2=0\r\nph3=0\r\nph4=0\r\nph5=0\r\nph6=0\r\nph7=0\r\nph8=0\r\nph9=0\r\n"
+                         "state=0\r\n\r\n"));
+}
+
+TEST_F(MainWindowTest, ExitFromTheTrayMenuSavesStateZeroAndEnds)
+{
+    WriteIni({"[settings]", "state=0"});
+    TfrmMain& form = Start();
+    EXPECT_EQ(RunUntilExit([&] { form.mnuExit->trigger(); }), 0);
+    EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
+}
+
+TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
+{
+    for (auto exitButton : {&TfrmMain::btnExit, &TfrmMain::btnExit2, &TfrmMain::btnExit3}) {
+        TfrmMain& form = Start();
+        EXPECT_EQ(RunUntilExit([&] { (form.*exitButton)->click(); }), 0);
+        EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
+        EXPECT_FALSE(form.isVisible());
+        Form.reset();
+        QFile::remove(IniPath());
+    }
+}
+
+TEST_F(MainWindowTest, CloseFromOutsideWhileInTheTrayEndsWithoutSaving)
+{
+    WriteIni({"[settings]", "state=0", "constant=3"});
+    const QByteArray before = IniBytes();
+    TfrmMain& form = Start();
+    form.cboConstant->setCurrentIndex(5);
+    EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
+    EXPECT_EQ(IniBytes(), before);
+}
+
+TEST_F(MainWindowTest, AFailedSaveOnExitKeepsTheProgramRunningAndTheNextCloseSavesAgain)
+{
+    TfrmMain& form = Start();
+    // A folder where the file should be: it cannot be read, so nothing is written.
+    ASSERT_TRUE(QDir().mkdir(IniPath()));
+    form.btnExit->click();
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains("horalia.ini"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.TrayActive());
+    EXPECT_TRUE(form.Exiting());
+
+    ASSERT_TRUE(QDir().rmdir(IniPath()));
+    // The close box now takes the way out too.
+    EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
+    EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
+    EXPECT_EQ(Boxes.Boxes.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
+{
+    TfrmMain& form = Start();
+    ASSERT_TRUE(QDir().mkdir(IniPath()));
+    RunHandler([&] { form.Button1->click(); });
+    EXPECT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(form.TrayActive());
+}
+
+// Autostart: a fault here leaves a stale path in the entry, or swallows a
+// failed write without telling the user.
+TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartUp)
+{
+    AutostartEntry(AutostartPath()).write("/old/place/horalia");
+    TfrmMain& form = Start();
+    EXPECT_TRUE(form.chkAutostart->isChecked());
+    QFile entry(AutostartPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QByteArray text = entry.readAll();
+    EXPECT_FALSE(text.contains("/old/place/horalia"));
+    EXPECT_TRUE(text.contains(AutostartEntry::ExecValue(FileSystem::ExeName()).toUtf8()));
+}
+
+TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)
+{
+    TfrmMain& form = Start();
+    EXPECT_FALSE(form.chkAutostart->isChecked());
+    EXPECT_FALSE(QFile::exists(AutostartPath()));
+    form.chkAutostart->click();
+    EXPECT_TRUE(QFile::exists(AutostartPath()));
+    form.chkAutostart->click();
+    EXPECT_FALSE(QFile::exists(AutostartPath()));
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
+{
+    TfrmMain& form = Start();
+    // A file where the autostart folder should be: no entry can be written.
+    QFile blocker(QFileInfo(AutostartPath()).path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    form.chkAutostart->click();
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Failed to set data for 'Horalia'"));
+    EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Boxes.Boxes[0].Parent, &form);
+    EXPECT_EQ(Boxes.Boxes[0].ButtonCount, 1);
+    EXPECT_TRUE(form.chkAutostart->isChecked());
+}
