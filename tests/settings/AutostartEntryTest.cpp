@@ -294,7 +294,10 @@ TEST_F(AutostartEntryTest, GioLaunchesTheEntry)
         process.start(gio, {"launch", entry.FilePath()});
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 0) << name << ": " << process.readAll().toStdString();
-        EXPECT_TRUE(WaitForFile(mark)) << name;
+        if (!WaitForFile(mark)) {
+            ADD_FAILURE() << name << ": the program did not run";
+            continue;
+        }
         // The script may still be writing its mark.
         QElapsedTimer timer;
         timer.start();

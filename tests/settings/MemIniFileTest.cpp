@@ -93,20 +93,21 @@ TEST_F(MemIniFileTest, OtherLetterCaseIsReadAndRewrittenInPlace)
 // Catches a bare header, or a header with only comments, counting as a present section.
 TEST_F(MemIniFileTest, SectionIsPresentOnlyWhileItHoldsALine)
 {
-    WriteBytes(Path(), Cp1251Lines("[event1]\n[event2]\n;comment\n\n[event3]\nno equals sign\n[event4]\ntime=\n"));
+    WriteBytes(Path(), Cp1251Lines("[event1]\n[event2]\n;comment\n\n[event3]\nno equals sign\n[event4]\ntime=\n[event5]\n  \n"));
     TMemIniFile ini(Path());
     EXPECT_FALSE(ini.SectionExists("event1"));
     EXPECT_FALSE(ini.SectionExists("event2"));
     EXPECT_TRUE(ini.SectionExists("event3"));
     EXPECT_TRUE(ini.SectionExists("event4"));
-    EXPECT_FALSE(ini.SectionExists("event5"));
+    EXPECT_TRUE(ini.SectionExists("event5"));   // blanks are a line, not an empty one
+    EXPECT_FALSE(ini.SectionExists("event6"));
     // A write into the bare header fills it where it stands.
     ini.WriteString("event1", "time", "9:00:00");
     ini.EraseSection("event4");
     EXPECT_FALSE(ini.SectionExists("event4"));
     ini.UpdateFile();
     EXPECT_EQ(ReadBytes(Path()), Cp1251Lines(
-        "[event1]\ntime=9:00:00\n\n[event2]\n\n[event3]\nno equals sign\n\n"));
+        "[event1]\ntime=9:00:00\n\n[event2]\n\n[event3]\nno equals sign\n\n[event5]\n  \n\n"));
 }
 
 // Catches lines split only at CR LF: files edited elsewhere end lines in LF or CR.
@@ -270,6 +271,15 @@ TEST_F(MemIniFileTest, SaveKeepsPermissionsAndLinks)
     viaLink.UpdateFile();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ReadBytes(Path()), QByteArray("[s]\r\na=3\r\n\r\n"));
+
+    // A new file gets the usual mode for this user's umask.
+    const mode_t mask = umask(022);
+    TMemIniFile fresh(FDir.filePath("new.ini"));
+    fresh.WriteInteger("s", "a", 1);
+    fresh.UpdateFile();
+    umask(mask);
+    ASSERT_EQ(stat(QFile::encodeName(FDir.filePath("new.ini")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 // Catches sections and entries added in the wrong place, or an erase removing more than one section.
