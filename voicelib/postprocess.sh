@@ -29,11 +29,14 @@ trim)
     seconds=$(soxi -D "$raw" 2>/dev/null) || die "$name: the synthesiser wrote no sound file ($raw)"
     awk -v s="$seconds" 'BEGIN { exit !(s >= 0.15) }' \
         || die "$name: the synthesiser wrote only $seconds s ($raw)"
-
-    sox "$raw" -e floating-point -b 32 "$trimmed" remix - rate -v "$rate" gain -n -6 \
+    # The first stats are the synthesiser's own level, the second the trimmed file's.
+    sox "$raw" -e floating-point -b 32 "$trimmed" remix - stats rate -v "$rate" gain -n -6 \
         silence 1 0.005 "$threshold" reverse silence 1 0.005 "$threshold" reverse \
         pad "$pad" "$pad" stats 2>"$work/trimmed/$name.stats" \
         || { cat "$work/trimmed/$name.stats" >&2; die "$name: sox could not trim $raw"; }
+    # Normalising blows the noise of a silent file up to speech level: refuse it.
+    awk '$1 == "Pk" && $2 == "lev" { loud = $4 != "-inf" && $4 + 0 > -40; exit } END { exit !loud }' \
+        "$work/trimmed/$name.stats" || die "$name: the synthesiser wrote only silence ($raw)"
 
     seconds=$(soxi -D "$trimmed")
     awk -v s="$seconds" 'BEGIN { exit !(s >= 0.15) }' \
