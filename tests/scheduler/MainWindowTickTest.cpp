@@ -1,0 +1,122 @@
+#include "MainWindowFixture.h"
+
+#include "Panel.h"
+#include "eventunit.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace {
+
+class MainWindowTickTest : public MainWindowTest {
+protected:
+    // A settings file with the time spoken as "now" and the rest given.
+    void WriteSettings(const QStringList& settings, const QStringList& events = {})
+    {
+        QStringList lines{QStringLiteral("[settings]"), QStringLiteral("ph0=2"), QStringLiteral("state=1")};
+        WriteIni(lines + settings + QStringList{QString()} + events);
+        Touch(QStringLiteral("voicelib/now.wav"));
+    }
+
+    // Ticks once a second, 2 ms past each whole second, from..to inclusive.
+    void TickThrough(int hour, int minute, int second, int toHour, int toMinute, int toSecond)
+    {
+        const TDateTime day = DateTime::EncodeDate(2026, 12, 19);
+        const TDateTime to = day + DateTime::EncodeTime(toHour, toMinute, toSecond, 2);
+        for (TDateTime t = day + DateTime::EncodeTime(hour, minute, second, 2); t <= to + 1e-9; t += 1.0 / 86400.0) {
+            Now = t;
+            Form->TimerTimer();
+        }
+    }
+
+    QStringList PlayedNames() const
+    {
+        QStringList names;
+        for (QString path : Sound.SettledPaths())
+            names << QFileInfo(path.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
+        return names;
+    }
+
+    QStringList PopupTexts() const
+    {
+        QStringList texts;
+        for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
+            if (popup->isVisible())
+                texts << popup->pnlText->caption();
+        return texts;
+    }
+};
+
+} // namespace
+
+// The real form's tick, with its controls, event list and player: catches
+// host methods wired to the wrong control, a start-up minute that is not
+// remembered, or an alarm that does not put its file and the events' files
+// in front of the time.
+TEST_F(MainWindowTickTest, AlarmWithTwoDueEventsPlaysOnceWithPopupsInOrder)
+{
+    WriteSettings({QStringLiteral("constant=10"), QStringLiteral("popup=1"), QStringLiteral("alarm=1"),
+                   QStringLiteral("time=07:00"), QStringLiteral("file=alarm.wav")},
+                  {QStringLiteral("[event1]"), QStringLiteral("time=7:00:00"), QStringLiteral("desc=Зарядка"),
+                   QStringLiteral("file=gym.wav"), QString(), QStringLiteral("[event2]"),
+                   QStringLiteral("time=7:00:00"), QStringLiteral("desc=Чай"), QStringLiteral("file=tea.wav")});
+    for (const char* file : {"alarm.wav", "gym.wav", "tea.wav"})
+        Touch(QString::fromLatin1(file));
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 6, 59, 30);
+    Start();
+
+    TickThrough(6, 59, 31, 7, 0, 59);
+
+    EXPECT_EQ(PlayedNames(), QStringList({"alarm.wav", "gym.wav", "tea.wav", "now.wav"}));
+    EXPECT_EQ(PopupTexts(), QStringList({"Зарядка", "Чай", "ЗВЕНИТ БУДИЛЬНИК!!!"}));
+    EXPECT_EQ(frmEvent->pnlText->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
+}
+
+TEST_F(MainWindowTickTest, NothingInTheStartUpMinuteThenTheNextHour)
+{
+    WriteSettings({QStringLiteral("constant=10"), QStringLiteral("alarm=1"), QStringLiteral("time=12:00")});
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 12, 0, 30);
+    Start();
+
+    TickThrough(12, 0, 31, 12, 1, 5);
+    EXPECT_TRUE(Sound.SettledPaths().isEmpty());
+    TickThrough(12, 59, 58, 13, 0, 3);
+    EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
+}
+
+// Catches a form whose interval ignores a change of the list until a save,
+// or maps the list's items to the wrong minutes.
+TEST_F(MainWindowTickTest, IntervalFollowsTheListAtTheNextTick)
+{
+    WriteSettings({});
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 10, 3, 30);
+    Start();
+    EXPECT_EQ(Form->IntervalMinutes(), 0);
+
+    TickThrough(10, 4, 0, 10, 5, 2);
+    EXPECT_TRUE(Sound.SettledPaths().isEmpty());
+    Form->cboConstant->setCurrentIndex(7);
+    EXPECT_EQ(Form->IntervalMinutes(), 15);
+    Form->cboConstant->setCurrentIndex(5);
+    EXPECT_EQ(Form->IntervalMinutes(), 5);
+    TickThrough(10, 5, 3, 10, 5, 3);
+    EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
+}
+
+// Catches a Timer that is not started or not connected to TimerTimer: the
+// event loop alone must make the clock speak.
+TEST_F(MainWindowTickTest, TimerDrivesTheTickFromTheEventLoop)
+{
+    WriteSettings({QStringLiteral("constant=1")});
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 8, 59, 59, 500);
+    Start();
+    EXPECT_TRUE(Form->Timer->IsActive());
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 9, 0, 0, 500);
+
+    QElapsedTimer waited;
+    waited.start();
+    while (Sound.Paths().isEmpty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
+}
