@@ -50,7 +50,7 @@ TEST(SaveCrash, KilledSaveLeavesOldOrNewFileWhole)
     ASSERT_NE(versionA, versionB);
     WriteBytes(path, versionA);
 
-    // How long one load and save takes here, to spread the kills over it.
+    // How long one save takes here, to spread the kills over a few.
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 10; ++i) {
@@ -68,8 +68,9 @@ TEST(SaveCrash, KilledSaveLeavesOldOrNewFileWhole)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Loaded once, so that most of the time goes into writing.
+            TMemIniFile ini(path);
             for (;;) {
-                TMemIniFile ini(path);
                 FillVersion(ini, ini.ReadString("settings", "marker", "") == "A" ? 'B' : 'A');
                 ini.UpdateFile();
             }
