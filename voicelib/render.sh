@@ -4,9 +4,10 @@
 #
 #   render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR
 #
-# VOICE is festival or espeak. Everything is rendered into WORK_DIR first and
-# moves into OUT_DIR only when every file has passed, so a failed render never
-# leaves a half-made library behind.
+# VOICE is festival or espeak; Festival also reads the stress marks of
+# festival-stress.tsv beside this script. Everything is rendered into WORK_DIR
+# first and moves into OUT_DIR only when every file has passed, so a failed
+# render never leaves a half-made library behind.
 set -eu
 
 die() {
@@ -53,8 +54,15 @@ festival)
     # more than synthesising a word.
     awk -F '\t' -v dir="$work/raw" '
         BEGIN { print "(voice_msu_ru_nsh_clunits)" }
-        { printf "(utt.save.wave (utt.synth (Utterance Text \"%s\")) \"%s/%s.wav\" (quote riff))\n", $2, dir, $1 }
-    ' "$phrases" >"$work/synth.scm"
+        FILENAME != ARGV[ARGC - 1] { if ($0 !~ /^#/ && NF == 2) stressed[$1] = $2; next }
+        {
+            n = split($2, words, " ")
+            text = ""
+            for (i = 1; i <= n; i++)
+                text = text (i > 1 ? " " : "") (words[i] in stressed ? stressed[words[i]] : words[i])
+            printf "(utt.save.wave (utt.synth (Utterance Text \"%s\")) \"%s/%s.wav\" (quote riff))\n", text, dir, $1
+        }
+    ' "$here/festival-stress.tsv" "$phrases" >"$work/synth.scm"
     festival -b "$work/synth.scm" || die "festival failed on $work/synth.scm"
     ;;
 espeak)
