@@ -60,8 +60,9 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
 
 void MaskEdit::reportInvalidInput()
 {
-    setFocus(Qt::OtherFocusReason);
     Application::showException(invalidInputMessage());
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent* event)

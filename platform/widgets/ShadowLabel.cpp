@@ -1,5 +1,6 @@
 #include "ShadowLabel.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 ShadowLabel::ShadowLabel(QWidget* parent)
@@ -39,4 +40,32 @@ void ShadowLabel::paintEvent(QPaintEvent* event)
     }
     painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     painter.drawText(area, flags, text());
+}
+
+void ShadowLabel::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    emit mouseEntered();
+}
+
+void ShadowLabel::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    emit mouseLeft();
+}
+
+void ShadowLabel::mousePressEvent(QMouseEvent* event)
+{
+    FPressed = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void ShadowLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A click is a press and a release of the left button over the label.
+    const bool click = FPressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    FPressed = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click)
+        emit clicked();
 }

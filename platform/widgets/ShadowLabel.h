@@ -4,7 +4,8 @@
 #include <QLabel>
 
 // A label that draws a copy of its text in the shadow colour, offset by the
-// shadow width towards the upper left, beneath the text itself.
+// shadow width towards the upper left, beneath the text itself. It reports
+// clicks and the mouse entering and leaving it, so that it can serve as a link.
 class ShadowLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(int shadowSize READ shadowSize WRITE SetShadowSize)
@@ -20,10 +21,20 @@ public:
     QColor shadowColor() const;
     void setShadowColor(const QColor& color);
 
+signals:
+    void clicked();
+    void mouseEntered();
+    void mouseLeft();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int FShadowSize = 1;
     QColor FShadowColor;
+    bool FPressed = false;
 };

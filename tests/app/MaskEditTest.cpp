@@ -1,0 +1,103 @@
+#include "MaskEdit.h"
+#include "WidgetTestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+// Catches the text losing its blanks or its ":" (the settings file and the
+// alarm comparison read it), for set texts and for typed keys.
+TEST(MaskEdit, TextKeepsTheColonAndTheBlanks)
+{
+    MaskEdit edit;
+    EXPECT_EQ(edit.text(), QStringLiteral("  :  "));
+    EXPECT_EQ(edit.displayText(), QStringLiteral("__:__"));
+
+    for (const char* text : {" 7:30", "07:30", "  :  ", "99:99", "23:5 "}) {
+        edit.setText(QString::fromLatin1(text));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(text));
+    }
+
+    struct Typed {
+        const char* keys;
+        const char* text;
+        bool complete;
+    };
+    for (const Typed& t : {Typed{"0730", "07:30", true}, Typed{" 730", " 7:30", true}, Typed{"7", "7 :  ", false},
+             Typed{"12", "12:  ", false}, Typed{"1a2b3c4", "12:34", true}}) {
+        edit.setText(QString());
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, QString::fromLatin1(t.keys));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(t.text)) << t.keys;
+        EXPECT_EQ(edit.hasAcceptableInput(), t.complete) << t.keys;
+    }
+}
+
+namespace {
+
+// A window with the time field and a second field to move the focus to.
+struct TimeFieldWindow {
+    QWidget window;
+    MaskEdit* time = new MaskEdit(&window);
+    QLineEdit* other = new QLineEdit(&window);
+
+    TimeFieldWindow()
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(time);
+        layout->addWidget(other);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        time->setFocus(Qt::OtherFocusReason);
+    }
+    void leave()
+    {
+        other->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+} // namespace
+
+// Catches an incomplete time leaving its field silently (the alarm would
+// never match), and a complaint about a field the user did not touch.
+TEST(MaskEdit, LeavingAfterAChangeWithADigitMissingIsReportedAndKeepsTheFocus)
+{
+    MessageBoxAnswerer answerer;
+    {
+        TimeFieldWindow w;
+        w.leave();
+        EXPECT_EQ(answerer.count(), 0) << "untouched empty field";
+        EXPECT_TRUE(w.other->hasFocus());
+    }
+    {
+        TimeFieldWindow w;
+        w.time->setCursorPosition(0);
+        QTest::keyClicks(w.time, QStringLiteral("730"));
+        w.leave();
+        EXPECT_EQ(answerer.count(), 1);
+        EXPECT_EQ(answerer.lastText(), MaskEdit::invalidInputMessage());
+        EXPECT_EQ(answerer.lastIcon(), QMessageBox::Critical);
+        EXPECT_TRUE(w.time->hasFocus());
+        EXPECT_EQ(w.time->text(), QStringLiteral("73:0 "));
+
+        // Escape abandons the change; then the field may be left.
+        QTest::keyClick(w.time, Qt::Key_Escape);
+        EXPECT_EQ(w.time->text(), QStringLiteral("  :  "));
+        w.leave();
+        EXPECT_EQ(answerer.count(), 1);
+        EXPECT_TRUE(w.other->hasFocus());
+    }
+    {
+        TimeFieldWindow w;
+        w.time->setCursorPosition(0);
+        QTest::keyClicks(w.time, QStringLiteral(" 730"));
+        w.leave();
+        EXPECT_EQ(answerer.count(), 1) << "a complete time with a one-digit hour";
+        EXPECT_TRUE(w.other->hasFocus());
+    }
+}
