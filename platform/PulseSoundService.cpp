@@ -18,7 +18,7 @@ namespace {
 constexpr pa_usec_t kMs = PA_USEC_PER_MSEC;
 // The server holds little audio ahead: a file's call then returns close to
 // the file's real end, and a flush is heard at once.
-constexpr pa_usec_t kTargetLatency = 50 * kMs;
+constexpr pa_usec_t kTargetLatency = 70 * kMs;
 constexpr pa_usec_t kRequestSize = 10 * kMs;
 // Files are decoded and written in small chunks, so a purge is seen between two.
 constexpr int kChunkMs = 20;

@@ -23,6 +23,15 @@
 #include <thread>
 #include <vector>
 
+// The baseline's pa_simple runs a second main loop beside the service's; the two
+// pass memory through libpulse's lock-free free lists, whose atomics the
+// thread sanitizer cannot see in the uninstrumented library. Only read by a
+// sanitized build.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "race:libpulsecommon-16.1.so\n";
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <thread>
 
 using SoundFixtures::LongestQuietRun;
@@ -229,4 +230,36 @@ TEST_F(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 550 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
     EXPECT_NEAR(segments[0].lengthMs(), 300, 12);
+}
+
+namespace {
+
+std::string SinkInputs()
+{
+    std::string text;
+    if (FILE* pactl = ::popen("pactl list sink-inputs 2>/dev/null", "r")) {
+        char buffer[4096];
+        while (const size_t got = std::fread(buffer, 1, sizeof buffer, pactl))
+            text.append(buffer, got);
+        ::pclose(pactl);
+    }
+    return text;
+}
+
+} // namespace
+
+// The stream names itself to the server as an event of this program, stays
+// open while files follow each other and is closed once nothing more comes,
+// so the sink can go idle between announcements.
+TEST_F(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
+{
+    const QString file = tone("short.wav", 440, 100);
+    PulseSoundService service;
+    service.playFile(file);
+    const std::string open = SinkInputs();
+    EXPECT_NE(open.find("application.name = \"Horalia\""), std::string::npos) << open;
+    EXPECT_NE(open.find("media.role = \"event\""), std::string::npos) << open;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const std::string idle = SinkInputs();
+    EXPECT_EQ(idle.find("application.name = \"Horalia\""), std::string::npos) << idle;
 }
