@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     const QString decoded = TextCodec::FromCp1251(bytes);
-    // 0x98 is the one byte the code page leaves undefined.
-    if (!bytes.contains('\x98') && TextCodec::ToCp1251(decoded) != bytes)
+    if (TextCodec::ToCp1251(decoded) != bytes)
         std::abort();
 
     const QString text = QString::fromUtf8(bytes);
