@@ -32,7 +32,7 @@ mix() {
 
 # strike FILE LENGTH AT FUNDAMENTAL "RATIO:AMPLITUDE:DECAY ..."
 # One strike of FUNDAMENTAL Hz AT seconds into a LENGTH-second file; each
-# partial fades out, linearly in dB, over DECAY seconds.
+# partial dies away over DECAY seconds.
 strike() {
     st_file=$1 st_length=$2 st_at=$3 st_fundamental=$4 st_partials=$5
     st_parts=
@@ -43,9 +43,13 @@ strike() {
         st_amplitude=${st_partial#*:} st_amplitude=${st_amplitude%:*}
         st_rest=$(awk -v at="$st_at" -v d="$st_decay" -v len="$st_length" 'BEGIN { r = len - at - d; if (r < -0.0001) exit 1; printf "%.4f", r < 0 ? 0 : r }') \
             || die "$st_file: a partial outlasts the chime"
+        # A logarithmic fade over twice the decay, cut off halfway, falls
+        # evenly in dB to about -50 dB: no long inaudible tail.
+        st_ring=$(awk -v d="$st_decay" 'BEGIN { print 2 * d }')
         sox -n -r "$rate" -c 1 -e floating-point -b 32 "$st_file.$st_n.wav" \
-            synth "$st_decay" sine "$(awk -v f="$st_fundamental" -v r="$st_ratio" 'BEGIN { print f * r }')" \
-            vol "$st_amplitude" fade l 0.004 "$st_decay" "$st_decay" pad "$st_at" "$st_rest"
+            synth "$st_ring" sine "$(awk -v f="$st_fundamental" -v r="$st_ratio" 'BEGIN { print f * r }')" \
+            vol "$st_amplitude" fade l 0.004 "$st_ring" "$st_ring" trim 0 "$st_decay" fade t 0 "$st_decay" 0.05 \
+            pad "$st_at" "$st_rest"
         st_parts="$st_parts $st_file.$st_n.wav"
     done
     mix "$st_file" $st_parts
