@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -33,20 +34,26 @@ TEST(PulseSoundServiceWithoutServer, EveryCallReturnsAtOnce)
     const QString broken = dir.filePath("broken.wav");
     ASSERT_TRUE(QFile(broken).open(QIODevice::WriteOnly));
 
-    const auto start = std::chrono::steady_clock::now();
-    {
-        PulseSoundService service("unix:" + dir.filePath("no-such-socket"));
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_LT(MillisecondsOf([&] { service.playFile(tone); }), 100.0);
-            EXPECT_LT(MillisecondsOf([&] { service.playFile(broken); }), 100.0);
-            EXPECT_LT(MillisecondsOf([&] { service.purge(); }), 100.0);
+    // The address given to the service, and the one libpulse reads from the environment.
+    for (const bool fromEnvironment : { false, true }) {
+        SCOPED_TRACE(fromEnvironment ? "PULSE_SERVER" : "address");
+        const QString missing = "unix:" + dir.filePath("no-such-socket");
+        if (fromEnvironment)
+            ::setenv("PULSE_SERVER", missing.toLocal8Bit().constData(), 1);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            PulseSoundService service(fromEnvironment ? QString() : missing);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_LT(MillisecondsOf([&] { service.playFile(tone); }), 100.0);
+                EXPECT_LT(MillisecondsOf([&] { service.playFile(broken); }), 100.0);
+                EXPECT_LT(MillisecondsOf([&] { service.purge(); }), 100.0);
+            }
+            // Two threads at once, as a stopped and a new play thread overlap.
+            std::thread other([&] { service.playFile(tone); });
+            service.playFile(tone);
+            other.join();
         }
-        // Two threads at once, as a stopped and a new play thread overlap.
-        std::thread other([&] { service.playFile(tone); });
-        service.playFile(tone);
-        other.join();
+        const double totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(totalMs, 500.0) << "including the service's destruction";
     }
-    const double totalMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(totalMs, 500.0)
-        << "including the service's destruction";
 }

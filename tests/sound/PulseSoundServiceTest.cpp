@@ -133,12 +133,15 @@ TEST_F(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
 }
 
 // A file that cannot be decoded gives the short default sound, in the open
-// stream's format, and the call returns; the files around it play as usual.
+// stream's format, and the call returns; the files around it play as usual,
+// and a path spelled the Windows way still finds its file.
 TEST_F(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
 {
     QFile goodFile(tone("model.wav", 440, 100));
     ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
-    QByteArray lying = goodFile.readAll();
+    const QByteArray model = goodFile.readAll();
+    const QByteArray headerOnly = model.left(44);   // its data chunk promises samples that are not there
+    QByteArray lying = model;
     lying[20] = char(0x34);   // format tag 0x1234: no such encoding
     lying[21] = char(0x12);
     const auto write = [this](const char* name, const QByteArray& bytes) {
@@ -152,12 +155,16 @@ TEST_F(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
         garbage.append(char((i * 7919) % 251));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.wav"));
 
+    // The last file is named as the program names voice files: "\\" separators, other case.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("Voice"));
+    tone("Voice/Tone.wav", 1200, 200);
     const std::vector<QString> files {
         tone("a.wav", 400, 200), write("truncated.wav", lying.left(30)),
         tone("b.wav", 550, 200), write("lying.wav", lying),
         tone("c.wav", 700, 200), write("garbage.wav", garbage),
         tone("d.wav", 1000, 200), dir_.filePath("folder.wav"),
-        tone("e.wav", 1200, 200),
+        tone("e.wav", 1100, 200), write("header-only.wav", headerOnly),
+        dir_.path() + "\\VOICE\\TONE.WAV",
     };
     PulseSoundService service;
     MonitorRecorder recorder(sink_);
@@ -167,8 +174,8 @@ TEST_F(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
     const std::vector<float> samples = recorder.stop();
 
     const double defaultHz = PulseSoundService::kDefaultToneHz;
-    const std::vector<double> expected { 400, defaultHz, 550, defaultHz, 700, defaultHz, 1000, defaultHz, 1200 };
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700, defaultHz, 1000, 1200 });
+    const std::vector<double> expected { 400, defaultHz, 550, defaultHz, 700, defaultHz, 1000, defaultHz, 1100, defaultHz, 1200 };
+    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700, defaultHz, 1000, 1100, 1200 });
     ASSERT_EQ(segments.size(), expected.size()) << SoundFixtures::Describe(segments);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(segments[i].hz, expected[i]) << i;
