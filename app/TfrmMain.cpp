@@ -168,7 +168,8 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     if (action == caNone)
         return;
     event->accept();
-    QCoreApplication::quit();
+    // exit(), not quit(): quit() would ask every window to close once more.
+    QCoreApplication::exit(0);
 }
 
 void TfrmMain::FormClose(TCloseAction& Action)

@@ -41,6 +41,8 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_EQ(form.ctrlPages->tabText(1), QStringLiteral("События"));
     EXPECT_EQ(form.ctrlPages->tabText(2), QStringLiteral("Прочие"));
     EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_FALSE(form.windowIcon().isNull());
+    EXPECT_FALSE(form.Tray->isActive());
 }
 
 TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)

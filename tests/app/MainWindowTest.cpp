@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "AboutUnit.h"
 #include "Application.h"
 #include "AutostartEntry.h"
 #include "Dtunit.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPointer>
 #include <QTabBar>
 
 namespace {
@@ -67,6 +69,16 @@ TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
     EXPECT_TRUE(form.isMinimized());
 
     form.mnuActivate->trigger();
+    EXPECT_FALSE(form.TrayActive());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+}
+
+TEST_F(MainWindowTest, ADoubleClickOnTheTrayIconRestoresTheWindow)
+{
+    WriteIni({"[settings]", "state=0"});
+    TfrmMain& form = Start();
+    emit form.Tray->dblClick();
     EXPECT_FALSE(form.TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
@@ -227,6 +239,25 @@ TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
     RunHandler([&] { form.Button1->click(); });
     EXPECT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_TRUE(form.TrayActive());
+}
+
+// The about window: modal, owned by the main window, gone once closed.
+TEST_F(MainWindowTest, AboutOpensTheAboutWindowModallyAndDeletesIt)
+{
+    TfrmMain& form = Start();
+    QPointer<TfrmAbout> shown;
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        shown = frmAbout;
+        ASSERT_NE(frmAbout, nullptr);
+        wasModal = QApplication::activeModalWidget() == frmAbout;
+        EXPECT_EQ(frmAbout->parentWidget(), &form);
+        frmAbout->accept();
+    });
+    form.btnAbout2->click();
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(frmAbout, nullptr);
+    EXPECT_TRUE(shown.isNull()) << "deleted after closing";
 }
 
 // Autostart: a fault here leaves a stale path in the entry, or swallows a

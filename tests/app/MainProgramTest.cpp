@@ -1,0 +1,101 @@
+// The real program, started as a user starts it: from a folder of its own,
+// with no command line.
+#include "MemIniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainProgramTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FFolder.isValid());
+        // A copy, not a link: the program finds its settings beside the
+        // executable it really is.
+        const QString built = qEnvironmentVariable("HORALIA_RUNTIME_DIR") + QStringLiteral("/horalia");
+        ASSERT_TRUE(QFile::copy(built, Program())) << built.toStdString();
+        QFile::setPermissions(Program(), QFile::permissions(built));
+    }
+
+    void TearDown() override
+    {
+        if (FProcess.state() != QProcess::NotRunning) {
+            FProcess.kill();
+            FProcess.waitForFinished();
+        }
+    }
+
+    QString Program() const { return FFolder.filePath(QStringLiteral("horalia")); }
+    QString IniPath() const { return FFolder.filePath(QStringLiteral("horalia.ini")); }
+
+    void WriteIni(const QByteArray& bytes)
+    {
+        QFile file(IniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    void Launch(const QString& platform)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        FProcess.setProcessEnvironment(environment);
+        // Started from elsewhere: the program must still find its own folder.
+        FProcess.setWorkingDirectory(QDir::tempPath());
+        FProcess.start(Program(), {});
+        ASSERT_TRUE(FProcess.waitForStarted());
+    }
+
+    static QString Run(const QString& program, const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(15000);
+        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+    }
+
+    QTemporaryDir FFolder;
+    QProcess FProcess;
+};
+
+} // namespace
+
+// Start-up faults that the window tests cannot see: the entry, the event
+// loop and the program's own folder.
+TEST_F(MainProgramTest, StartsAndKeepsRunningWithoutTouchingItsSettings)
+{
+    WriteIni("[settings]\r\nwelcome=missing.wav\r\nstate=0\r\n");
+    const QByteArray before = QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8();
+    Launch(QStringLiteral("offscreen"));
+    EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the program ended by itself";
+    EXPECT_EQ(QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8(), before);
+}
+
+TEST_F(MainProgramTest, TheExitButtonEndsTheProgramAndSavesStateOne)
+{
+    const QString display = qEnvironmentVariable("HORALIA_TEST_DISPLAY");
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs a display: run under scripts/with-services.sh";
+    qputenv("DISPLAY", display.toLocal8Bit());
+    Launch(QStringLiteral("xcb"));
+    const QString window = Run(QStringLiteral("xdotool"),
+                               {"search", "--sync", "--onlyvisible", "--pid", QString::number(FProcess.processId()),
+                                "--name", "^Horalia$"})
+                               .section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty());
+    // The first page's "Выход" button, in the window's own coordinates.
+    Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "117", "click", "1"});
+    ASSERT_TRUE(FProcess.waitForFinished(10000));
+    EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FProcess.exitCode(), 0);
+    EXPECT_EQ(TMemIniFile(IniPath()).ReadString("settings", "state", "<missing>"), QStringLiteral("1"));
+}
