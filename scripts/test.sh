@@ -9,7 +9,9 @@ scripts/deps.sh test
 jobs=$(nproc)
 build() {  # DIR CMAKE-ARGS...
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 run_ctest() {  # DIR CTEST-ARGS...
