@@ -5,6 +5,8 @@
 //   scripts/with-services.sh build/bench/sound_bench [repetitions]
 #include "CPlayer.h"
 #include "MonitorRecorder.h"
+#include "PrivatePulseServer.h"
+#include "PulseSoundService.h"
 #include "SoundFileReader.h"
 #include "SoundFixtures.h"
 
@@ -206,9 +208,45 @@ int main(int argc, char** argv)
         }
         std::this_thread::sleep_for(700ms);
     }
-    std::printf("Stop while a file plays: time until the sink is silent (ms; the monitor's fragment adds up to ~10)\n");
+    std::printf("Stop while a file plays: time until the sink is silent (ms, as mapped from the test's clock onto\n"
+                "the recording; the mapping is good to about +-10 ms, so values near 0 mean 'at once')\n");
     std::printf("  player (CPlayer::Stop, flush):               %s\n", Stats(playerSilence).c_str());
     std::printf("  baseline (stream per file, stop flag+flush): %s\n", Stats(baselineSilence).c_str());
     std::printf("  CPlayer::Stop call itself:                   %s\n", Stats(playerCall).c_str());
+
+    // How long the caller is held when the server is missing or hung.
+    const auto timed = [](const std::function<void()>& action) {
+        const auto start = Clock::now();
+        action();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    const QString shortTone = dir.filePath("short.wav");
+    SoundFixtures::WriteTone(shortTone, { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 440, 300 });
+    std::vector<double> missingCalls;
+    {
+        PulseSoundService service("unix:" + dir.filePath("no-such-socket"));
+        for (int i = 0; i < 20; ++i)
+            missingCalls.push_back(timed([&] { service.playFile(shortTone); }));
+    }
+    std::vector<double> hungFirst, hungNext, hungPurge;
+    PrivatePulseServer server;
+    if (server.start()) {
+        for (int run = 0; run < repetitions; ++run) {
+            PulseSoundService service(QString::fromStdString(server.address()));
+            service.playFile(shortTone);
+            server.pause();
+            hungFirst.push_back(timed([&] { service.playFile(shortTone); }));
+            hungNext.push_back(timed([&] { service.playFile(shortTone); }));
+            hungPurge.push_back(timed([&] { service.purge(); }));
+            server.resume();
+        }
+    }
+    std::printf("Server trouble: how long a call holds its caller (ms)\n");
+    std::printf("  no server (missing socket), playFile:        %s\n", Stats(missingCalls).c_str());
+    if (!hungFirst.empty()) {
+        std::printf("  SIGSTOPped server, first playFile:           %s\n", Stats(hungFirst).c_str());
+        std::printf("  SIGSTOPped server, next playFile:            %s\n", Stats(hungNext).c_str());
+        std::printf("  SIGSTOPped server, purge:                    %s\n", Stats(hungPurge).c_str());
+    }
     return 0;
 }
