@@ -5,12 +5,15 @@
 
 #include "CPlayer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <chrono>
@@ -114,6 +117,93 @@ std::string Describe(const std::vector<Segment>& segments)
     return text;
 }
 
+// parec on the sink's monitor, started with posix_spawn rather than fork, so
+// that it can be started while the sound service's threads run.
+class SinkRecorder {
+public:
+    ~SinkRecorder()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        if (FOutput >= 0)
+            ::close(FOutput);
+    }
+
+    bool Start(const QString& sink)
+    {
+        int pipe[2];
+        if (::pipe2(pipe, O_CLOEXEC) != 0)
+            return false;
+        const QByteArray device = (sink + QStringLiteral(".monitor")).toLocal8Bit();
+        const char* arguments[] = {"parec", "-d", device.constData(), "--rate=22050", "--channels=1",
+                                   "--format=s16le", "--latency-msec=10", "--raw", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+        const int failed = ::posix_spawnp(&FPid, "parec", &actions, nullptr, const_cast<char**>(arguments), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipe[1]);
+        FOutput = pipe[0];
+        if (failed != 0) {
+            FPid = -1;
+            return false;
+        }
+        ::fcntl(FOutput, F_SETFL, O_NONBLOCK);
+        return true;
+    }
+
+    bool Running()
+    {
+        return FPid > 0 && ::waitpid(FPid, nullptr, WNOHANG) == 0;
+    }
+
+    const QByteArray& ReadAvailable()
+    {
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(FOutput, buffer, sizeof buffer)) > 0)
+            FRecorded.append(buffer, got);
+        return FRecorded;
+    }
+
+    QByteArray Stop()
+    {
+        ::kill(FPid, SIGINT);
+        ::fcntl(FOutput, F_SETFL, 0);
+        ReadAvailable();
+        ::waitpid(FPid, nullptr, 0);
+        FPid = -1;
+        return FRecorded;
+    }
+
+private:
+    pid_t FPid = -1;
+    int FOutput = -1;
+    QByteArray FRecorded;
+};
+
+// Milliseconds of silence at the end of the recording, and whether anything
+// louder came before it.
+int TrailingSilence(const QByteArray& raw, bool& heardSomething)
+{
+    const auto* samples = reinterpret_cast<const int16_t*>(raw.constData());
+    const qsizetype windows = raw.size() / 2 / kWindow;
+    int silent = 0;
+    for (qsizetype w = windows - 1; w >= 0; --w) {
+        double energy = 0;
+        for (int i = 0; i < kWindow; ++i)
+            energy += double(samples[w * kWindow + i]) * samples[w * kWindow + i];
+        if (std::sqrt(energy / kWindow) > 1000) {
+            heardSomething = true;
+            break;
+        }
+        silent += 20;
+    }
+    return silent;
+}
+
 class PlayerPulseTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -135,21 +225,25 @@ protected:
 
     void StartRecording()
     {
-        FRecorder.start(QStringLiteral("parec"),
-                        {QStringLiteral("-d"), FSink + QStringLiteral(".monitor"), QStringLiteral("--rate=22050"),
-                         QStringLiteral("--channels=1"), QStringLiteral("--format=s16le"),
-                         QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
-        ASSERT_TRUE(FRecorder.waitForStarted(5000)) << "parec does not start";
+        ASSERT_TRUE(FRecorder.Start(FSink)) << "parec does not start";
         // The monitor only keeps up once the recorder is attached.
         std::this_thread::sleep_for(500ms);
-        ASSERT_EQ(FRecorder.state(), QProcess::Running) << FRecorder.readAllStandardError().toStdString();
+        ASSERT_TRUE(FRecorder.Running()) << "parec ended at once";
     }
 
+    // Stops once the sink has been quiet for a while after the sound: a
+    // server slowed down by a loaded machine still gets heard to its end.
     std::vector<Segment> StopRecording()
     {
-        ::kill(pid_t(FRecorder.processId()), SIGINT);
-        EXPECT_TRUE(FRecorder.waitForFinished(5000));
-        return Segments(FRecorder.readAllStandardOutput());
+        for (int i = 0; i < 100; ++i) {
+            bool heardSomething = false;
+            if (TrailingSilence(FRecorder.ReadAvailable(), heardSomething) >= 800 && heardSomething)
+                break;
+            std::this_thread::sleep_for(100ms);
+        }
+        const std::vector<Segment> heard = Segments(FRecorder.Stop());
+        RecordProperty("heard", Describe(heard));
+        return heard;
     }
 
     static void WaitUntilIdle(const CPlayer& player)
@@ -161,7 +255,7 @@ protected:
 
     QString FSink;
     QTemporaryDir FFolder;
-    QProcess FRecorder;
+    SinkRecorder FRecorder;
 };
 
 // Would catch files played out of order, a missing entry that stops the
@@ -176,7 +270,6 @@ TEST_F(PlayerPulseTest, PlaysTheExistingFilesInOrderEachToItsEnd)
         player.Play(playlist);
         WaitUntilIdle(player);
     }
-    std::this_thread::sleep_for(1200ms);
     const std::vector<Segment> heard = StopRecording();
     ASSERT_EQ(heard.size(), 3u) << Describe(heard);
     const int expected[] = {500, 700, 1000};
@@ -200,7 +293,6 @@ TEST_F(PlayerPulseTest, NewPlaylistCutsOffTheFileThatPlays)
         player.Play(replacement);
         WaitUntilIdle(player);
     }
-    std::this_thread::sleep_for(1200ms);
     const std::vector<Segment> heard = StopRecording();
     ASSERT_EQ(heard.size(), 3u) << Describe(heard);
     EXPECT_EQ(heard[0].frequency, 500) << Describe(heard);
@@ -221,7 +313,6 @@ TEST_F(PlayerPulseTest, DestroyedPlayerLetsTheFileEndAndPlaysNoMore)
         player.Play(playlist);
         std::this_thread::sleep_for(200ms);
     }
-    std::this_thread::sleep_for(1500ms);
     const std::vector<Segment> heard = StopRecording();
     ASSERT_EQ(heard.size(), 1u) << Describe(heard);
     EXPECT_EQ(heard[0].frequency, 700) << Describe(heard);

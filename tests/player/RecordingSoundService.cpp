@@ -1,5 +1,7 @@
 #include "RecordingSoundService.h"
 
+#include <gtest/gtest.h>
+
 RecordingSoundService::RecordingSoundService()
 {
     SetSoundService(this);
@@ -22,7 +24,10 @@ void RecordingSoundService::playFile(const QString& path)
         const auto length = std::chrono::microseconds((FRandom >> 8) % FLongest.count());
         FChanged.wait_for(guard, length, [&] { return FPlays[index].ending == Ending::Cut; });
     } else {
-        FChanged.wait(guard, [&] { return FEndRequested[index] || FPlays[index].ending == Ending::Cut; });
+        // A player that goes on playing where it must not would otherwise hang the test.
+        if (!FChanged.wait_for(guard, std::chrono::seconds(10),
+                               [&] { return FEndRequested[index] || FPlays[index].ending == Ending::Cut; }))
+            ADD_FAILURE() << "nobody ended or cut " << path.toStdString();
     }
     if (FPlays[index].ending == Ending::Playing)
         FPlays[index].ending = Ending::Ended;
