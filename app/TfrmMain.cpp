@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 
 #include "AboutUnit.h"
+#include "Application.h"
 #include "AutostartEntry.h"
 #include "CPlayer.h"
 #include "Composer.h"
@@ -35,6 +36,19 @@ static QIcon ProgramIcon()
 namespace {
 
 const QString VoiceLibFolder = QStringLiteral("voicelib");
+
+// Runs a handler as the event dispatch would: a failure of the program's own
+// ends in the standard error box and the program goes on. Caught here, it
+// never unwinds through Qt's signal and event code.
+template <typename Handler>
+void Guarded(Handler&& handler)
+{
+    try {
+        handler();
+    } catch (const Exception& error) {
+        Application::showException(error.message());
+    }
+}
 
 void CenterOnScreen(QWidget& window)
 {
@@ -125,47 +139,55 @@ QString TfrmMain::ExecutableFolder()
 
 void TfrmMain::ConnectHandlers()
 {
+    const auto run = [this](void (TfrmMain::*handler)()) {
+        return [this, handler] { Guarded([&] { (this->*handler)(); }); };
+    };
     for (QPushButton* ok : {Button1, btnOK2, btnOK3})
-        connect(ok, &QPushButton::clicked, this, [this] { AppEventsMinimize(); });
+        connect(ok, &QPushButton::clicked, this, run(&TfrmMain::AppEventsMinimize));
     for (QPushButton* say : {btnSay, btnSay2, btnSay3})
-        connect(say, &QPushButton::clicked, this, [this] { btnSayClick(); });
+        connect(say, &QPushButton::clicked, this, run(&TfrmMain::btnSayClick));
     for (QPushButton* exit : {btnExit, btnExit2, btnExit3})
-        connect(exit, &QPushButton::clicked, this, [this] { btnExitClick(); });
+        connect(exit, &QPushButton::clicked, this, run(&TfrmMain::btnExitClick));
     for (QPushButton* about : {btnAbout, btnAbout2, btnAbout3})
-        connect(about, &QPushButton::clicked, this, [this] { btnAboutClick(); });
+        connect(about, &QPushButton::clicked, this, run(&TfrmMain::btnAboutClick));
 
     // toggled, not clicked: a change made by the program runs the handler too.
-    connect(chkAlarm, &QCheckBox::toggled, this, [this] { chkAlarmClick(); });
-    connect(chkAutostart, &QCheckBox::toggled, this, [this] { chkAutostartClick(); });
+    connect(chkAlarm, &QCheckBox::toggled, this, run(&TfrmMain::chkAlarmClick));
+    connect(chkAutostart, &QCheckBox::toggled, this, run(&TfrmMain::chkAutostartClick));
 
-    connect(mnuActivate, &QAction::triggered, this, [this] { mnuActivateClick(); });
-    connect(mnuExit, &QAction::triggered, this, [this] { mnuExitClick(); });
-    connect(Tray, &TrayIcon::click, this, [this](Qt::MouseButton button) { TrayClick(button); });
-    connect(Tray, &TrayIcon::dblClick, this, [this] { TrayDblClick(); });
+    connect(mnuActivate, &QAction::triggered, this, run(&TfrmMain::mnuActivateClick));
+    connect(mnuExit, &QAction::triggered, this, run(&TfrmMain::mnuExitClick));
+    connect(Tray, &TrayIcon::click, this,
+            [this](Qt::MouseButton button) { Guarded([&] { TrayClick(button); }); });
+    connect(Tray, &TrayIcon::dblClick, this, run(&TfrmMain::TrayDblClick));
 
-    connect(lstEvents, &QListWidget::itemSelectionChanged, this, [this] { lstEventsClick(); });
+    connect(lstEvents, &QListWidget::itemSelectionChanged, this, run(&TfrmMain::lstEventsClick));
     lstEvents->installEventFilter(this);
-    connect(ctrlPages, &QTabWidget::currentChanged, this, [this] { lstEventsEnter(); });
+    connect(ctrlPages, &QTabWidget::currentChanged, this, run(&TfrmMain::lstEventsEnter));
     connect(lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         mnuEventsPopup();
         mnuEvents->popup(lstEvents->viewport()->mapToGlobal(position));
     });
-    connect(mnuAdd, &QAction::triggered, this, [this] { mnuAddClick(); });
-    connect(mnuPlay, &QAction::triggered, this, [this] { mnuPlayClick(); });
-    connect(mnuDel, &QAction::triggered, this, [this] { mnuDelClick(); });
-    connect(Timer, &SecondTicker::Tick, this, [this] { TimerTimer(); });
+    connect(mnuAdd, &QAction::triggered, this, run(&TfrmMain::mnuAddClick));
+    connect(mnuPlay, &QAction::triggered, this, run(&TfrmMain::mnuPlayClick));
+    connect(mnuDel, &QAction::triggered, this, run(&TfrmMain::mnuDelClick));
+    connect(Timer, &SecondTicker::Tick, this, run(&TfrmMain::TimerTimer));
 }
 
 // ---- Start-up, tray and exit ----
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // Until FormClose has finished, the window stays: a failed save on the
-    // way out must leave it as it was.
+    // The window stays unless FormClose lets it go: a save that fails on the
+    // way out leaves everything as it was.
     event->ignore();
-    TCloseAction action = caHide;
-    FormClose(action);
-    if (action == caNone)
+    bool closes = false;
+    Guarded([&] {
+        TCloseAction action = caHide;
+        FormClose(action);
+        closes = action != caNone;
+    });
+    if (!closes)
         return;
     event->accept();
     // exit(), not quit(): quit() would ask every window to close once more.
@@ -195,7 +217,7 @@ void TfrmMain::changeEvent(QEvent* event)
     if (FTray.isRestoreFromTaskBar(oldState))
         mnuActivateClick();
     else if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
-        AppEventsMinimize();
+        Guarded([this] { AppEventsMinimize(); });
 }
 
 void TfrmMain::AppEventsMinimize()
@@ -393,7 +415,7 @@ void TfrmMain::SaveEvents(TMemIniFile& ini)
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lstEvents && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        lstEventsEnter();
+        Guarded([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
 }
 
