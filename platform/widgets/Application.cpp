@@ -11,16 +11,38 @@ Application::Application(int& argc, char** argv)
     setFont(desktopFont());
 }
 
+namespace {
+
+void showCurrentException()
+{
+    try {
+        throw;
+    } catch (const Exception& error) {
+        Application::showException(error.message());
+    } catch (const std::exception& error) {
+        Application::showException(QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Exception& error) {
-        showException(error.message());
-    } catch (const std::exception& error) {
-        showException(QString::fromUtf8(error.what()));
+    } catch (const std::exception&) {
+        showCurrentException();
     }
     return false;
+}
+
+void Application::runHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception&) {
+        showCurrentException();
+    }
 }
 
 void Application::showException(const QString& message)

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
+#include <functional>
+#include <type_traits>
 
 // The application object. Its event dispatch is where an exception thrown in
 // an event handler ends up: it shows the standard error box and the program
@@ -21,4 +24,25 @@ public:
     static void showException(const QString& message);
 
     static QFont desktopFont();
+
+    // Runs a handler and shows an exception it throws in the standard error box.
+    static void runHandler(const std::function<void()>& handler);
+
+    // Wraps a handler for connect(): an exception it throws is shown where
+    // it is raised. Qt's own code is built without exception support, so an
+    // exception that travels through it up to notify() leaks the event that
+    // was being delivered; notify() stays the net for the ones not wrapped.
+    // The handler takes all of the signal's arguments or none.
+    template <class Handler>
+    static auto guarded(Handler handler)
+    {
+        return [handler](auto&&... arguments) -> void {
+            runHandler([&] {
+                if constexpr (std::is_invocable_v<Handler, decltype(arguments)...>)
+                    handler(arguments...);
+                else
+                    handler();
+            });
+        };
+    }
 };

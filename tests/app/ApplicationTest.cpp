@@ -2,6 +2,7 @@
 #include "Exception.h"
 #include "WidgetTestSupport.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -10,16 +11,16 @@
 
 // Catches an exception in a handler ending the program or vanishing without
 // the error box, for the program's own exceptions and the library's, raised
-// from a button's click and from a timer's tick.
-TEST(Application, ExceptionInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
+// from a button's click and from a handler that takes the signal's argument.
+TEST(Application, ExceptionInAGuardedHandlerShowsTheErrorBoxAndTheProgramGoesOn)
 {
     MessageBoxAnswerer answerer;
     QPushButton failing(QStringLiteral("fail"));
     QPushButton working(QStringLiteral("work"));
     int worked = 0;
-    QObject::connect(&failing, &QPushButton::clicked, [] {
+    QObject::connect(&failing, &QPushButton::clicked, Application::guarded([] {
         throw EFileError(QStringLiteral("Не удалось записать файл horalia.ini"));
-    });
+    }));
     QObject::connect(&working, &QPushButton::clicked, [&worked] { ++worked; });
     failing.show();
     working.show();
@@ -35,15 +36,34 @@ TEST(Application, ExceptionInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
     EXPECT_EQ(worked, 2);
     EXPECT_EQ(answerer.count(), 2);
 
+    QComboBox choice;
+    choice.addItems({"a", "b"});
+    int seen = -1;
+    QObject::connect(&choice, &QComboBox::currentIndexChanged, Application::guarded([&seen](int index) {
+        seen = index;
+        throw std::out_of_range("index out of range");
+    }));
+    choice.setCurrentIndex(1);
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(answerer.count(), 3);
+    EXPECT_EQ(answerer.lastText(), QStringLiteral("index out of range"));
+}
+
+// Catches an exception that no handler caught ending the program: the event
+// dispatch shows it, and the timer that raised it goes on ticking.
+TEST(Application, EventDispatchCatchesWhatNoHandlerCaught)
+{
+    MessageBoxAnswerer answerer;
     QTimer tick;
     int ticks = 0;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] {
         if (++ticks == 1)
-            throw std::runtime_error("out of range");
+            throw EConvertError(QStringLiteral("'25:61' is not a valid time"));
     });
     tick.start(5);
     EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, 2000)) << "the timer went on ticking";
     tick.stop();
-    EXPECT_EQ(answerer.count(), 3);
-    EXPECT_EQ(answerer.lastText(), QStringLiteral("out of range"));
+    EXPECT_EQ(answerer.count(), 1);
+    EXPECT_EQ(answerer.lastText(), QStringLiteral("'25:61' is not a valid time"));
+    EXPECT_EQ(answerer.lastIcon(), QMessageBox::Critical);
 }
