@@ -6,14 +6,13 @@
 #include "CPlayer.h"
 #include "Composer.h"
 #include "ControlColor.h"
-#include "eventunit.h"
 #include "Dtunit.h"
 #include "EventMenuImages.h"
 #include "Exception.h"
 #include "FileSystem.h"
-#include "MemIniFile.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "eventunit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,8 +20,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
-
-#include <vector>
 
 TfrmMain* frmMain = nullptr;
 
@@ -220,6 +217,13 @@ void TfrmMain::changeEvent(QEvent* event)
         Guarded([this] { AppEventsMinimize(); });
 }
 
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstEvents && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        Guarded([this] { lstEventsEnter(); });
+    return QWidget::eventFilter(watched, event);
+}
+
 void TfrmMain::AppEventsMinimize()
 {
     if (!FTray.isActive())
@@ -353,154 +357,6 @@ void TfrmMain::TrayClick(Qt::MouseButton Button)
 {
     if (Button == Qt::LeftButton)
         Say(false, QString());
-}
-
-// ---- The settings file ----
-
-int TfrmMain::LoadSettings()
-{
-    const TMemIniFile ini(FSettingsPath);
-    const SSettings settings = SettingsFile::ReadSettings(ini);
-    cboConstant->setCurrentIndex(settings.Constant);
-    chkAlarm->setChecked(settings.Alarm);
-    txtAlarm->setText(settings.Time);
-    txtAlarmFile->setText(settings.File);
-    txtWelcome->setText(settings.Welcome);
-    chkPopups->setChecked(settings.Popup);
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
-        Slot(number)->setCurrentIndex(settings.Slots[number]);
-    LoadEvents(ini);
-    return settings.State;
-}
-
-void TfrmMain::SaveSettings()
-{
-    TMemIniFile ini(FSettingsPath);
-    SSettings settings;
-    settings.Constant = cboConstant->currentIndex();
-    settings.Popup = chkPopups->isChecked();
-    settings.Alarm = chkAlarm->isChecked();
-    settings.Time = txtAlarm->text();
-    settings.File = txtAlarmFile->text();
-    settings.Welcome = txtWelcome->text();
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
-        settings.Slots[number] = Slot(number)->currentIndex();
-    settings.State = FTray.isActive() ? 0 : 1;
-    SettingsFile::WriteSettings(ini, settings);
-    SaveEvents(ini);
-    ini.UpdateFile();
-}
-
-void TfrmMain::LoadEvents(const TMemIniFile& ini)
-{
-    for (const SEVENT& loaded : SettingsFile::ReadEvents(ini))
-        EventList::Add(*lstEvents, EventItemText(loaded), new SEVENT(loaded));
-    if (lstEvents->count() > 0) {
-        EventList::Select(*lstEvents, 0);
-        lstEventsClick();
-    }
-}
-
-void TfrmMain::SaveEvents(TMemIniFile& ini)
-{
-    CommitEvent();
-    std::vector<SEVENT> events;
-    for (int row = 0; row < lstEvents->count(); ++row)
-        events.push_back(*EventList::EventAt(*lstEvents, row));
-    SettingsFile::WriteEvents(ini, events);
-}
-
-// ---- The reminder list and its editor ----
-
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lstEvents && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        Guarded([this] { lstEventsEnter(); });
-    return QWidget::eventFilter(watched, event);
-}
-
-void TfrmMain::BindEditor(bool bound)
-{
-    const QPalette::ColorRole color = bound ? QPalette::Base : QPalette::Button;
-    txtEvent->setEnabled(bound);
-    SetControlColor(*txtEvent, color);
-    txtDesc->setEnabled(bound);
-    SetControlColor(*txtDesc, color);
-    txtFile->setEnabled(bound);
-    txtFile->setColor(color);
-}
-
-void TfrmMain::lstEventsClick()
-{
-    const int index = EventList::SelectedIndex(*lstEvents);
-    if (index < 0) {
-        BindEditor(false);
-        return;
-    }
-    BindEditor(true);
-    SEVENT* event = EventList::EventAt(*lstEvents, index);
-    txtEvent->setText(DateTime::FormatHourMinute(event->Time));
-    txtDesc->setText(event->Desc);
-    txtFile->setText(event->File);
-    FCurEvent = event;
-    FCurEventIndex = index;
-}
-
-void TfrmMain::lstEventsEnter()
-{
-    CommitEvent();
-}
-
-void TfrmMain::CommitEvent()
-{
-    if (!FCurEvent)
-        return;
-    FCurEvent->Time = DateTime::Date() + DateTime::StrToDateTime(txtEvent->text() + QStringLiteral(":00"));
-    FCurEvent->Desc = txtDesc->text();
-    FCurEvent->File = txtFile->text();
-    EventList::SetText(*lstEvents, FCurEventIndex, EventItemText(*FCurEvent));
-    FCurEventIndex = EventList::IndexOfEvent(*lstEvents, FCurEvent);
-    EventList::Select(*lstEvents, FCurEventIndex);
-}
-
-void TfrmMain::mnuAddClick()
-{
-    CommitEvent();
-    auto* event = new SEVENT;
-    event->Time = DateTime::Date();
-    event->Desc = QStringLiteral("(новое событие)");
-    const QString text = EventItemText(*event);
-    EventList::Add(*lstEvents, text, event);
-    FCurEventIndex = EventList::IndexOfText(*lstEvents, text);
-    EventList::Select(*lstEvents, FCurEventIndex);
-    FCurEvent = EventList::EventAt(*lstEvents, FCurEventIndex);
-    lstEventsClick();
-}
-
-void TfrmMain::mnuDelClick()
-{
-    const int index = EventList::SelectedIndex(*lstEvents);
-    if (index < 0)
-        return;
-    FCurEvent = nullptr;
-    FCurEventIndex = -1;
-    EventList::Delete(*lstEvents, index);
-    EventList::Select(*lstEvents, -1);
-    BindEditor(false);
-}
-
-void TfrmMain::mnuPlayClick()
-{
-    const int index = EventList::SelectedIndex(*lstEvents);
-    if (index >= 0)
-        Say(false, EventList::EventAt(*lstEvents, index)->File);
-}
-
-void TfrmMain::mnuEventsPopup()
-{
-    const bool selected = EventList::SelectedIndex(*lstEvents) >= 0;
-    mnuPlay->setEnabled(selected);
-    mnuDel->setEnabled(selected);
 }
 
 // ---- Autostart ----
