@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -28,7 +27,10 @@ constexpr int kLeadInMs = 100;
 constexpr pa_usec_t kServerTimeout = 250 * kMs;
 // After a server has timed out, calls return at once for a while instead of each waiting again.
 constexpr pa_usec_t kHungServerPause = 1000 * kMs;
+// The next file of a playlist starts within milliseconds; an announcement
+// that has ended lets the sink go idle soon after.
 constexpr pa_usec_t kIdleClose = 500 * kMs;
+// What is queued at exit is the last file's last tens of milliseconds.
 constexpr pa_usec_t kExitDrainTimeout = 750 * kMs;
 
 struct SampleFormat {
@@ -76,6 +78,62 @@ std::vector<float> DefaultTone(SampleFormat format)
     return samples;
 }
 
+// The frames one call plays, a chunk at a time: the decoded file, or the
+// default tone when the file gives none.
+class CallSamples {
+public:
+    // False when the file gives no frame at all.
+    bool useFile(SoundFileReader& file)
+    {
+        if (!file.isOpen() || !Playable({ file.rate(), file.channels() }))
+            return false;
+        file_ = &file;
+        start({ file.rate(), file.channels() });
+        return frames_ > 0;
+    }
+
+    void useDefaultTone(SampleFormat format)
+    {
+        file_ = nullptr;
+        tone_ = DefaultTone(format);
+        start(format);
+    }
+
+    SampleFormat format() const { return format_; }
+    const float* data() const { return chunk_.data(); }
+    size_t bytes() const { return size_t(frames_) * sizeof(float) * size_t(format_.channels); }
+
+    // The next chunk; false at the end.
+    bool next()
+    {
+        if (file_) {
+            frames_ = file_->read(chunk_.data(), ChunkFrames(format_));
+        } else {
+            const size_t samples = std::min(chunk_.size(), tone_.size() - tonePosition_);
+            std::copy_n(tone_.begin() + ptrdiff_t(tonePosition_), samples, chunk_.begin());
+            tonePosition_ += samples;
+            frames_ = int64_t(samples) / format_.channels;
+        }
+        return frames_ > 0;
+    }
+
+private:
+    void start(SampleFormat format)
+    {
+        format_ = format;
+        chunk_.assign(size_t(ChunkFrames(format) * format.channels), 0.0f);
+        tonePosition_ = 0;
+        next();
+    }
+
+    SampleFormat format_;
+    std::vector<float> chunk_;
+    int64_t frames_ = 0;
+    SoundFileReader* file_ = nullptr;
+    std::vector<float> tone_;
+    size_t tonePosition_ = 0;
+};
+
 } // namespace
 
 // Everything below is guarded by the threaded main loop's lock, except
@@ -98,14 +156,12 @@ private:
     private:
         pa_threaded_mainloop* loop_;
     };
-    using FrameSource = std::function<int64_t(float*, int64_t)>;
 
     bool isCut(uint64_t epoch) const { return cutEpoch_.load() != epoch; }
     void cut();
     bool connectContext(uint64_t epoch, pa_usec_t deadline);
     bool openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline);
-    void writeFrames(SampleFormat format, std::vector<float>& chunk, int64_t frames,
-                     const FrameSource& next, uint64_t epoch, LoopLock& lock);
+    void writeFrames(CallSamples& samples, uint64_t epoch, LoopLock& lock);
     bool writeNow(const void* data, size_t bytes);
     void retireStream();
     static void closeStream(pa_stream* stream);
@@ -187,40 +243,19 @@ void PulseSoundService::Connection::play(const QString& path)
     }
     std::lock_guard<std::mutex> call(callMutex_);
 
-    SampleFormat format;
-    std::vector<float> chunk;
-    int64_t frames = 0;
-    FrameSource next;
-    if (file.isOpen() && Playable({ file.rate(), file.channels() })) {
-        format = { file.rate(), file.channels() };
-        chunk.resize(size_t(ChunkFrames(format) * format.channels));
-        frames = file.read(chunk.data(), ChunkFrames(format));
-        next = [&file](float* buffer, int64_t count) { return file.read(buffer, count); };
-    }
-    std::vector<float> tone;
-    size_t tonePosition = 0;
-    if (frames == 0) {
-        {
-            LoopLock lock(loop_);
-            format = stream_ ? streamFormat_ : lastFormat_;
-        }
-        tone = DefaultTone(format);
-        next = [&](float* buffer, int64_t count) {
-            const size_t samples = std::min(size_t(count * format.channels), tone.size() - tonePosition);
-            std::copy_n(tone.begin() + ptrdiff_t(tonePosition), samples, buffer);
-            tonePosition += samples;
-            return int64_t(samples / size_t(format.channels));
-        };
-        chunk.resize(size_t(ChunkFrames(format) * format.channels));
-        frames = next(chunk.data(), ChunkFrames(format));
+    CallSamples samples;
+    // The tone takes the open stream's format, so it joins the announcement without a reopen.
+    if (!samples.useFile(file)) {
+        LoopLock lock(loop_);
+        samples.useDefaultTone(stream_ ? streamFormat_ : lastFormat_);
     }
 
     LoopLock lock(loop_);
     cancelIdleTimer();
     const pa_usec_t deadline = pa_rtclock_now() + kServerTimeout;
-    if (!isCut(epoch) && connectContext(epoch, deadline) && openStream(format, epoch, deadline)) {
-        lastFormat_ = format;
-        writeFrames(format, chunk, frames, next, epoch, lock);
+    if (!isCut(epoch) && connectContext(epoch, deadline) && openStream(samples.format(), epoch, deadline)) {
+        lastFormat_ = samples.format();
+        writeFrames(samples, epoch, lock);
     }
     --callsInProgress_;
     armIdleTimer();
@@ -335,13 +370,12 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
     return true;
 }
 
-void PulseSoundService::Connection::writeFrames(SampleFormat format, std::vector<float>& chunk, int64_t frames,
-                                                const FrameSource& next, uint64_t epoch, LoopLock& lock)
+void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t epoch, LoopLock& lock)
 {
-    const size_t frameBytes = sizeof(float) * size_t(format.channels);
-    while (frames > 0) {
-        const char* data = reinterpret_cast<const char*>(chunk.data());
-        size_t left = size_t(frames) * frameBytes;
+    const size_t frameBytes = sizeof(float) * size_t(samples.format().channels);
+    for (;;) {
+        const char* data = reinterpret_cast<const char*>(samples.data());
+        size_t left = samples.bytes();
         while (left > 0) {
             size_t writable = 0;
             const bool settled = waitUntil([&] {
@@ -366,9 +400,12 @@ void PulseSoundService::Connection::writeFrames(SampleFormat format, std::vector
             data += bytes;
             left -= bytes;
         }
+        // Decoding needs no lock; a purge meanwhile is seen before the next write.
         lock.unlock();
-        frames = next(chunk.data(), ChunkFrames(format));
+        const bool more = samples.next();
         lock.relock();
+        if (!more)
+            break;
     }
     // Less than the pre-buffer may be queued after an underrun: start it anyway.
     if (pa_operation* trigger = pa_stream_trigger(stream_, nullptr, nullptr))
