@@ -15,7 +15,7 @@ TfrmEvent::TfrmEvent(QWidget* owner)
     setFixedSize(size());
     // Centred on the desktop, so that every popup opens at the same place.
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    move(desktop.center() - rect().center());
+    setGeometry(QRect(desktop.center() - rect().center(), size()));
     connect(btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
 }
 

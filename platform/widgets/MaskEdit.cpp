@@ -18,7 +18,6 @@ MaskEdit::MaskEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     setInputMask(qtMask);
-    setMaxLength(5);
 }
 
 QString MaskEdit::text() const

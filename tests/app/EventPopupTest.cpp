@@ -34,8 +34,7 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkHides)
         EXPECT_EQ(second->windowType(), Qt::Tool);
         EXPECT_EQ(first->pos(), second->pos());
         const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
-        // Within the frame's margins, which are not known before the first show.
-        EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 8);
+        EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 1);
         EXPECT_FALSE(second->btnOK->isDefault());
 
         QTest::mouseClick(second->btnOK, Qt::LeftButton);
