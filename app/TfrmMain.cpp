@@ -34,19 +34,6 @@ namespace {
 
 const QString VoiceLibFolder = QStringLiteral("voicelib");
 
-// Runs a handler as the event dispatch would: a failure of the program's own
-// ends in the standard error box and the program goes on. Caught here, it
-// never unwinds through Qt's signal and event code.
-template <typename Handler>
-void Guarded(Handler&& handler)
-{
-    try {
-        handler();
-    } catch (const Exception& error) {
-        Application::showException(error.message());
-    }
-}
-
 void CenterOnScreen(QWidget& window)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -136,39 +123,40 @@ QString TfrmMain::ExecutableFolder()
 
 void TfrmMain::ConnectHandlers()
 {
-    const auto run = [this](void (TfrmMain::*handler)()) {
-        return [this, handler] { Guarded([&] { (this->*handler)(); }); };
-    };
     for (QPushButton* ok : {Button1, btnOK2, btnOK3})
-        connect(ok, &QPushButton::clicked, this, run(&TfrmMain::AppEventsMinimize));
+        connect(ok, &QPushButton::clicked, this, Application::guarded([this] { AppEventsMinimize(); }));
     for (QPushButton* say : {btnSay, btnSay2, btnSay3})
-        connect(say, &QPushButton::clicked, this, run(&TfrmMain::btnSayClick));
+        connect(say, &QPushButton::clicked, this, Application::guarded([this] { btnSayClick(); }));
     for (QPushButton* exit : {btnExit, btnExit2, btnExit3})
-        connect(exit, &QPushButton::clicked, this, run(&TfrmMain::btnExitClick));
+        connect(exit, &QPushButton::clicked, this, Application::guarded([this] { btnExitClick(); }));
     for (QPushButton* about : {btnAbout, btnAbout2, btnAbout3})
-        connect(about, &QPushButton::clicked, this, run(&TfrmMain::btnAboutClick));
+        connect(about, &QPushButton::clicked, this, Application::guarded([this] { btnAboutClick(); }));
 
     // toggled, not clicked: a change made by the program runs the handler too.
-    connect(chkAlarm, &QCheckBox::toggled, this, run(&TfrmMain::chkAlarmClick));
-    connect(chkAutostart, &QCheckBox::toggled, this, run(&TfrmMain::chkAutostartClick));
+    connect(chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
+    connect(chkAutostart, &QCheckBox::toggled, this,
+            Application::guarded([this] { chkAutostartClick(); }));
 
-    connect(mnuActivate, &QAction::triggered, this, run(&TfrmMain::mnuActivateClick));
-    connect(mnuExit, &QAction::triggered, this, run(&TfrmMain::mnuExitClick));
+    connect(mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
+    connect(mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
     connect(Tray, &TrayIcon::click, this,
-            [this](Qt::MouseButton button) { Guarded([&] { TrayClick(button); }); });
-    connect(Tray, &TrayIcon::dblClick, this, run(&TfrmMain::TrayDblClick));
+            Application::guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
+                TrayClick(button);
+            }));
+    connect(Tray, &TrayIcon::dblClick, this, Application::guarded([this] { TrayDblClick(); }));
 
-    connect(lstEvents, &QListWidget::itemSelectionChanged, this, run(&TfrmMain::lstEventsClick));
+    connect(lstEvents, &QListWidget::itemSelectionChanged, this,
+            Application::guarded([this] { lstEventsClick(); }));
     lstEvents->installEventFilter(this);
-    connect(ctrlPages, &QTabWidget::currentChanged, this, run(&TfrmMain::lstEventsEnter));
+    connect(ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
     connect(lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         mnuEventsPopup();
         mnuEvents->popup(lstEvents->viewport()->mapToGlobal(position));
     });
-    connect(mnuAdd, &QAction::triggered, this, run(&TfrmMain::mnuAddClick));
-    connect(mnuPlay, &QAction::triggered, this, run(&TfrmMain::mnuPlayClick));
-    connect(mnuDel, &QAction::triggered, this, run(&TfrmMain::mnuDelClick));
-    connect(Timer, &SecondTicker::Tick, this, run(&TfrmMain::TimerTimer));
+    connect(mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
+    connect(mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
+    connect(mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
+    connect(Timer, &SecondTicker::Tick, this, Application::guarded([this] { TimerTimer(); }));
 }
 
 // ---- Start-up, tray and exit ----
@@ -179,7 +167,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // way out leaves everything as it was.
     event->ignore();
     bool closes = false;
-    Guarded([&] {
+    Application::runHandler([&] {
         TCloseAction action = caHide;
         FormClose(action);
         closes = action != caNone;
@@ -214,13 +202,13 @@ void TfrmMain::changeEvent(QEvent* event)
     if (FTray.isRestoreFromTaskBar(oldState))
         mnuActivateClick();
     else if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
-        Guarded([this] { AppEventsMinimize(); });
+        Application::runHandler([this] { AppEventsMinimize(); });
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lstEvents && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        Guarded([this] { lstEventsEnter(); });
+        Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
 }
 
