@@ -2,7 +2,7 @@
 // records its monitor and prints the silence between the two files, beside
 // a baseline that opens a stream per file and drains it (what a synchronous
 // call over pa_simple does). Then how long a stop takes to silence the sink.
-//   scripts/with-services.sh build/bench/sound_bench [repetitions]
+//   scripts/with-services.sh build/bin/sound_bench [repetitions]
 #include "CPlayer.h"
 #include "MonitorRecorder.h"
 #include "PrivatePulseServer.h"
