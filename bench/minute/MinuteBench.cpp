@@ -80,14 +80,11 @@ double LeadToThresholdMsec(const QString& path)
 double OnsetAfter(const SinkRecorder& recorder, double boundaryMsec)
 {
     const auto& samples = recorder.Samples();
-    const auto indexAt = [&](double msec) {
-        return long(std::floor((msec - recorder.FirstSampleMsec()) * SinkRecorder::Rate / 1000.0));
-    };
-    const long from = std::max(0L, indexAt(boundaryMsec - 500.0));
-    const long to = std::min(long(samples.size()), indexAt(boundaryMsec + 2500.0));
+    const long from = std::max(0L, recorder.SampleAt(boundaryMsec - 500.0));
+    const long to = std::min(long(samples.size()), recorder.SampleAt(boundaryMsec + 2500.0));
     for (long i = from; i < to; ++i)
         if (std::abs(samples[size_t(i)]) >= Threshold)
-            return recorder.FirstSampleMsec() + double(i) * 1000.0 / SinkRecorder::Rate - boundaryMsec;
+            return recorder.TimeOfSample(i) - boundaryMsec;
     return std::nan("");
 }
 

@@ -55,11 +55,39 @@ void SinkRecorder::Stop()
         return;
     FStop = true;
     FThread.join();
-    if (FArrivalOffsets.empty())
-        return;
-    FFirstSampleMsec = *std::min_element(FArrivalOffsets.begin(), FArrivalOffsets.end());
-    const auto middle = FArrivalOffsets.begin() + long(FArrivalOffsets.size() / 2);
-    FDriftMsec = *std::min_element(middle, FArrivalOffsets.end()) - *std::min_element(FArrivalOffsets.begin(), middle);
+}
+
+double SinkRecorder::SampleZeroNear(long index) const
+{
+    // 20 s either side: long enough to catch a prompt wake-up, short enough
+    // that the drift of the sink's clock stays below a millisecond.
+    constexpr long Reach = 20 * 100;
+    const long fragments = long(FArrivalOffsets.size());
+    if (fragments == 0)
+        return 0.0;
+    const long centre = std::clamp(index / FragmentFrames, 0L, fragments - 1);
+    const auto begin = FArrivalOffsets.begin() + std::max(0L, centre - Reach);
+    const auto end = FArrivalOffsets.begin() + std::min(fragments, centre + Reach + 1);
+    return *std::min_element(begin, end);
+}
+
+double SinkRecorder::TimeOfSample(long index) const
+{
+    return SampleZeroNear(index) + double(index) * 1000.0 / Rate;
+}
+
+long SinkRecorder::SampleAt(double msec) const
+{
+    // Two steps: the first finds the neighbourhood, the second uses its clock.
+    long index = long((msec - SampleZeroNear(0)) * Rate / 1000.0);
+    index = long((msec - SampleZeroNear(index)) * Rate / 1000.0);
+    return index;
+}
+
+double SinkRecorder::DriftMsec() const
+{
+    const long last = long(FSamples.size()) - 1;
+    return SampleZeroNear(last) - SampleZeroNear(0);
 }
 
 void SinkRecorder::Run(pa_simple* stream)
