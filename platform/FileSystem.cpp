@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,15 @@ bool PathExists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+bool IsAscii(const char* text)
+{
+    for (; *text; ++text) {
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // The names in folder that equal name without regard to case, in a fixed
 // order so that the same path always resolves to the same file.
 QStringList CaseInsensitiveMatches(const QString& folder, const QString& name)
@@ -27,7 +37,15 @@ QStringList CaseInsensitiveMatches(const QString& folder, const QString& name)
     DIR* dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
     if (!dir)
         return matches;
+    const QByteArray encodedName = QFile::encodeName(name);
+    const bool asciiName = IsAscii(encodedName.constData());
     while (const dirent* entry = ::readdir(dir)) {
+        // Most names are ASCII; comparing their bytes saves decoding every entry.
+        if (asciiName && IsAscii(entry->d_name)) {
+            if (::strcasecmp(entry->d_name, encodedName.constData()) == 0)
+                matches.append(QString::fromLatin1(entry->d_name));
+            continue;
+        }
         const QString entryName = QFile::decodeName(entry->d_name);
         if (entryName.compare(name, Qt::CaseInsensitive) == 0)
             matches.append(entryName);
@@ -38,9 +56,10 @@ QStringList CaseInsensitiveMatches(const QString& folder, const QString& name)
 }
 
 // Resolves components[index...] below prefix (which is "" for the current
-// directory or ends with "/"). The exact spelling wins; otherwise every
-// case-insensitive match is tried in turn, so that of two folders differing
-// only in case the one that holds the rest of the path is found.
+// directory or ends with "/"). A component spelt exactly as it exists is
+// taken as it is; otherwise every case-insensitive match is tried in turn,
+// so that of two folders differing only in case the one that holds the rest
+// of the path is found.
 bool ResolveFrom(const QString& prefix, const QStringList& components, int index, bool trailingSlash,
                  QString& result)
 {
@@ -51,14 +70,9 @@ bool ResolveFrom(const QString& prefix, const QStringList& components, int index
         return true;
     }
     const QString& name = components[index];
-    const QString exact = prefix + name + QLatin1Char('/');
-    if (PathExists(prefix + name) && ResolveFrom(exact, components, index + 1, trailingSlash, result))
-        return true;
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
+    if (PathExists(prefix + name))
+        return ResolveFrom(prefix + name + QLatin1Char('/'), components, index + 1, trailingSlash, result);
     for (const QString& match : CaseInsensitiveMatches(prefix, name)) {
-        if (match == name)
-            continue;
         if (ResolveFrom(prefix + match + QLatin1Char('/'), components, index + 1, trailingSlash, result))
             return true;
     }
