@@ -80,17 +80,31 @@ TEST_F(MainProgramTest, StartsAndKeepsRunningWithoutTouchingItsSettings)
     EXPECT_EQ(QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8(), before);
 }
 
-TEST_F(MainProgramTest, TheExitButtonEndsTheProgramAndSavesStateOne)
+// On a real display, driven as a user drives it.
+class MainProgramOnDisplayTest : public MainProgramTest {
+protected:
+    void SetUp() override
+    {
+        const QString display = qEnvironmentVariable("HORALIA_TEST_DISPLAY");
+        if (display.isEmpty())
+            GTEST_SKIP() << "needs a display: run under scripts/with-services.sh";
+        qputenv("DISPLAY", display.toLocal8Bit());
+        MainProgramTest::SetUp();
+    }
+
+    // The first visible window of the program whose title matches.
+    QString WaitForWindow(const QString& title)
+    {
+        return Run(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
+                                               QString::number(FProcess.processId()), "--name", title})
+            .section('\n', 0, 0);
+    }
+};
+
+TEST_F(MainProgramOnDisplayTest, TheExitButtonEndsTheProgramAndSavesStateOne)
 {
-    const QString display = qEnvironmentVariable("HORALIA_TEST_DISPLAY");
-    if (display.isEmpty())
-        GTEST_SKIP() << "needs a display: run under scripts/with-services.sh";
-    qputenv("DISPLAY", display.toLocal8Bit());
     Launch(QStringLiteral("xcb"));
-    const QString window = Run(QStringLiteral("xdotool"),
-                               {"search", "--sync", "--onlyvisible", "--pid", QString::number(FProcess.processId()),
-                                "--name", "^Horalia$"})
-                               .section('\n', 0, 0);
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
     ASSERT_FALSE(window.isEmpty());
     // The first page's "Выход" button, in the window's own coordinates.
     Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "117", "click", "1"});
@@ -98,4 +112,19 @@ TEST_F(MainProgramTest, TheExitButtonEndsTheProgramAndSavesStateOne)
     EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FProcess.exitCode(), 0);
     EXPECT_EQ(TMemIniFile(IniPath()).ReadString("settings", "state", "<missing>"), QStringLiteral("1"));
+}
+
+TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
+{
+    // A folder where the settings file should be: it cannot be read.
+    ASSERT_TRUE(QDir().mkdir(IniPath()));
+    Launch(QStringLiteral("xcb"));
+    const QString box = WaitForWindow(QStringLiteral("."));
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_FALSE(FProcess.waitForFinished(500)) << "the error must wait for the user";
+    Run(QStringLiteral("xdotool"), {"windowactivate", "--sync", box});
+    Run(QStringLiteral("xdotool"), {"key", "--window", box, "Return"});
+    ASSERT_TRUE(FProcess.waitForFinished(10000));
+    EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FProcess.exitCode(), 0);
 }
