@@ -14,10 +14,19 @@ if [ -z "${HORALIA_TEST_DISPLAY:-}" ]; then
 fi
 export DISPLAY="$HORALIA_TEST_DISPLAY"
 
+# A window mapped while openbox is still starting up is never shown.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+
 program=$(mktemp -d /tmp/horalia-screenshots.XXXXXX)
 pid=""
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$program"
 }
 trap cleanup EXIT
