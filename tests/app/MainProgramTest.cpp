@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class MainProgramTest : public testing::Test {
@@ -92,6 +94,22 @@ protected:
         MainProgramTest::SetUp();
     }
 
+    // Polls until the condition holds; false after ten seconds.
+    static bool WaitUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (condition())
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    static bool MapStateIs(const QString& window, const char* state)
+    {
+        return Run(QStringLiteral("xwininfo"), {"-id", window}).contains(state);
+    }
+
     // The first visible window of the program whose title matches.
     QString WaitForWindow(const QString& title)
     {
@@ -127,4 +145,35 @@ TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
     ASSERT_TRUE(FProcess.waitForFinished(10000));
     EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FProcess.exitCode(), 0);
+}
+
+// With a notification area: minimising hides the window into it, and a
+// double click on the icon brings the window back.
+TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestores)
+{
+    const QString screen = Run(QStringLiteral("xdotool"), {"getdisplaygeometry"});
+    const int screenHeight = screen.section(' ', 1, 1).toInt();
+    ASSERT_GT(screenHeight, 0);
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
+                                          "200", "--heighttype", "pixel", "--height", "24"});
+    ASSERT_TRUE(tray.waitForStarted());
+    QThread::msleep(500);
+
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    Run(QStringLiteral("xdotool"), {"windowminimize", window});
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(IniPath()); }));
+    EXPECT_EQ(TMemIniFile(IniPath()).ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
+    ASSERT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsUnMapped"); }));
+    // Hidden, not merely minimised to a task bar.
+    EXPECT_FALSE(Run(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}).contains("Iconic"));
+
+    Run(QStringLiteral("xdotool"), {"mousemove", "12", QString::number(screenHeight - 12), "click", "--repeat", "2",
+                                    "--delay", "80", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
+
+    tray.terminate();
+    tray.waitForFinished();
 }
