@@ -12,7 +12,7 @@ run_packages=(
   pulseaudio pulseaudio-utils fonts-dejavu-core
 )
 test_packages=(
-  googletest libgtest-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
+  googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth openbox x11-utils xdotool imagemagick trayer
   faketime desktop-file-utils appstream strace procps
 )

@@ -45,6 +45,11 @@ done
 export DISPLAY="$display" HORALIA_TEST_DISPLAY="$display"
 openbox >"$runtime/openbox.log" 2>&1 &
 pids+=($!)
+# A window mapped before the window manager has taken the screen is never shown.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.05
+done
 
 status=0
 "$@" || status=$?
