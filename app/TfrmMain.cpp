@@ -15,6 +15,7 @@
 #include "eventunit.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -207,7 +208,16 @@ void TfrmMain::changeEvent(QEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == lstEvents && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched != lstEvents || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
+        return QWidget::eventFilter(watched, event);
+    // Only a move between the window's own controls enters or leaves the
+    // list; a message box or a menu taking the activation does not.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    // A time left half typed is reported by its field, which takes the focus
+    // back: the focus never really moves between that field and the list.
+    const bool halfTypedTime = txtEvent->isModified() && !txtEvent->hasAcceptableInput();
+    if (withinWindow && !halfTypedTime)
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTest>
 
 namespace {
 
@@ -237,6 +238,45 @@ TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
     EXPECT_EQ(Boxes.Boxes.size(), 3u);
     EXPECT_EQ(Form->lstEvents->count(), 1);
     EXPECT_EQ(IniBytes(), file);
+}
+
+TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
+    Start();
+    const TDateTime before = Form->EventAt(0)->Time;
+    QApplication::setActiveWindow(Form.get());
+    Form->ctrlPages->setCurrentIndex(1);
+    Form->txtEvent->setFocus();
+    Form->txtEvent->selectAll();
+    QTest::keyClicks(Form->txtEvent, "1");
+    ASSERT_FALSE(Form->txtEvent->hasAcceptableInput());
+    Form->lstEvents->setFocus();
+    for (int i = 0; i < 20 && Boxes.Boxes.empty(); ++i)
+        QTest::qWait(10);
+    QTest::qWait(50);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
+    EXPECT_EQ(Form->EventAt(0)->Time, before);
+    EXPECT_EQ(QApplication::focusWidget(), Form->txtEvent);
+}
+
+TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsToTheList)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
+    Start();
+    QApplication::setActiveWindow(Form.get());
+    Form->ctrlPages->setCurrentIndex(1);
+    Form->txtEvent->setFocus();
+    Form->txtEvent->selectAll();
+    QTest::keyClicks(Form->txtEvent, "2500");
+    ASSERT_TRUE(Form->txtEvent->hasAcceptableInput());
+    Form->lstEvents->setFocus();
+    // The error box takes the activation from the window and gives it back:
+    // neither is a move of the focus, and neither commits again.
+    QTest::qWait(100);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' is not a valid date and time"));
 }
 
 // Saving the list: every event, in list order, with the editor's edits.
