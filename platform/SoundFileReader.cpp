@@ -2,21 +2,34 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 SoundFileReader::SoundFileReader(const QString& path)
 {
+    // Only regular files: opening a named pipe would wait for a writer, and
+    // a folder or a device is no sound either.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        return;
+    }
     SF_INFO info {};
-    const QByteArray name = QFile::encodeName(path);
-    file_ = sf_open(name.constData(), SFM_READ, &info);
-    if (file_ && (info.samplerate <= 0 || info.channels <= 0)) {
+    file_ = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
+    if (!file_)
+        return;   // sf_open_fd has closed the descriptor
+    if (info.samplerate <= 0 || info.channels <= 0) {
         sf_close(file_);
         file_ = nullptr;
+        return;
     }
-    if (file_) {
-        rate_ = info.samplerate;
-        channels_ = info.channels;
-    }
+    rate_ = info.samplerate;
+    channels_ = info.channels;
 }
 
 SoundFileReader::~SoundFileReader()

@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using SoundFixtures::ToneFile;
 
@@ -71,7 +76,8 @@ TEST(SoundFileReader, DecodesEveryWavEncoding)
 }
 
 // A file that is not a decodable sound must be reported as such, never read
-// as noise: a cut header, a header that lies, random bytes, text, a folder, nothing.
+// as noise: a cut header, a header that lies, random bytes, text, a folder,
+// a named pipe (which must not block the caller waiting for a writer), nothing.
 TEST(SoundFileReader, RefusesWhatIsNotASound)
 {
     QTemporaryDir dir;
@@ -110,6 +116,17 @@ TEST(SoundFileReader, RefusesWhatIsNotASound)
         EXPECT_TRUE(!reader.isOpen() || reader.read(buffer.data(), 1024) == 0);
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+    const QString pipe = dir.filePath("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&pipe] { return SoundFileReader(pipe).isOpen(); });
+    if (opening.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "opening a named pipe blocks";
+        // A writer that comes and goes lets the blocked open return and read an empty file.
+        ::close(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK));
+        opening.wait();
+    } else {
+        EXPECT_FALSE(opening.get());
+    }
     for (const QString& path : { dir.filePath("folder.wav"), dir.filePath("missing.wav") }) {
         SCOPED_TRACE(path.toStdString());
         SoundFileReader reader(path);
