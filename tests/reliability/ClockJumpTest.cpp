@@ -1,0 +1,177 @@
+// The real main window's tick while the wall clock jumps: a suspend that
+// moves it hours ahead, and a time-zone or daylight-saving change that moves
+// it back. What the clock says is recorded per announcement, with the tick
+// at which it was made, so repeats and replays are seen directly.
+#include "MainWindowFixture.h"
+
+#include "eventunit.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr TDateTime OneSecond = 1.0 / 86400.0;
+
+struct Announcement {
+    int Tick;          // ticks since the run began: one per elapsed second
+    QString ClockTime; // "hh:nn" of the wall clock when it was made
+    bool Alarm;
+    QString Prefix;    // the due events' files
+};
+
+// The form with its Say recorded before it plays.
+class SayRecordingForm : public TfrmMain {
+public:
+    SayRecordingForm(const QString& folder, const int& tick, std::vector<Announcement>& said)
+        : TfrmMain(folder), FTick(tick), FSaid(said)
+    {
+    }
+
+    void Say(bool alarm, const QString& prefix) override
+    {
+        FSaid.push_back({FTick, DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
+        TfrmMain::Say(alarm, prefix);
+    }
+
+private:
+    const int& FTick;
+    std::vector<Announcement>& FSaid;
+};
+
+class ClockJumpTest : public MainWindowTest {
+protected:
+    TDateTime At(int day, int hour, int minute, int second) const
+    {
+        return DateTime::EncodeDate(2026, 12, day) + DateTime::EncodeTime(hour, minute, second, 2);
+    }
+
+    // Interval "15 мин", alarm with a file, popups on, and the events given
+    // as time, desc and file.
+    void StartWith(TDateTime start, const QString& alarmTime, const std::vector<QStringList>& events)
+    {
+        QStringList lines{"[settings]", "ph0=2", "state=1", "constant=7", "popup=1", "alarm=1",
+                          "time=" + alarmTime, "file=alarm.wav", ""};
+        for (size_t i = 0; i < events.size(); ++i) {
+            lines << QStringLiteral("[event%1]").arg(i + 1) << "time=" + events[i][0] << "desc=" + events[i][1]
+                  << "file=" + events[i][2] << "";
+            Touch(events[i][2]);
+        }
+        WriteIni(lines);
+        Touch("voicelib/now.wav");
+        Touch("alarm.wav");
+        Now = start;
+        Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said);
+    }
+
+    // One tick a second, the wall clock moving with it, up to and including to.
+    void RunUntil(TDateTime to)
+    {
+        for (; Now <= to + 1e-9; Now += OneSecond) {
+            Form->TimerTimer();
+            ++FTick;
+        }
+    }
+
+    // The wall clock steps while no tick runs (a suspend, or a zone change
+    // between two ticks).
+    void Jump(TDateTime to) { Now = to; }
+
+    QStringList PopupTexts() const
+    {
+        QStringList texts;
+        for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
+            texts << popup->pnlText->caption();
+        return texts;
+    }
+
+    // The same clock minute never spoken twice within a minute of ticks.
+    void ExpectNoRepeatWithinAMinute() const
+    {
+        for (size_t i = 0; i < Said.size(); ++i)
+            for (size_t j = i + 1; j < Said.size(); ++j)
+                if (Said[j].Tick - Said[i].Tick < 60) {
+                    EXPECT_NE(Said[i].ClockTime, Said[j].ClockTime)
+                        << "ticks " << Said[i].Tick << " and " << Said[j].Tick;
+                }
+    }
+
+    QStringList Spoken() const
+    {
+        QStringList spoken;
+        for (const Announcement& said : Said)
+            spoken << said.ClockTime + (said.Alarm ? " alarm" : "") +
+                          (said.Prefix.isEmpty() ? QString() : " " + said.Prefix);
+        return spoken;
+    }
+
+    std::vector<Announcement> Said;
+
+private:
+    int FTick = 0;
+};
+
+} // namespace
+
+// A suspend: catches a tick that catches up on the minutes it slept through
+// (an alarm, events or interval announcements replayed on waking), or that
+// loses the minute it wakes in.
+TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksTheCurrentMinute)
+{
+    struct Case {
+        const char* name;
+        TDateTime wake;
+        TDateTime until;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"between due minutes", At(19, 11, 40, 0), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
+        {"inside a due minute", At(19, 11, 45, 30), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
+        {"on another day at the alarm", At(21, 7, 0, 20), At(21, 8, 0, 5),
+         {"07:00 alarm", "07:15", "07:30 a.wav", "07:45", "08:00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Said.clear();
+        StartWith(At(19, 6, 58, 30), "07:00", {{"7:30:00", "A", "a.wav"}, {"11:45:00", "B", "b.wav"}});
+        RunUntil(At(19, 6, 59, 50));
+        ASSERT_TRUE(Said.empty());
+
+        Jump(c.wake);
+        RunUntil(c.until);
+        EXPECT_EQ(Spoken(), c.expected);
+        ExpectNoRepeatWithinAMinute();
+        Form.reset();
+    }
+}
+
+// A step back (daylight saving ends, or the zone changes): catches an alarm
+// that rings again, an event that fires again, or a minute announced twice
+// when the clock passes the same minutes a second time.
+TEST_F(ClockJumpTest, AnHourBackNeitherRingsNorFiresAgain)
+{
+    StartWith(At(25, 1, 58, 30), "02:30", {{"2:45:00", "E", "e.wav"}});
+    RunUntil(At(25, 3, 0, 10));
+    EXPECT_EQ(Spoken(), QStringList({"02:00", "02:15", "02:30 alarm", "02:45 e.wav", "03:00"}));
+
+    Said.clear();
+    Jump(At(25, 2, 0, 11));
+    RunUntil(At(25, 3, 0, 30));
+    // The clock tells the new time of day as it comes round; the alarm and
+    // the event have had their turn.
+    EXPECT_EQ(Spoken(), QStringList({"02:00", "02:15", "02:30", "02:45", "03:00"}));
+    EXPECT_EQ(PopupTexts().count("E"), 1);
+    EXPECT_EQ(PopupTexts().count("ЗВЕНИТ БУДИЛЬНИК!!!"), 1);
+}
+
+// A correction of a few seconds back over a due minute (a time server
+// stepping the clock): catches an interval, alarm or event announced twice
+// for the same minute.
+TEST_F(ClockJumpTest, SecondsBackOverADueMinuteSpeakOnce)
+{
+    StartWith(At(19, 6, 58, 30), "07:00", {{"7:00:00", "A", "a.wav"}});
+    RunUntil(At(19, 7, 0, 3));
+    Jump(At(19, 6, 59, 58));
+    RunUntil(At(19, 7, 1, 5));
+    EXPECT_EQ(Spoken(), QStringList({"07:00 alarm a.wav"}));
+    ExpectNoRepeatWithinAMinute();
+}
