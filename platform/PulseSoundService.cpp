@@ -143,7 +143,7 @@ public:
     explicit Connection(const QString& serverAddress);
     ~Connection();
 
-    void play(const QString& path);
+    void play(const QString& path, const std::atomic<bool>* stopRequested);
     void purge();
 
 private:
@@ -225,7 +225,7 @@ PulseSoundService::Connection::~Connection()
     pa_threaded_mainloop_free(loop_);
 }
 
-void PulseSoundService::Connection::play(const QString& path)
+void PulseSoundService::Connection::play(const QString& path, const std::atomic<bool>* stopRequested)
 {
     if (!loop_)
         return;
@@ -234,6 +234,10 @@ void PulseSoundService::Connection::play(const QString& path)
     uint64_t epoch;
     {
         LoopLock lock(loop_);
+        // A stop raised before this point has its purge still to come or
+        // already done; either way this call must not cut off its successor.
+        if (stopRequested && stopRequested->load())
+            return;
         // As a new system sound cuts off the one that plays, a call that
         // starts while another still runs ends that other one.
         if (callsInProgress_ > 0)
@@ -559,7 +563,12 @@ PulseSoundService::~PulseSoundService() = default;
 
 void PulseSoundService::playFile(const QString& path)
 {
-    connection_->play(path);
+    connection_->play(path, nullptr);
+}
+
+void PulseSoundService::playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested)
+{
+    connection_->play(path, &stopRequested);
 }
 
 void PulseSoundService::purge()

@@ -23,6 +23,7 @@ public:
     ~PulseSoundService() override;
 
     void playFile(const QString& path) override;
+    void playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested) override;
     void purge() override;
 
 private:

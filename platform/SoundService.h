@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 // What the program asks of the system's sound: play one WAV file
 // synchronously, and purge whatever plays. The player reaches it only
 // through CurrentSoundService(), so tests can put a recording stand-in there.
@@ -12,6 +14,17 @@ public:
     // Returns when the file has played, was cut off by purge(), or cannot be
     // played; a file that exists but cannot be decoded plays a short default sound.
     virtual void playFile(const QString& path) = 0;
+
+    // playFile() for a caller that may be told to stop while it is on its
+    // way here: a call whose flag is already set when the service takes it up
+    // plays nothing and cuts nothing off, so a stop that races the start of a
+    // call cannot let that stale call end the file that replaced it. Services
+    // that cut the running call off when a new one starts must override this.
+    virtual void playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested)
+    {
+        if (!stopRequested.load())
+            playFile(path);
+    }
 
     // Ends what plays at once, buffered audio included; a playFile() running
     // on another thread returns promptly.

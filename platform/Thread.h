@@ -44,6 +44,7 @@ public:
     void Resume();     // starts a suspended thread; does nothing once it runs
     void Terminate();  // sets the stop request; the body decides when to look
     bool Terminated() const { return FTerminated.load(); }
+    const std::atomic<bool>& StopRequest() const { return FTerminated; }
     void WaitFor() const;  // returns at once for a thread that was never resumed
     // For a thread that frees itself, take it before the thread can end:
     // before Resume() or Terminate().

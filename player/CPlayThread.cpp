@@ -19,7 +19,7 @@ void CPlayThread::Execute()
     // now would sound over the playlist that replaced it.
     if (Terminated())
         return;
-    CurrentSoundService().playFile(FFileName);
+    CurrentSoundService().playFileUnlessStopped(FFileName, StopRequest());
     if (Terminated() || !FOnDone)
         return;
     try {

@@ -123,10 +123,10 @@ TEST_F(PlayerStressTest, PlayAndStopWhileFilesEndOnTheirOwn)
         for (size_t i = 0; i < entries.size(); ++i)
             EXPECT_EQ(entries[i], int(i)) << "playlist " << generation;
     }
-    // A thread that was resumed just before the stop may still begin its one
-    // file; anything beyond that is the old playlist advancing.
+    // A thread that was resumed just before the stop must not begin its file
+    // after the stop, nor may the old playlist advance.
     for (const auto& [generation, count] : lateStarts)
-        EXPECT_LE(count, 1) << "playlist " << generation;
+        EXPECT_EQ(count, 0) << "playlist " << generation;
     EXPECT_EQ(entriesByGeneration[kGenerations - 1].size(), size_t(kEntries));
 }
 

@@ -14,7 +14,19 @@ RecordingSoundService::~RecordingSoundService()
 
 void RecordingSoundService::playFile(const QString& path)
 {
+    Record(path, nullptr);
+}
+
+void RecordingSoundService::playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested)
+{
+    Record(path, &stopRequested);
+}
+
+void RecordingSoundService::Record(const QString& path, const std::atomic<bool>* stopRequested)
+{
     std::unique_lock<std::mutex> guard(FLock);
+    if (stopRequested && stopRequested->load())
+        return;
     const size_t index = FPlays.size();
     FPlays.push_back({path, Ending::Playing});
     FEndRequested.push_back(false);

@@ -24,6 +24,9 @@ public:
     ~RecordingSoundService() override;
 
     void playFile(const QString& path) override;
+    // Like the real service, looks at the stop request under its own lock,
+    // where a purge also runs.
+    void playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested) override;
     void purge() override;
 
     // Files end on their own after a time between zero and this; zero means
@@ -44,6 +47,8 @@ public:
     void HoldReturns(bool hold);
 
 private:
+    void Record(const QString& path, const std::atomic<bool>* stopRequested);
+
     mutable std::mutex FLock;
     std::condition_variable FChanged;
     std::vector<Play> FPlays;

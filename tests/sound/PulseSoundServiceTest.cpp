@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <atomic>
 #include <thread>
 
 using SoundFixtures::LongestQuietRun;
@@ -130,6 +131,30 @@ TEST_F(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
     ASSERT_EQ(segments.size(), 2u) << SoundFixtures::Describe(segments);
     EXPECT_EQ(segments[1].hz, 660);
     EXPECT_NEAR(segments[1].lengthMs(), 300, 20);
+}
+
+// A call whose stop was requested before it reached the service is stale: it
+// must neither sound nor cut off the call that replaced it.
+TEST_F(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
+{
+    const QString current = tone("current.wav", 440, 600);
+    const QString stale = tone("stale.wav", 660, 300);
+    PulseSoundService service;
+    MonitorRecorder recorder(sink_);
+    ASSERT_TRUE(recorder.waitUntilRecording());
+
+    std::thread playing([&] { service.playFile(current); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::atomic<bool> stopRequested { true };
+    service.playFileUnlessStopped(stale, stopRequested);
+    playing.join();
+    Settle();
+    const std::vector<float> samples = recorder.stop();
+
+    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
+    ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
+    EXPECT_EQ(segments[0].hz, 440);
+    EXPECT_NEAR(segments[0].lengthMs(), 600, 20);
 }
 
 // A file that cannot be decoded gives the short default sound, in the open
