@@ -15,14 +15,16 @@
 namespace {
 
 constexpr pa_usec_t kMs = PA_USEC_PER_MSEC;
-// The server holds little audio ahead: a file's call then returns close to
-// the file's real end, and a flush is heard at once.
-constexpr pa_usec_t kTargetLatency = 70 * kMs;
+// Enough audio ahead that the next file's thread, started when this call
+// returns, is writing before the queue runs dry even on a busy machine (70 ms
+// was seen to underrun under load); a purge flushes it, so a stop stays instant.
+constexpr pa_usec_t kTargetLatency = 150 * kMs;
 constexpr pa_usec_t kRequestSize = 10 * kMs;
 // Files are decoded and written in small chunks, so a purge is seen between two.
 constexpr int kChunkMs = 20;
-// A sink that wakes from idle may swallow the first milliseconds of a new stream.
-constexpr int kLeadInMs = 100;
+// A sink that wakes from idle may swallow the first milliseconds of a new
+// stream. Kept short: every announcement on the minute starts this much late.
+constexpr int kLeadInMs = 10;
 // No wait on the server lasts longer; a server that does not answer by then is taken as gone.
 constexpr pa_usec_t kServerTimeout = 250 * kMs;
 // After a server has timed out, calls return at once for a while instead of each waiting again.
@@ -44,19 +46,19 @@ const SampleFormat kDefaultToneFormat { 22050, 1 };
 
 pa_sample_spec SpecOf(SampleFormat format)
 {
-    pa_sample_spec spec {};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(format.rate);
-    spec.channels = static_cast<uint8_t>(std::clamp(format.channels, 0, 255));
-    return spec;
+    pa_sample_spec sampleSpec {};
+    sampleSpec.format = PA_SAMPLE_FLOAT32NE;
+    sampleSpec.rate = static_cast<uint32_t>(format.rate);
+    sampleSpec.channels = static_cast<uint8_t>(std::clamp(format.channels, 0, 255));
+    return sampleSpec;
 }
 
 bool Playable(SampleFormat format)
 {
     if (format.channels <= 0 || format.channels > int(PA_CHANNELS_MAX))
         return false;
-    const pa_sample_spec spec = SpecOf(format);
-    return pa_sample_spec_valid(&spec) != 0;
+    const pa_sample_spec sampleSpec = SpecOf(format);
+    return pa_sample_spec_valid(&sampleSpec) != 0;
 }
 
 int64_t ChunkFrames(SampleFormat format)
@@ -189,6 +191,9 @@ private:
     SampleFormat streamFormat_;
     SampleFormat lastFormat_ = kDefaultToneFormat;
     bool leadInPending_ = false;
+    pa_usec_t leadIn_ = 0;
+    // When what the open stream holds will have played (pa_rtclock time).
+    pa_usec_t queuedEnd_ = 0;
     std::vector<pa_stream*> retiring_;   // draining their last samples before they close
     pa_time_event* idleTimer_ = nullptr;
     int callsInProgress_ = 0;
@@ -276,6 +281,7 @@ void PulseSoundService::Connection::purge()
 void PulseSoundService::Connection::cut()
 {
     ++cutEpoch_;
+    queuedEnd_ = 0;
     if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
         if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr))
             pa_operation_unref(flush);
@@ -321,16 +327,22 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
 
 bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline)
 {
-    if (stream_ && (streamFormat_ != format || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))))
+    // A stream of another format drains beside the new one: the new one waits
+    // behind silence until the old one's queue has played, or the two would overlap.
+    pa_usec_t stillQueued = 0;
+    if (stream_ && (streamFormat_ != format || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) {
+        const pa_usec_t now = pa_rtclock_now();
+        stillQueued = queuedEnd_ > now ? queuedEnd_ - now : 0;
         retireStream();
+    }
     if (!stream_) {
-        const pa_sample_spec spec = SpecOf(format);
+        const pa_sample_spec sampleSpec = SpecOf(format);
         pa_channel_map channels;
-        pa_channel_map_init_extend(&channels, spec.channels, PA_CHANNEL_MAP_WAVEEX);
+        pa_channel_map_init_extend(&channels, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX);
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
         pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &spec, &channels, properties);
+        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties);
         pa_proplist_free(properties);
         if (!stream_)
             return false;
@@ -338,9 +350,9 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
         pa_stream_set_write_callback(stream_, &Connection::onStreamWritable, this);
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &spec));
-        buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &spec));
-        buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &spec));
+        buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &sampleSpec));
+        buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
+        buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
         buffer.fragsize = uint32_t(-1);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
             closeStream(stream_);
@@ -349,6 +361,8 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
         }
         streamFormat_ = format;
         leadInPending_ = true;
+        leadIn_ = kLeadInMs * kMs + stillQueued;
+        queuedEnd_ = 0;
     }
     const bool settled = waitUntil([&] {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
@@ -366,7 +380,8 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
     if (pa_stream_get_state(stream_) != PA_STREAM_READY || isCut(epoch))
         return false;
     if (leadInPending_) {
-        const std::vector<float> silence(size_t(int64_t(format.rate) * kLeadInMs / 1000 * format.channels));
+        const std::vector<float> silence(size_t(int64_t(format.rate) * int64_t(leadIn_) / int64_t(PA_USEC_PER_SEC))
+                                         * size_t(format.channels));
         if (!writeNow(silence.data(), silence.size() * sizeof(float)))
             return false;
         leadInPending_ = false;
@@ -418,8 +433,12 @@ void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t e
 
 bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
 {
-    if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+    if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
+        const pa_sample_spec written = SpecOf(streamFormat_);
+        const pa_usec_t length = pa_bytes_to_usec(bytes, &written);
+        queuedEnd_ = std::max(queuedEnd_, pa_rtclock_now()) + length;
         return true;
+    }
     dropConnection();
     return false;
 }

@@ -30,17 +30,17 @@ SinkRecorder::~SinkRecorder()
 
 bool SinkRecorder::Start(QString& error)
 {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = Rate;
-    spec.channels = 1;
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_S16LE;
+    sampleSpec.rate = Rate;
+    sampleSpec.channels = 1;
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.fragsize = FragmentFrames * sizeof(int16_t);
     const QByteArray device = (FSinkName + QStringLiteral(".monitor")).toUtf8();
     int code = 0;
     pa_simple* stream = pa_simple_new(nullptr, "horalia-minute-bench", PA_STREAM_RECORD, device.constData(),
-                                      "monitor", &spec, nullptr, &attr, &code);
+                                      "monitor", &sampleSpec, nullptr, &attr, &code);
     if (!stream) {
         error = QStringLiteral("cannot record %1: %2").arg(QString::fromUtf8(device), QString::fromUtf8(pa_strerror(code)));
         return false;

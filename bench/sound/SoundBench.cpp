@@ -84,9 +84,9 @@ void PlayStreamPerFile(const std::vector<QString>& files)
 {
     for (const QString& path : files) {
         SoundFileReader file(path);
-        pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, uint32_t(file.rate()), uint8_t(file.channels()) };
+        pa_sample_spec sampleSpec { PA_SAMPLE_FLOAT32NE, uint32_t(file.rate()), uint8_t(file.channels()) };
         pa_simple* stream = pa_simple_new(nullptr, "Horalia baseline", PA_STREAM_PLAYBACK, nullptr, "file",
-                                          &spec, nullptr, nullptr, nullptr);
+                                          &sampleSpec, nullptr, nullptr, nullptr);
         if (!stream)
             return;
         std::vector<float> chunk(size_t(file.rate() / 50 * file.channels()));
@@ -101,9 +101,9 @@ void PlayStreamPerFile(const std::vector<QString>& files)
 void PlayStreamPerFileUntil(const QString& path, const std::atomic<bool>& stop)
 {
     SoundFileReader file(path);
-    pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, uint32_t(file.rate()), uint8_t(file.channels()) };
+    pa_sample_spec sampleSpec { PA_SAMPLE_FLOAT32NE, uint32_t(file.rate()), uint8_t(file.channels()) };
     pa_simple* stream = pa_simple_new(nullptr, "Horalia baseline", PA_STREAM_PLAYBACK, nullptr, "file",
-                                      &spec, nullptr, nullptr, nullptr);
+                                      &sampleSpec, nullptr, nullptr, nullptr);
     if (!stream)
         return;
     std::vector<float> chunk(size_t(file.rate() / 50 * file.channels()));

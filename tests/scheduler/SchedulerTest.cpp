@@ -67,11 +67,11 @@ protected:
         host.alarmChecked = scenario.alarm;
         host.alarmText = QString::fromUtf8(scenario.alarmText);
         host.popupsChecked = scenario.popups;
-        for (const EventSpec& spec : scenario.events) {
+        for (const EventSpec& wanted : scenario.events) {
             SEVENT event;
-            event.Time = DateTime::DateOf(start) + DateTime::StrToDateTime(QString::fromUtf8(spec.time) + QStringLiteral(":00"));
-            event.Desc = QString::fromUtf8(spec.desc);
-            event.File = QString::fromUtf8(spec.file);
+            event.Time = DateTime::DateOf(start) + DateTime::StrToDateTime(QString::fromUtf8(wanted.time) + QStringLiteral(":00"));
+            event.Desc = QString::fromUtf8(wanted.desc);
+            event.File = QString::fromUtf8(wanted.file);
             host.events.push_back(event);
         }
         host.lastAlarm = 0.0;
