@@ -115,7 +115,7 @@ Outcome Run(bool atomic, int kills, std::mt19937& random)
             ++outcome.truncated;
         else
             ++outcome.mixed;
-        // A temporary file of a killed save is removed, as a next run's save does not.
+        // Counted, then cleared away by hand: no later save removes a killed save's temporary file.
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
             if (name != SettingsFile::FileName) {
                 ++outcome.leftOver;

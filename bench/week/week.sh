@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# A week in the background, fast: runs the real program hidden in the tray
+# under libfaketime at RATE times the real speed, with the interval
+# "15 мин", an alarm and 20 reminder events with popups on, speaking 50 ms
+# tones into the test sink. Prints per simulated day the announcements
+# expected and heard (from the WAV files it opens), how much of the sound it
+# opened reached the sink, and its resident memory, threads, open files and
+# windows. The baseline is the first day's figures.
+#   scripts/with-services.sh bench/week/week.sh BIN_DIR [DAYS [RATE]]
+# BIN_DIR is the build's bin folder (horalia and voicelib/). 7 days at rate
+# 168 take an hour.
+set -euo pipefail
+
+bin=$(realpath "$1")
+days=${2:-7}
+rate=${3:-168}
+: "${HORALIA_TEST_SINK:?run under scripts/with-services.sh}"
+here=$(dirname "$(realpath "$0")")
+
+work=$(mktemp -d /tmp/horalia-week.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+# The program's folder: the executable, and a voice library of short tones
+# under the real library's names, so each announcement is short enough for
+# the rate.
+mkdir -p "$work/prog/voicelib" "$work/prog/events"
+cp "$bin/horalia" "$work/prog/"
+tone() { sox -n -r 22050 -c 1 -b 16 "$1" synth 0.05 sine "$2" vol 0.5; }
+for file in "$bin"/voicelib/*.wav; do tone "$work/prog/voicelib/$(basename "$file")" 600; done
+tone "$work/prog/alarm.wav" 900
+{
+  printf '[settings]\r\nconstant=7\r\npopup=1\r\nalarm=1\r\ntime=07:00\r\nfile=alarm.wav\r\nwelcome=\r\n'
+  printf 'ph0=2\r\nph1=7\r\nph2=8\r\nstate=0\r\n\r\n'
+  for n in $(seq 1 20); do
+    minute=$(( (n - 1) * 71 + 7 ))
+    tone "$work/prog/events/e$n.wav" 800
+    printf '[event%d]\r\ntime=%d:%02d:00\r\ndesc=Напоминание %d\r\nfile=events/e%d.wav\r\n\r\n' \
+      "$n" $((minute / 60)) $((minute % 60)) "$n" "$n"
+  done
+} | iconv -f UTF-8 -t CP1251 >"$work/prog/horalia.ini"
+
+trayer --edge bottom --widthtype pixel --width 200 --height 24 >"$work/trayer.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+
+parec -d "$HORALIA_TEST_SINK.monitor" --rate=22050 --channels=1 --format=s16le --latency-msec=10 \
+  --file-format=wav "$work/sink.wav" &
+recorder=$!
+pids+=($recorder)
+recording_start=$(date +%s.%N)
+sleep 0.5
+
+# The days start at midnight after a start-up minute in which nothing is due.
+start="2026-12-20 23:59:00"
+export TZ=UTC
+real_start=$(date +%s.%N)
+FAKETIME="@$start x$rate" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
+  strace -f -qq -ttt -e trace=openat -e signal=none -o "$work/opens.log" "$work/prog/horalia" \
+  >"$work/horalia.log" 2>&1 &
+tracer=$!
+pids+=($tracer)
+program=""
+for _ in $(seq 100); do
+  program=$(pgrep -P "$tracer" || true)
+  [ -n "$program" ] && break
+  sleep 0.05
+done
+[ -n "$program" ] || { echo "the program did not start"; cat "$work/horalia.log"; exit 1; }
+echo "$recording_start $real_start" >"$work/clocks.txt"
+
+sample() {
+  local rss threads fds windows visible
+  rss=$(awk '/^VmRSS/ {print $2}' "/proc/$program/status")
+  threads=$(awk '/^Threads/ {print $2}' "/proc/$program/status")
+  fds=$(ls "/proc/$program/fd" | wc -l)
+  windows=$(xdotool search --pid "$program" 2>/dev/null | wc -l || true)
+  visible=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l || true)
+  echo "$1 $rss $threads $fds $windows $visible" >>"$work/samples.txt"
+}
+# One sample at each simulated midnight; the first once start-up is over.
+day_real=$(echo "86400 / $rate" | bc -l)
+for day in $(seq 0 "$days"); do
+  due=$(echo "$real_start + 60 / $rate + $day * $day_real" | bc -l)
+  [ "$day" = 0 ] && due=$(echo "$real_start + 2" | bc -l)
+  now=$(date +%s.%N)
+  wait_for=$(echo "$due - $now" | bc -l)
+  if (( $(echo "$wait_for > 0" | bc -l) )); then sleep "$wait_for"; fi
+  kill -0 "$program" 2>/dev/null || { echo "the program ended on day $day"; cat "$work/horalia.log"; exit 1; }
+  sample "$day"
+done
+kill "$program"
+wait "$tracer" 2>/dev/null || true
+kill -INT "$recorder"
+wait "$recorder" 2>/dev/null || true
+
+python3 "$here/week_report.py" "$work" "$start" "$days" "$rate"
+echo "files: $work"
