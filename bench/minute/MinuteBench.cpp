@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,9 +51,9 @@ bool ParseOptions(const QStringList& args, Options& options)
         if (arg == QLatin1String("--runs") && hasValue)
             options.runs = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
-            options.program = args[++i];
+            options.program = QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
-            options.voicelib = args[++i];
+            options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
             return false;
     }
