@@ -12,11 +12,18 @@ TfrmEvent::TfrmEvent(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size());
     // Centred on the desktop, so that every popup opens at the same place.
     const QRect desktop = QGuiApplication::primaryScreen()->geometry();
     setGeometry(QRect(desktop.center() - rect().center(), size()));
     connect(btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
+}
+
+TfrmEvent::~TfrmEvent()
+{
+    if (frmEvent == this)
+        frmEvent = nullptr;
 }
 
 void TfrmEvent::btnOKClick()

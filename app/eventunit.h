@@ -5,18 +5,20 @@
 #include <QString>
 #include <QWidget>
 
-// The reminder popup: one line of text and an "OK" button. Closing it only
-// hides it; its owner destroys it.
+// The reminder popup: one line of text and an "OK" button. Closing it hides
+// it and releases it: a clock that runs for weeks would otherwise keep every
+// popup it ever showed until exit.
 class TfrmEvent : public QWidget, public Ui::TfrmEvent {
     Q_OBJECT
 
 public:
     explicit TfrmEvent(QWidget* owner);
+    ~TfrmEvent() override;
 
     void btnOKClick();
 };
 
-// The popup created last; null until the first one.
+// The popup created last while it is open; null before the first one and once it has closed.
 extern TfrmEvent* frmEvent;
 
 // Opens a new popup owned by owner with the text and returns at once: every

@@ -12,8 +12,9 @@
 #include "WidgetTestSupport.h"
 
 // Catches popups that reuse one window, open elsewhere than the desktop's
-// centre, lose their text, or are destroyed (not hidden) by "OK".
-TEST(EventPopup, EachPopupIsANewWindowThatOkHides)
+// centre, lose their text, or are kept (not released) once "OK" or the close
+// box has hidden them.
+TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
 {
     QPointer<TfrmEvent> first;
     QPointer<TfrmEvent> second;
@@ -38,14 +39,13 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkHides)
         EXPECT_FALSE(second->btnOK->isDefault());
 
         QTest::mouseClick(second->btnOK, Qt::LeftButton);
-        EXPECT_FALSE(second->isVisible());
+        EXPECT_FALSE(second && second->isVisible());
         EXPECT_TRUE(first->isVisible());
-        ASSERT_TRUE(second) << "hidden, not destroyed";
-        second->close();
-        EXPECT_TRUE(second);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(second) << "released once hidden";
+        EXPECT_EQ(frmEvent, nullptr) << "no pointer to a released popup";
     }
-    EXPECT_FALSE(first) << "destroyed with its owner";
-    EXPECT_FALSE(second);
+    EXPECT_FALSE(first) << "an open popup goes with its owner";
 }
 
 // Catches a long text wrapped or shifted to one side, or drawn over the
