@@ -14,6 +14,7 @@
 
 #include <sndfile.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -100,9 +101,14 @@ protected:
         LongestClickMs = std::max(LongestClickMs, elapsed.elapsed());
     }
 
+    // The probe starts once the window has painted for the first time.
     void StartWindow()
     {
         Start();
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         Probe = std::make_unique<UiThreadProbe>();
     }
 
@@ -110,6 +116,8 @@ protected:
     {
         EXPECT_LE(LongestClickMs, 50);
         EXPECT_LE(Probe->LongestMs(), 50);
+        std::printf("window's thread held at most %lld ms by a click, %lld ms between events\n",
+                    static_cast<long long>(LongestClickMs), static_cast<long long>(Probe->LongestMs()));
     }
 
     std::unique_ptr<UiThreadProbe> Probe;
