@@ -32,7 +32,8 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest build-asan || status=1
 echo "== ThreadSanitizer"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan || status=1
+# The kill-during-save test has no threads; forking under this sanitizer only makes it slow.
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E save_crash_test || status=1
 echo "== fuzzers, a short run each (bench/fuzz.sh runs them longer)"
 fuzz_passed=0 fuzz_failed=0
 for target in ini expand sound cp1251 autostart; do
