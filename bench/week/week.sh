@@ -5,10 +5,16 @@
 # tones into the test sink. Prints per simulated day the announcements
 # expected and heard (from the WAV files it opens), how much of the sound it
 # opened reached the sink, and its resident memory, threads, open files and
-# windows. The baseline is the first day's figures.
+# windows. The baseline is the figures at the first simulated midnight.
 #   scripts/with-services.sh bench/week/week.sh BIN_DIR [DAYS [RATE]]
 # BIN_DIR is the build's bin folder (horalia and voicelib/). 7 days at rate
-# 168 take an hour.
+# 168 take an hour, at 720 a quarter of an hour.
+# libfaketime speeds up the monotonic clock too, which the one-second timer
+# needs; the sound service's time-outs then shrink by the same factor, and
+# above about x4 no sound reaches the sink: the figures then rest on the
+# files opened. With FAKETIME_DONT_FAKE_MONOTONIC=1 in the environment the
+# sound plays whole at x60, but the timer ticks once a real second and
+# minutes are skipped.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -55,8 +61,9 @@ pids+=($recorder)
 recording_start=$(date +%s.%N)
 sleep 0.5
 
-# The days start at midnight after a start-up minute in which nothing is due.
-start="2026-12-20 23:59:00"
+# The days start at the first midnight; the hour before it leaves start-up,
+# which takes seconds under strace (minutes of the fast clock), out of them.
+start="2026-12-20 23:00:00"
 export TZ=UTC
 real_start=$(date +%s.%N)
 FAKETIME="@$start x$rate" LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 \
@@ -82,11 +89,10 @@ sample() {
   visible=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l || true)
   echo "$1 $rss $threads $fds $windows $visible" >>"$work/samples.txt"
 }
-# One sample at each simulated midnight; the first once start-up is over.
+# One sample at each simulated midnight.
 day_real=$(echo "86400 / $rate" | bc -l)
 for day in $(seq 0 "$days"); do
-  due=$(echo "$real_start + 60 / $rate + $day * $day_real" | bc -l)
-  [ "$day" = 0 ] && due=$(echo "$real_start + 2" | bc -l)
+  due=$(echo "$real_start + 3600 / $rate + $day * $day_real" | bc -l)
   now=$(date +%s.%N)
   wait_for=$(echo "$due - $now" | bc -l)
   if (( $(echo "$wait_for > 0" | bc -l) )); then sleep "$wait_for"; fi

@@ -10,7 +10,7 @@ from array import array
 
 work, start, days, rate = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
 TONE_MS = 50
-first_midnight = calendar.timegm(time.strptime(start, "%Y-%m-%d %H:%M:%S")) + 60
+first_midnight = calendar.timegm(time.strptime(start, "%Y-%m-%d %H:%M:%S")) + 3600
 interval = set(range(0, 1440, 15))
 events = {(n - 1) * 71 + 7 for n in range(1, 21)}
 alarm = 7 * 60
@@ -54,7 +54,7 @@ with wave.open(f"{work}/sink.wav") as sink:
 loud_ms = [0.0] * days
 block = sink_rate // 100
 for day in range(days):
-    begin = real_start - recording_start + (60 + day * 86400) / rate
+    begin = real_start - recording_start + (3600 + day * 86400) / rate
     first = max(0, int(begin * sink_rate))
     last = min(len(samples), int((begin + 86400 / rate) * sink_rate))
     for at in range(first, last, block):
@@ -65,7 +65,8 @@ print(f"rate x{rate:g}, {days} simulated days, 50 ms tones, interval 15 min, ala
 print(f"{'day':>3} {'expected':>8} {'heard':>5} {'missing':>7} {'extra':>5} {'twice':>5} "
       f"{'alarm':>5} {'events':>6} {'files':>5} {'sink/opened':>11}")
 for day in range(days):
-    expected = (interval - {0}) | events if day == 0 else interval
+    # The events are dated the day before, and fire once, on the first day.
+    expected = interval | events if day == 0 else interval
     heard = set(said[day])
     twice = len(said[day]) - len(heard)
     share = loud_ms[day] / (files[day] * TONE_MS) if files[day] else 0
