@@ -10,30 +10,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-namespace {
-
-// The windows need the program's application object, with its error box.
-class TestApplication : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "main_window_test";
-        static char* argv[] = {name, nullptr};
-        FApplication = std::make_unique<Application>(argc, argv);
-        FApplication->setQuitOnLastWindowClosed(false);
-    }
-    void TearDown() override { FApplication.reset(); }
-
-private:
-    std::unique_ptr<Application> FApplication;
-};
-
-[[maybe_unused]] testing::Environment* const testApplication =
-    testing::AddGlobalTestEnvironment(new TestApplication);
-
-} // namespace
-
 void RunHandler(const std::function<void()>& handler)
 {
     bool done = false;

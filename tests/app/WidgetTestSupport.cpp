@@ -19,6 +19,8 @@ public:
         static char name[] = "horalia-test";
         static char* argv[] = {name, nullptr};
         FApplication = std::make_unique<Application>(argc, argv);
+        // The main window hides into the tray; that must not end the test's loop.
+        FApplication->setQuitOnLastWindowClosed(false);
     }
     void TearDown() override { FApplication.reset(); }
 
