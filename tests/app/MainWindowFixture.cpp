@@ -1,6 +1,5 @@
 #include "MainWindowFixture.h"
 
-#include "Application.h"
 #include "MemIniFile.h"
 #include "TextCodec.h"
 
