@@ -1,10 +1,12 @@
 #include "AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,24 @@ void SyncFolder(const QByteArray& folder)
     }
 }
 
+// A save killed half-way leaves its temporary file behind; one whose writer
+// no longer runs will never be renamed, so the next save clears it away.
+void RemoveStaleTemporaries(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("*-*.tmp")}, QDir::Files | QDir::Hidden)) {
+        const QString middle = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        bool isNumber = false;
+        const qint64 pid = middle.section(QLatin1Char('-'), 0, 0).toLongLong(&isNumber);
+        if (!isNumber || pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            folder.remove(name);
+    }
+}
+
 } // namespace
 
 namespace AtomicFile {
@@ -55,6 +75,8 @@ bool Replace(const QString& path, const QByteArray& bytes)
     const bool existed = ::stat(targetName.constData(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
         return false;
+
+    RemoveStaleTemporaries(target);
 
     // A new file's mode comes from open() and the umask; an old file's is
     // copied once the temporary file is safely private.

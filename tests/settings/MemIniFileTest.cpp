@@ -297,3 +297,26 @@ TEST_F(MemIniFileTest, NewTextGoesToTheEndAndEraseTakesOneSection)
     ini.UpdateFile();
     EXPECT_EQ(ReadBytes(Path()), Cp1251Lines("[b]\ny=6\n\n[a]\nz=3\n\n[c]\nv=5\n\n"));
 }
+
+// Catches temporary files of killed saves piling up beside the settings file,
+// and a save that removes the temporary file of a writer still at work.
+TEST_F(MemIniFileTest, SaveClearsTemporariesOfSavesThatWereKilled)
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const QString stale = QStringLiteral("%1.%2-0.tmp").arg(Path()).arg(gone);
+    const QString live = QStringLiteral("%1.%2-0.tmp").arg(Path()).arg(getppid());
+    const QString foreign = FDir.filePath(QStringLiteral("other.ini.%1-0.tmp").arg(gone));
+    for (const QString& file : { stale, live, foreign })
+        WriteBytes(file, "[settings]\r\nconst");
+
+    TMemIniFile ini(Path());
+    ini.WriteInteger("settings", "constant", 1);
+    ini.UpdateFile();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live)) << "its writer still runs";
+    EXPECT_TRUE(QFileInfo::exists(foreign)) << "another file's temporary";
+}
