@@ -163,8 +163,14 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     Launch(QStringLiteral("xcb"));
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
     ASSERT_FALSE(window.isEmpty());
-    Run(QStringLiteral("xdotool"), {"windowminimize", window});
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(IniPath()); }));
+    // A slow start (a sanitizer build on two cores) may not have the window
+    // managed yet when the first request comes: ask again until it is saved.
+    int polls = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (polls++ % 20 == 0)
+            Run(QStringLiteral("xdotool"), {"windowminimize", window});
+        return QFileInfo::exists(IniPath());
+    }));
     EXPECT_EQ(TMemIniFile(IniPath()).ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
     ASSERT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsUnMapped"); }));
     // Hidden, not merely minimised to a task bar.
