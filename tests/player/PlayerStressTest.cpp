@@ -154,3 +154,41 @@ TEST_F(PlayerStressTest, DestroyedWhileFilesEndOnTheirOwn)
 }
 
 } // namespace
+
+// A storm of calls from the user-interface thread while files end on their
+// own: under the sanitizers it would catch a race, a deadlock (the test hangs),
+// a play thread freed twice or never (AddressSanitizer, LeakSanitizer at exit),
+// and a destructor that returns before what it interrupted has ended.
+TEST_F(PlayerStressTest, StormOfPlayAndStopCalls)
+{
+    // Each call may start a thread; the sanitizer runs of the test command take fewer.
+    const int kCalls = qEnvironmentVariableIsSet("HORALIA_STORM_CALLS") ? qEnvironmentVariableIntValue("HORALIA_STORM_CALLS")
+                                                                         : 100000;
+    RecordingSoundService sound;
+    sound.SetFreeRunning(100us);
+    std::mt19937 random(2026);
+    auto player = std::make_unique<CPlayer>();
+    for (int call = 0; call < kCalls; ++call) {
+        switch (random() % 8) {
+        case 0:
+            player->Stop();
+            break;
+        case 1:
+            player->Play(QString());
+            break;
+        case 2:
+            // Now and then the player goes while a file plays, and a new one takes over.
+            if (call % 1000 == 0)
+                player = std::make_unique<CPlayer>();
+            break;
+        default:
+            player->Play(Playlist(int(random() % kGenerations)));
+            break;
+        }
+    }
+    player.reset();
+    const size_t plays = sound.Plays().size();
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sound.Plays().size(), plays) << "a file started after the last player was destroyed";
+    EXPECT_GT(plays, size_t(0));
+}
