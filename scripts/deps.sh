@@ -14,7 +14,7 @@ run_packages=(
 test_packages=(
   googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth openbox x11-utils xdotool imagemagick trayer
-  faketime desktop-file-utils appstream strace procps
+  faketime desktop-file-utils appstream strace procps libglib2.0-bin
 )
 
 wanted=("${run_packages[@]}")
