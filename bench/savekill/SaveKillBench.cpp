@@ -56,7 +56,8 @@ struct Outcome {
     int whole = 0;
     int truncated = 0;  // empty, or a strict beginning of a version
     int mixed = 0;
-    int leftOver = 0;   // other files left in the folder
+    int killedMidWrite = 0;  // kills that left the dying save's temporary file
+    int leftOver = 0;        // other files in the folder after one more save
     double msPerSave = 0;
 };
 
@@ -115,19 +116,24 @@ Outcome Run(bool atomic, int kills, std::mt19937& random)
             ++outcome.truncated;
         else
             ++outcome.mixed;
-        // Counted, then cleared away by hand: no later save removes a killed save's temporary file.
+        const QString dying = QStringLiteral(".%1-").arg(child);
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
-            if (name != SettingsFile::FileName) {
-                ++outcome.leftOver;
-                QFile::remove(folder.filePath(name));
-            }
+            if (name.contains(dying))
+                ++outcome.killedMidWrite;
     }
+    // The next save clears what killed saves left behind.
+    if (atomic)
+        a.UpdateFile();
+    else
+        WriteInPlace(path, bytesA);
+    outcome.leftOver = int(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size()) - 1;
     return outcome;
 }
 
 void Print(const char* name, const Outcome& o)
 {
-    std::printf("%-28s %8.3f %8d %10d %7d %10d\n", name, o.msPerSave, o.whole, o.truncated, o.mixed, o.leftOver);
+    std::printf("%-28s %8.3f %8d %10d %7d %14d %10d\n", name, o.msPerSave, o.whole, o.truncated, o.mixed,
+                o.killedMidWrite, o.leftOver);
 }
 
 } // namespace
@@ -137,7 +143,8 @@ int main(int argc, char** argv)
     const int kills = argc > 1 ? std::atoi(argv[1]) : 1000;
     std::mt19937 random(20261219);
     std::printf("%d kills each, SIGKILL at a random moment of the saves\n", kills);
-    std::printf("%-28s %8s %8s %10s %7s %10s\n", "", "ms/save", "whole", "truncated", "mixed", "temp left");
+    std::printf("%-28s %8s %8s %10s %7s %14s %10s\n", "", "ms/save", "whole", "truncated", "mixed",
+                "killed in save", "temp left");
     Print("UpdateFile (atomic)", Run(true, kills, random));
     Print("baseline: write in place", Run(false, kills, random));
     return 0;
