@@ -23,5 +23,8 @@ for target in "${targets[@]}"; do
   crashes=$(find "$work/artifacts-$target" -type f | wc -l)
   corpus=$(find "$work/$target" -type f | wc -l)
   printf '%-16s %8s %14s %8s %12s\n' "fuzz_$target" "$seconds" "${runs:-0}" "$crashes" "$corpus"
-  [ "$crashes" -eq 0 ] || { echo "  first crash:"; grep -m5 -E 'violated|ERROR|SUMMARY' "$log" | sed 's/^/  /'; }
+  if [ "$crashes" -ne 0 ]; then
+    mkdir -p fuzz-artifacts && cp "$work/artifacts-$target"/* fuzz-artifacts/
+    echo "  first crash (inputs kept in fuzz-artifacts/):"; grep -m5 -E 'violated|ERROR|SUMMARY' "$log" | sed 's/^/  /'
+  fi
 done

@@ -16,9 +16,9 @@ namespace {
 QString NameFrom(QByteArrayView bytes)
 {
     QString name = QString::fromUtf8(bytes).remove(QLatin1Char('=')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    name.remove(QLatin1Char(']'));
     while (!name.isEmpty() && (name[0] == QLatin1Char('[') || name[0] == QLatin1Char(';')))
         name.remove(0, 1);
-    name.remove(QLatin1Char(']'));
     return name.isEmpty() ? QStringLiteral("k") : name;
 }
 
