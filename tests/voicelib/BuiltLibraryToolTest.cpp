@@ -1,4 +1,5 @@
 // horalia-voicelib run on the library that the build rendered beside the executable.
+#include "ToolRun.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,28 +12,6 @@
 namespace {
 
 std::string Text(const QString& text) { return text.toStdString(); }
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun RunTool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral(HORALIA_VOICELIB_TOOL), arguments);
-    ToolRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QString LibraryDir()
 {

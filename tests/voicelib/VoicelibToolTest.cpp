@@ -1,4 +1,5 @@
 // Runs horalia-voicelib on small voice libraries generated here.
+#include "ToolRun.h"
 #include "VoiceFiles.h"
 
 #include <gtest/gtest.h>
@@ -18,28 +19,6 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 QT_END_NAMESPACE
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun RunTool(const QStringList& arguments, const QString& program = QStringLiteral(HORALIA_VOICELIB_TOOL))
-{
-    QProcess process;
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QStringList Lines(const QString& text)
 {
