@@ -79,25 +79,8 @@ void PlayThroughPlayer(const QString& first, const QString& second)
         std::this_thread::sleep_for(2ms);
 }
 
-// One stream per file, drained before the next opens, with the server's default buffering.
-void PlayStreamPerFile(const std::vector<QString>& files)
-{
-    for (const QString& path : files) {
-        SoundFileReader file(path);
-        pa_sample_spec sampleSpec { PA_SAMPLE_FLOAT32NE, uint32_t(file.rate()), uint8_t(file.channels()) };
-        pa_simple* stream = pa_simple_new(nullptr, "Horalia baseline", PA_STREAM_PLAYBACK, nullptr, "file",
-                                          &sampleSpec, nullptr, nullptr, nullptr);
-        if (!stream)
-            return;
-        std::vector<float> chunk(size_t(file.rate() / 50 * file.channels()));
-        while (const int64_t frames = file.read(chunk.data(), file.rate() / 50))
-            pa_simple_write(stream, chunk.data(), size_t(frames) * sizeof(float) * size_t(file.channels()), nullptr);
-        pa_simple_drain(stream, nullptr);
-        pa_simple_free(stream);
-    }
-}
-
-// The same stream with a stop flag looked at between chunks and a flush on it.
+// One stream for the file, with the server's default buffering, drained at its
+// end; a stop flag is looked at between chunks and flushes it.
 void PlayStreamPerFileUntil(const QString& path, const std::atomic<bool>& stop)
 {
     SoundFileReader file(path);
@@ -164,7 +147,11 @@ int main(int argc, char** argv)
             playerContiguous += player.contiguous;
             // Let the service's idle stream close, so each run starts as an announcement does.
             std::this_thread::sleep_for(700ms);
-            const Join baseline = Measure(Record(sink, [&] { PlayStreamPerFile({ first, second }); }));
+            const Join baseline = Measure(Record(sink, [&] {
+                const std::atomic<bool> never { false };
+                PlayStreamPerFileUntil(first, never);
+                PlayStreamPerFileUntil(second, never);
+            }));
             baselineGaps.push_back(baseline.gapMs);
             baselineContiguous += baseline.contiguous;
         }
