@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,9 +37,9 @@ bool ParseOptions(const QStringList& args, Options& options)
         else if (arg == QLatin1String("--events") && hasValue)
             options.events = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
-            options.program = args[++i];
+            options.program = QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
-            options.voicelib = args[++i];
+            options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
             return false;
     }
