@@ -1,6 +1,7 @@
 #include "PulseSoundService.h"
 
 #include "FileSystem.h"
+#include "RealClock.h"
 #include "SoundFileReader.h"
 
 #include <pulse/pulseaudio.h>
@@ -34,6 +35,13 @@ constexpr pa_usec_t kHungServerPause = 1000 * kMs;
 constexpr pa_usec_t kIdleClose = 500 * kMs;
 // What is queued at exit is the last file's last tens of milliseconds.
 constexpr pa_usec_t kExitDrainTimeout = 750 * kMs;
+
+// Every deadline and queue end below is on this clock, not pa_rtclock: the
+// server plays in real time whatever the program's own clocks say.
+pa_usec_t RealNow()
+{
+    return RealClock::NowUsec();
+}
 
 struct SampleFormat {
     int rate = 0;
@@ -181,10 +189,14 @@ private:
     static void onIdle(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onRetiredDrained(pa_stream* stream, int, void* self);
 
+    pa_usec_t loopTimeOf(pa_usec_t realDeadline) const;
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
     void wake() { pa_threaded_mainloop_signal(loop_, 0); }
 
     const QByteArray serverAddress_;
+    // The main loop's timers run on pa_rtclock, which may run faster than RealNow().
+    const pa_usec_t realStart_ = RealNow();
+    const pa_usec_t loopStart_ = pa_rtclock_now();
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
@@ -192,10 +204,11 @@ private:
     SampleFormat lastFormat_ = kDefaultToneFormat;
     bool leadInPending_ = false;
     pa_usec_t leadIn_ = 0;
-    // When what the open stream holds will have played (pa_rtclock time).
+    // When what the open stream holds will have played.
     pa_usec_t queuedEnd_ = 0;
     std::vector<pa_stream*> retiring_;   // draining their last samples before they close
     pa_time_event* idleTimer_ = nullptr;
+    pa_usec_t idleDeadline_ = 0;
     int callsInProgress_ = 0;
     pa_usec_t quietUntil_ = 0;
     std::atomic<uint64_t> cutEpoch_ { 0 };
@@ -222,7 +235,7 @@ PulseSoundService::Connection::~Connection()
         if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
             if (stream_)
                 retireStream();
-            waitUntil([this] { return retiring_.empty(); }, pa_rtclock_now() + kExitDrainTimeout);
+            waitUntil([this] { return retiring_.empty(); }, RealNow() + kExitDrainTimeout);
         }
         dropConnection();
     }
@@ -261,7 +274,7 @@ void PulseSoundService::Connection::play(const QString& path, const std::atomic<
 
     LoopLock lock(loop_);
     cancelIdleTimer();
-    const pa_usec_t deadline = pa_rtclock_now() + kServerTimeout;
+    const pa_usec_t deadline = RealNow() + kServerTimeout;
     if (!isCut(epoch) && connectContext(epoch, deadline) && openStream(samples.format(), epoch, deadline)) {
         lastFormat_ = samples.format();
         writeFrames(samples, epoch, lock);
@@ -295,7 +308,7 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
     if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
         dropConnection();
     if (!context_) {
-        if (pa_rtclock_now() < quietUntil_)
+        if (RealNow() < quietUntil_)
             return false;
         pa_proplist* properties = pa_proplist_new();
         pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
@@ -331,7 +344,7 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
     // behind silence until the old one's queue has played, or the two would overlap.
     pa_usec_t stillQueued = 0;
     if (stream_ && (streamFormat_ != format || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) {
-        const pa_usec_t now = pa_rtclock_now();
+        const pa_usec_t now = RealNow();
         stillQueued = queuedEnd_ > now ? queuedEnd_ - now : 0;
         retireStream();
     }
@@ -402,7 +415,7 @@ void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t e
                     return true;
                 writable = pa_stream_writable_size(stream_);
                 return writable == size_t(-1) || writable >= frameBytes;
-            }, pa_rtclock_now() + kServerTimeout);
+            }, RealNow() + kServerTimeout);
             if (!settled) {
                 giveUpOnServer();
                 return;
@@ -436,7 +449,7 @@ bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
     if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
         const pa_sample_spec written = SpecOf(streamFormat_);
         const pa_usec_t length = pa_bytes_to_usec(bytes, &written);
-        queuedEnd_ = std::max(queuedEnd_, pa_rtclock_now()) + length;
+        queuedEnd_ = std::max(queuedEnd_, RealNow()) + length;
         return true;
     }
     dropConnection();
@@ -478,7 +491,7 @@ void PulseSoundService::Connection::closeRetiringStreams()
 
 void PulseSoundService::Connection::giveUpOnServer()
 {
-    quietUntil_ = pa_rtclock_now() + kHungServerPause;
+    quietUntil_ = RealNow() + kHungServerPause;
     dropConnection();
 }
 
@@ -503,7 +516,8 @@ void PulseSoundService::Connection::armIdleTimer()
 {
     if (!context_ || !stream_)
         return;
-    const pa_usec_t when = pa_rtclock_now() + kIdleClose;
+    idleDeadline_ = RealNow() + kIdleClose;
+    const pa_usec_t when = loopTimeOf(idleDeadline_);
     if (idleTimer_)
         pa_context_rttime_restart(context_, idleTimer_, when);
     else
@@ -518,14 +532,28 @@ void PulseSoundService::Connection::cancelIdleTimer()
     }
 }
 
+// A deadline on RealNow() as a time of the main loop's clock, at the rate
+// seen between the two clocks so far.
+pa_usec_t PulseSoundService::Connection::loopTimeOf(pa_usec_t realDeadline) const
+{
+    const pa_usec_t realNow = RealNow();
+    const pa_usec_t loopNow = pa_rtclock_now();
+    const pa_usec_t left = realDeadline > realNow ? realDeadline - realNow : 0;
+    double rate = 1.0;
+    if (realNow - realStart_ > 100 * kMs)
+        rate = double(loopNow - loopStart_) / double(realNow - realStart_);
+    return loopNow + pa_usec_t(double(left) * std::max(rate, 1.0));
+}
+
 // Waits with the loop's lock held (released meanwhile) until done() or the deadline.
 template <class Done>
 bool PulseSoundService::Connection::waitUntil(Done done, pa_usec_t deadline)
 {
     while (!done()) {
-        if (!context_ || pa_rtclock_now() >= deadline)
+        if (!context_ || RealNow() >= deadline)
             return false;
-        pa_time_event* timer = pa_context_rttime_new(context_, deadline, &Connection::onTimer, this);
+        // On a fast clock the timer fires early; the loop waits again for the rest.
+        pa_time_event* timer = pa_context_rttime_new(context_, loopTimeOf(deadline), &Connection::onTimer, this);
         pa_threaded_mainloop_wait(loop_);
         api()->time_free(timer);
     }
@@ -555,6 +583,10 @@ void PulseSoundService::Connection::onTimer(pa_mainloop_api*, pa_time_event*, co
 void PulseSoundService::Connection::onIdle(pa_mainloop_api* api, pa_time_event* timer, const struct timeval*, void* self)
 {
     auto* connection = static_cast<Connection*>(self);
+    if (RealNow() < connection->idleDeadline_) {
+        pa_context_rttime_restart(connection->context_, timer, connection->loopTimeOf(connection->idleDeadline_));
+        return;
+    }
     api->time_free(timer);
     connection->idleTimer_ = nullptr;
     if (connection->callsInProgress_ == 0 && connection->stream_)

@@ -1,6 +1,10 @@
 // The real program, started as a user starts it: from a folder of its own,
 // with no command line.
 #include "MemIniFile.h"
+#include "MonitorRecorder.h"
+#include "SoundFixtures.h"
+
+#include <sndfile.h>
 
 #include <QDir>
 #include <QFile>
@@ -45,9 +49,10 @@ protected:
         file.write(bytes);
     }
 
-    void Launch(const QString& platform)
+    void Launch(const QString& platform, const QProcessEnvironment& extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         FProcess.setProcessEnvironment(environment);
@@ -80,6 +85,37 @@ TEST_F(MainProgramTest, StartsAndKeepsRunningWithoutTouchingItsSettings)
     Launch(QStringLiteral("offscreen"));
     EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the program ended by itself";
     EXPECT_EQ(QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8(), before);
+}
+
+// libfaketime runs every clock of the program fast, as the schedule is tried
+// at high rates; the sound server keeps real time, and the program must still
+// be heard whole rather than giving up on a server that seems to lag.
+TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
+{
+    const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
+    if (sink.isEmpty())
+        GTEST_SKIP() << "needs the test sink: run under scripts/with-services.sh";
+    const QString faketime = qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY");
+    ASSERT_TRUE(QFileInfo::exists(faketime)) << "libfaketime not found: " << faketime.toStdString();
+    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("welcome.wav")),
+                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 1500 }));
+    WriteIni("[settings]\r\nwelcome=welcome.wav\r\nstate=0\r\n");
+
+    MonitorRecorder recorder(sink.toStdString());
+    ASSERT_TRUE(recorder.waitUntilRecording());
+    QProcessEnvironment fast;
+    fast.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    fast.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-19 10:00:00 x100"));
+    // The sanitizers' runtime would otherwise refuse a library loaded before it.
+    fast.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    Launch(QStringLiteral("offscreen"), fast);
+    QThread::msleep(4000);
+    const std::vector<float> samples = recorder.stop();
+
+    const auto [first, last] = SoundFixtures::LoudSpan(samples);
+    const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
+    EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
 }
 
 // On a real display, driven as a user drives it.
