@@ -3,23 +3,18 @@
 # under libfaketime at RATE times the real speed, with the interval
 # "15 мин", an alarm and 20 reminder events with popups on, speaking 50 ms
 # tones into the test sink. Prints per simulated day the announcements
-# expected and heard (from the WAV files it opens), how much of the sound it
-# opened reached the sink, and its resident memory, threads, open files and
-# windows. The baseline is the figures at the first simulated midnight.
+# expected and heard (from the WAV files it opens), how many of them reached
+# the sink whole (from a recording of it), and its resident memory, threads,
+# open files and windows. The baseline is the figures at the first simulated
+# midnight.
 #   scripts/with-services.sh bench/week/week.sh BIN_DIR [DAYS [RATE]]
 # BIN_DIR is the build's bin folder (horalia and voicelib/). 7 days at rate
-# 168 take an hour, at 720 a quarter of an hour.
-# libfaketime speeds up the monotonic clock too, which the one-second timer
-# needs; the sound service's time-outs then shrink by the same factor, and
-# above about x4 no sound reaches the sink: the figures then rest on the
-# files opened. With FAKETIME_DONT_FAKE_MONOTONIC=1 in the environment the
-# sound plays whole at x60, but the timer ticks once a real second and
-# minutes are skipped.
+# 170 take just under an hour; a tone then lasts 8.5 simulated seconds.
 set -euo pipefail
 
 bin=$(realpath "$1")
 days=${2:-7}
-rate=${3:-168}
+rate=${3:-170}
 : "${HORALIA_TEST_SINK:?run under scripts/with-services.sh}"
 here=$(dirname "$(realpath "$0")")
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Figures of one week run: announcements expected and heard per simulated
-day, the share of the sound opened that reached the sink, and the samples."""
+day (from the files opened), how many of them reached the sink whole (from
+the recording), and the samples."""
 import calendar
 import re
 import sys
@@ -46,32 +47,50 @@ for ts, name in opens:
     elif "events/" in name:
         event_files[day] += 1
 
-# Loud milliseconds of the sink per simulated day.
+# The recording, in 10 ms blocks: loud or not.
 recording_start, real_start = (float(v) for v in open(f"{work}/clocks.txt").read().split())
 with wave.open(f"{work}/sink.wav") as sink:
     sink_rate = sink.getframerate()
     samples = array("h", sink.readframes(sink.getnframes()))
-loud_ms = [0.0] * days
 block = sink_rate // 100
-for day in range(days):
-    begin = real_start - recording_start + (3600 + day * 86400) / rate
-    first = max(0, int(begin * sink_rate))
-    last = min(len(samples), int((begin + 86400 / rate) * sink_rate))
-    for at in range(first, last, block):
-        if max(abs(v) for v in samples[at:at + block] or [0]) > 1000:
-            loud_ms[day] += 10
+loud = [max(map(abs, samples[at:at + block])) > 1000 for at in range(0, len(samples) - block, block)]
+fake_epoch = first_midnight - 3600
+
+def block_of(ts):  # a moment of the program's clock as a block of the recording
+    return int((real_start - recording_start + (ts - fake_epoch) / rate) * 100)
+
+# An announcement: files opened one after another, each within half a
+# simulated minute of the one before. It reached the sink whole when the
+# recording, from its first open on, holds as many loud blocks as its tones
+# last (a tenth spare for the blocks a tone straddles).
+announcements = []
+for ts, name in opens:
+    if announcements and ts - announcements[-1][-1] < 30:
+        announcements[-1].append(ts)
+    else:
+        announcements.append([ts])
+whole = [0] * days
+spoken = [0] * days
+for times in announcements:
+    day = day_of(times[0])
+    if not 0 <= day < days:
+        continue
+    spoken[day] += 1
+    begin = block_of(times[0])
+    wanted = len(times) * TONE_MS // 10
+    window = loud[max(0, begin):begin + wanted + 30]
+    whole[day] += sum(window) >= wanted * 0.9
 
 print(f"rate x{rate:g}, {days} simulated days, 50 ms tones, interval 15 min, alarm 07:00, 20 events")
 print(f"{'day':>3} {'expected':>8} {'heard':>5} {'missing':>7} {'extra':>5} {'twice':>5} "
-      f"{'alarm':>5} {'events':>6} {'files':>5} {'sink/opened':>11}")
+      f"{'alarm':>5} {'events':>6} {'files':>5} {'whole':>9}")
 for day in range(days):
     # The events are dated the day before, and fire once, on the first day.
     expected = interval | events if day == 0 else interval
     heard = set(said[day])
     twice = len(said[day]) - len(heard)
-    share = loud_ms[day] / (files[day] * TONE_MS) if files[day] else 0
     print(f"{day + 1:>3} {len(expected):>8} {len(heard & expected):>5} {len(expected - heard):>7} "
-          f"{len(heard - expected):>5} {twice:>5} {alarms[day]:>5} {event_files[day]:>6} {files[day]:>5} {share:>11.2f}")
+          f"{len(heard - expected):>5} {twice:>5} {alarms[day]:>5} {event_files[day]:>6} {files[day]:>5} {whole[day]:>4}/{spoken[day]:<4}")
 
 print()
 print(f"{'day':>3} {'VmRSS kB':>9} {'threads':>7} {'fds':>4} {'windows':>7} {'visible':>7}")
