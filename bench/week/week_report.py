@@ -2,6 +2,7 @@
 """Figures of one week run: announcements expected and heard per simulated
 day (from the files opened), how many of them reached the sink whole (from
 the recording), and the samples."""
+import bisect
 import calendar
 import re
 import sys
@@ -55,14 +56,21 @@ with wave.open(f"{work}/sink.wav") as sink:
 block = sink_rate // 100
 loud = [max(map(abs, samples[at:at + block])) > 1000 for at in range(0, len(samples) - block, block)]
 fake_epoch = first_midnight - 3600
+# Where each announcement's sound begins: a loud block after a quiet one.
+# An announcement's files follow without a gap, and one simulated minute
+# apart two announcements leave no more than 20 ms between them.
+onsets = [at for at in range(1, len(loud)) if loud[at] and not loud[at - 1]]
 
-def block_of(ts):  # a moment of the program's clock as a block of the recording
-    return int((real_start - recording_start + (ts - fake_epoch) / rate) * 100)
+def block_of(ts):  # a moment of the program's clock as a block of the recording, at the nominal rate
+    return (real_start - recording_start + (ts - fake_epoch) / rate) * 100
 
 # An announcement: files opened one after another, each within half a
-# simulated minute of the one before. It reached the sink whole when the
-# recording, from its first open on, holds as many loud blocks as its tones
-# last (a tenth spare for the blocks a tone straddles).
+# simulated minute of the one before. Its sound is the first onset within
+# 0.3 s of where the nominal rate puts it; the offset found is carried to
+# the next one, since libfaketime's clock drifts from the nominal rate by a
+# fraction of a percent. It reached the sink whole when the recording holds,
+# from that onset on, as many loud blocks as its tones last (a tenth spare
+# for the blocks a tone straddles).
 announcements = []
 for ts, name in opens:
     if announcements and ts - announcements[-1][-1] < 30:
@@ -71,17 +79,28 @@ for ts, name in opens:
         announcements.append([ts])
 whole = [0] * days
 spoken = [0] * days
+offset = 0.0
+matched = []
 for times in announcements:
+    expected_at = block_of(times[0]) + offset
+    at = bisect.bisect_left(onsets, expected_at - 30)
+    onset = onsets[at] if at < len(onsets) and onsets[at] <= expected_at + 30 else None
+    if onset is not None:
+        offset = onset - block_of(times[0])
+        matched.append((times[0], onset))
     day = day_of(times[0])
     if not 0 <= day < days:
         continue
     spoken[day] += 1
-    begin = block_of(times[0])
+    if onset is None:
+        continue
     wanted = len(times) * TONE_MS // 10
-    window = loud[max(0, begin):begin + wanted + 30]
-    whole[day] += sum(window) >= wanted * 0.9
+    whole[day] += sum(loud[onset:onset + wanted + 30]) >= wanted * 0.9
+effective = ((matched[-1][0] - matched[0][0]) / ((matched[-1][1] - matched[0][1]) / 100)
+             if len(matched) > 1 else float("nan"))
 
-print(f"rate x{rate:g}, {days} simulated days, 50 ms tones, interval 15 min, alarm 07:00, 20 events")
+print(f"rate x{rate:g} (x{effective:.2f} measured between the first and last sound), {days} simulated days, "
+      f"50 ms tones, interval 15 min, alarm 07:00, 20 events")
 print(f"{'day':>3} {'expected':>8} {'heard':>5} {'missing':>7} {'extra':>5} {'twice':>5} "
       f"{'alarm':>5} {'events':>6} {'files':>5} {'whole':>9}")
 for day in range(days):
