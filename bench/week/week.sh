@@ -5,8 +5,8 @@
 # tones into the test sink. Prints per simulated day the announcements
 # expected and heard (from the WAV files it opens), how many of them reached
 # the sink whole (from a recording of it), and its resident memory, threads,
-# open files and windows. The baseline is the figures at the first simulated
-# midnight.
+# open files and windows, and the windows left once "OK" is pressed on every
+# popup. The baseline is the figures at the first simulated midnight.
 #   scripts/with-services.sh bench/week/week.sh BIN_DIR [DAYS [RATE]]
 # BIN_DIR is the build's bin folder (horalia and voicelib/). 7 days at rate
 # 170 take just under an hour; a tone then lasts 8.5 simulated seconds.
@@ -82,7 +82,15 @@ sample() {
   fds=$(ls "/proc/$program/fd" | wc -l)
   windows=$(xdotool search --pid "$program" 2>/dev/null | wc -l || true)
   visible=$(xdotool search --onlyvisible --pid "$program" 2>/dev/null | wc -l || true)
-  echo "$1 $rss $threads $fds $windows $visible" >>"$work/samples.txt"
+  # Then "OK" on every popup, as the user would, and the windows left.
+  local popup
+  for popup in $(xdotool search --onlyvisible --pid "$program" --name '^Событие Horalia$' 2>/dev/null || true); do
+    xdotool windowactivate --sync "$popup" key --window "$popup" space 2>/dev/null || true
+  done
+  sleep 0.2
+  local after
+  after=$(xdotool search --pid "$program" 2>/dev/null | wc -l || true)
+  echo "$1 $rss $threads $fds $windows $visible $after" >>"$work/samples.txt"
 }
 # One sample at each simulated midnight.
 day_real=$(echo "86400 / $rate" | bc -l)

@@ -112,8 +112,8 @@ for day in range(days):
           f"{len(heard - expected):>5} {twice:>5} {alarms[day]:>5} {event_files[day]:>6} {files[day]:>5} {whole[day]:>4}/{spoken[day]:<4}")
 
 print()
-print(f"{'day':>3} {'VmRSS kB':>9} {'threads':>7} {'fds':>4} {'windows':>7} {'visible':>7}")
+print(f"{'day':>3} {'VmRSS kB':>9} {'threads':>7} {'fds':>4} {'windows':>7} {'visible':>7} {'after OK':>8}")
 for line in open(f"{work}/samples.txt"):
-    day, rss, threads, fds, windows, visible = line.split()
+    day, rss, threads, fds, windows, visible, after = line.split()
     label = "start" if day == "0" else day
-    print(f"{label:>5} {rss:>9} {threads:>7} {fds:>4} {windows:>7} {visible:>7}")
+    print(f"{label:>5} {rss:>9} {threads:>7} {fds:>4} {windows:>7} {visible:>7} {after:>8}")
