@@ -68,9 +68,13 @@ def block_of(ts):  # a moment of the program's clock as a block of the recording
 # simulated minute of the one before. Its sound is the first onset within
 # 0.3 s of where the nominal rate puts it; the offset found is carried to
 # the next one, since libfaketime's clock drifts from the nominal rate by a
-# fraction of a percent. It reached the sink whole when the recording holds,
-# from that onset on, as many loud blocks as its tones last (a tenth spare
-# for the blocks a tone straddles).
+# fraction of a percent. It reached the sink whole when the unbroken sound
+# from that onset on lasts as long as its tones (less a tenth, for the blocks
+# a tone straddles); counting only the unbroken run keeps a neighbour that
+# follows 20 ms later from making up for a cut-off one. strace, which
+# records the opens, stops the program at every system call: about one
+# announcement in a hundred then shows a 10-40 ms break between two files,
+# which the same program run without strace did not show.
 announcements = []
 for ts, name in opens:
     if announcements and ts - announcements[-1][-1] < 30:
@@ -95,7 +99,8 @@ for times in announcements:
     if onset is None:
         continue
     wanted = len(times) * TONE_MS // 10
-    whole[day] += sum(loud[onset:onset + wanted + 30]) >= wanted * 0.9
+    run = next((n for n, is_loud in enumerate(loud[onset:]) if not is_loud), len(loud) - onset)
+    whole[day] += run >= wanted * 0.9
 effective = ((matched[-1][0] - matched[0][0]) / ((matched[-1][1] - matched[0][1]) / 100)
              if len(matched) > 1 else float("nan"))
 
