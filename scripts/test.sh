@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
-jobs=$(nproc)
+jobs=${HORALIA_JOBS:-$(nproc)}  # fewer on a machine that does other work too
 build() {  # DIR CMAKE-ARGS...
   local dir=$1; shift
   local generator=()
