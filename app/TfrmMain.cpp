@@ -13,15 +13,14 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "WindowPlacement.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 
 TfrmMain* frmMain = nullptr;
 
@@ -35,15 +34,6 @@ static QIcon ProgramIcon()
 namespace {
 
 const QString VoiceLibFolder = QStringLiteral("voicelib");
-
-void CenterOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 } // namespace
 
