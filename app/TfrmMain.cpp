@@ -246,11 +246,8 @@ void TfrmMain::btnExitClick()
 void TfrmMain::chkAlarmClick()
 {
     const bool on = FUi->chkAlarm->isChecked();
-    const QPalette::ColorRole color = on ? QPalette::Base : QPalette::Button;
-    FUi->txtAlarm->setEnabled(on);
-    SetControlColor(*FUi->txtAlarm, color);
-    FUi->txtAlarmFile->setEnabled(on);
-    FUi->txtAlarmFile->setColor(color);
+    SetControlEnabled(*FUi->txtAlarm, on);
+    SetControlEnabled(*FUi->txtAlarmFile, on);
 }
 
 void TfrmMain::btnAboutClick()
