@@ -37,17 +37,17 @@ echo "== ThreadSanitizer"
 HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E SaveCrashTest || status=1
 echo "== fuzzers, a short run each (bench/fuzz.sh runs them longer)"
 fuzz_passed=0 fuzz_failed=0
-for target in ini expand sound cp1251 autostart; do
+while read -r target; do
   corpus=$(mktemp -d)
   cp tests/fuzz/corpus/$target/* "$corpus/"
   if build-fuzz/fuzz/fuzz_$target -max_total_time=15 -max_len=4096 -artifact_prefix="$corpus/" "$corpus" \
-       >"$corpus.log" 2>&1; then
+       </dev/null >"$corpus.log" 2>&1; then
     fuzz_passed=$((fuzz_passed + 1))
   else
     fuzz_failed=$((fuzz_failed + 1)); status=1
     echo "fuzz_$target found a fault:"; grep -m10 -E 'violated|ERROR|SUMMARY|Test unit' "$corpus.log"
   fi
   rm -rf "$corpus" "$corpus.log"
-done
+done <build-fuzz/fuzz/targets
 echo "fuzz: $fuzz_passed passed, $fuzz_failed failed"
 exit $status
