@@ -13,15 +13,14 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "WindowPlacement.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 
 TfrmMain* frmMain = nullptr;
 
@@ -35,15 +34,6 @@ static QIcon ProgramIcon()
 namespace {
 
 const QString VoiceLibFolder = QStringLiteral("voicelib");
-
-void CenterOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 } // namespace
 
@@ -137,8 +127,7 @@ void TfrmMain::ConnectHandlers()
 
     // toggled, not clicked: a change made by the program runs the handler too.
     connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
-    connect(FUi->chkAutostart, &QCheckBox::toggled, this,
-            Application::guarded([this] { chkAutostartClick(); }));
+    connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
 
     connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
     connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
@@ -256,11 +245,8 @@ void TfrmMain::btnExitClick()
 void TfrmMain::chkAlarmClick()
 {
     const bool on = FUi->chkAlarm->isChecked();
-    const QPalette::ColorRole color = on ? QPalette::Base : QPalette::Button;
-    FUi->txtAlarm->setEnabled(on);
-    SetControlColor(*FUi->txtAlarm, color);
-    FUi->txtAlarmFile->setEnabled(on);
-    FUi->txtAlarmFile->setColor(color);
+    SetControlEnabled(*FUi->txtAlarm, on);
+    SetControlEnabled(*FUi->txtAlarmFile, on);
 }
 
 void TfrmMain::btnAboutClick()

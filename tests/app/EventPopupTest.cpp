@@ -34,7 +34,7 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
         EXPECT_EQ(second->minimumSize(), second->maximumSize());
         EXPECT_EQ(second->windowType(), Qt::Tool);
         EXPECT_EQ(first->pos(), second->pos());
-        const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 1);
         EXPECT_FALSE(Child<QPushButton>(*second, "btnOK")->isDefault());
 

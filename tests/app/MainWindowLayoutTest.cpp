@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -40,6 +42,8 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.font().pointSize(), 8);
+    const QPoint desktopCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.geometry().center() - desktopCentre).manhattanLength(), 1);
     EXPECT_EQ(ctrlPages()->count(), 3);
     EXPECT_EQ(ctrlPages()->tabText(0), QStringLiteral("Основные"));
     EXPECT_EQ(ctrlPages()->tabText(1), QStringLiteral("События"));
@@ -114,8 +118,8 @@ TEST_F(MainWindowTest, TheListsHoldTheirItems)
 {
     TfrmMain& form = Start();
     EXPECT_EQ(ItemTexts(*cboConstant()),
-              QStringList({"(нет)", "1 мин", "2 мин", "3 мин", "4 мин", "5 мин", "10 мин", "15 мин", "20 мин",
-                           "30 мин", "1 час", "2 часа", "3 часа", "4 часа", "6 часов", "12 часов"}));
+              QStringList({"(нет)", "1 мин", "2 мин", "3 мин", "4 мин", "5 мин", "10 мин", "15 мин", "20 мин", "30 мин",
+                           "1 час", "2 часа", "3 часа", "4 часа", "6 часов", "12 часов"}));
     EXPECT_EQ(cboConstant()->maxVisibleItems(), 16);
     const QStringList slotItems = {"(нет)", "\"сегодня\"", "\"сейчас\"", "<год>", "<месяц>", "<день>",
                                    "<день недели>", "<часов>", "<минут>", "bell0.wav", "bell1.wav", "bell2.wav",
