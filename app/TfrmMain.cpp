@@ -82,7 +82,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
 
     FLastAlarm = 0.0;
     try {
-        chkAutostart->setChecked(AutostartEntry().exists());
+        chkAutostart->setChecked(AutostartEntry().isEnabled());
     } catch (const Exception&) {
         // Start-up goes on with the box as it is.
     }

@@ -274,6 +274,26 @@ TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartU
     EXPECT_TRUE(text.contains(AutostartEntry::ExecValue(FileSystem::ExeName()).toUtf8()));
 }
 
+TEST_F(MainWindowTest, AnAutostartEntryMarkedDisabledLeavesTheBoxUntickedAndTheEntryAsItIs)
+{
+    for (const char* marker : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n"}) {
+        AutostartEntry(AutostartPath()).write("/old/place/horalia");
+        QFile entry(AutostartPath());
+        ASSERT_TRUE(entry.open(QIODevice::Append));
+        entry.write(marker);
+        entry.close();
+        const auto bytes = [&] {
+            QFile file(AutostartPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        const QByteArray before = bytes();
+        TfrmMain& form = Start();
+        EXPECT_FALSE(form.chkAutostart->isChecked()) << marker;
+        EXPECT_EQ(bytes(), before) << marker;
+        Form.reset();
+    }
+}
+
 TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)
 {
     TfrmMain& form = Start();
