@@ -5,6 +5,8 @@
 TrayPresence::TrayPresence(QWidget& window)
     : FWindow(window)
 {
+    QObject::connect(&FWatcher, &NotificationAreaWatcher::availabilityChanged, &FWindow,
+                     [this](bool available) { trayAvailabilityChanged(available); });
 }
 
 void TrayPresence::showWindow()
@@ -17,13 +19,24 @@ void TrayPresence::showWindow()
 void TrayPresence::hideIntoTray()
 {
     FActive = true;
-    FHiddenInTray = TrayIcon::isAvailable();
-    if (FHiddenInTray) {
+    // Also without a notification area: the icon docks by itself once one appears.
+    FIcon.setActive(true);
+    placeWindow(FWatcher.isAvailable());
+}
+
+void TrayPresence::placeWindow(bool trayAvailable)
+{
+    FHiddenInTray = trayAvailable;
+    if (trayAvailable)
         FWindow.hide();
-        FIcon.setActive(true);
-    } else {
+    else
         FWindow.showMinimized();
-    }
+}
+
+void TrayPresence::trayAvailabilityChanged(bool available)
+{
+    if (FActive && available != FHiddenInTray)
+        placeWindow(available);
 }
 
 void TrayPresence::restore()

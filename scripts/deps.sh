@@ -7,7 +7,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libsndfile1-dev libpulse-dev
+  libsndfile1-dev libpulse-dev libxcb1-dev
   festival festvox-ru espeak-ng sox librsvg2-bin
   pulseaudio pulseaudio-utils fonts-dejavu-core
 )

@@ -7,14 +7,17 @@
 #include <sndfile.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -146,12 +149,53 @@ protected:
         return Run(QStringLiteral("xwininfo"), {"-id", window}).contains(state);
     }
 
-    // The first visible window of the program whose title matches.
-    QString WaitForWindow(const QString& title)
+    // The first visible window of the program whose title matches (case
+    // matters, unlike to xdotool: Qt's hidden leader window is "horalia");
+    // with visible false, also one that is minimised or hidden.
+    QString WaitForWindow(const QString& title, bool visible = true)
     {
-        return Run(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
-                                               QString::number(FProcess.processId()), "--name", title})
-            .section('\n', 0, 0);
+        QStringList arguments{"search", "--all", "--pid", QString::number(FProcess.processId()), "--name", title};
+        if (visible)
+            arguments.insert(2, "--onlyvisible");
+        const QRegularExpression pattern(title);
+        QString found;
+        WaitUntil([&] {
+            for (const QString& window : Run(QStringLiteral("xdotool"), arguments).split('\n', Qt::SkipEmptyParts)) {
+                if (pattern.match(Run(QStringLiteral("xdotool"), {"getwindowname", window})).hasMatch()) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    static bool IsIconic(const QString& window)
+    {
+        return Run(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}).contains("Iconic");
+    }
+
+    // Hidden: neither shown nor minimised to a task bar.
+    static bool IsHidden(const QString& window)
+    {
+        return MapStateIs(window, "IsUnMapped") && !IsIconic(window);
+    }
+
+    // The program's windows that are on the screen: with the main window
+    // hidden, the icon docked in a notification area.
+    QString VisibleWindows() const
+    {
+        return Run(QStringLiteral("xdotool"),
+                   {"search", "--all", "--onlyvisible", "--pid", QString::number(FProcess.processId()), "--name", ""});
+    }
+
+    // A notification area along the bottom left corner of the screen.
+    static void StartTray(QProcess& tray)
+    {
+        tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
+                                              "200", "--heighttype", "pixel", "--height", "24"});
+        ASSERT_TRUE(tray.waitForStarted());
     }
 };
 
@@ -191,9 +235,7 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     const int screenHeight = screen.section(' ', 1, 1).toInt();
     ASSERT_GT(screenHeight, 0);
     QProcess tray;
-    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
-                                          "200", "--heighttype", "pixel", "--height", "24"});
-    ASSERT_TRUE(tray.waitForStarted());
+    StartTray(tray);
     QThread::msleep(500);
 
     Launch(QStringLiteral("xcb"));
@@ -210,7 +252,7 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     EXPECT_EQ(TMemIniFile(IniPath()).ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
     ASSERT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsUnMapped"); }));
     // Hidden, not merely minimised to a task bar.
-    EXPECT_FALSE(Run(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}).contains("Iconic"));
+    EXPECT_FALSE(IsIconic(window));
 
     Run(QStringLiteral("xdotool"), {"mousemove", "12", QString::number(screenHeight - 12), "click", "--repeat", "2",
                                     "--delay", "80", "1"});
@@ -218,4 +260,35 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
 
     tray.terminate();
     tray.waitForFinished();
+}
+
+// A panel that starts after the program (autostart races it), and a panel
+// restart: the window in the tray follows the notification area without the
+// user doing anything, and is never left without a way back.
+TEST_F(MainProgramOnDisplayTest, TheWindowFollowsANotificationAreaThatComesLateGoesAndComesBack)
+{
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
+    QThread::msleep(2000);
+
+    QProcess tray;
+    QElapsedTimer since;
+    for (const char* round : {"a tray that comes late", "a tray that comes back"}) {
+        StartTray(tray);
+        since.start();
+        EXPECT_TRUE(WaitUntil([&] { return IsHidden(window) && !VisibleWindows().isEmpty(); })) << round;
+        std::printf("%s: window hidden and icon docked after %lld ms\n", round, since.elapsed());
+
+        tray.terminate();
+        ASSERT_TRUE(tray.waitForFinished());
+        since.start();
+        EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << round << ": back on the task bar";
+        std::printf("%s, then gone: minimised after %lld ms\n", round, since.elapsed());
+    }
+    // Restored from the task bar, it is the shown window again.
+    Run(QStringLiteral("xdotool"), {"windowactivate", window});
+    EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
 }
