@@ -13,15 +13,14 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "WindowPlacement.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 
 TfrmMain* frmMain = nullptr;
 
@@ -35,15 +34,6 @@ static QIcon ProgramIcon()
 namespace {
 
 const QString VoiceLibFolder = QStringLiteral("voicelib");
-
-void CenterOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
 
 } // namespace
 
@@ -256,11 +246,8 @@ void TfrmMain::btnExitClick()
 void TfrmMain::chkAlarmClick()
 {
     const bool on = FUi->chkAlarm->isChecked();
-    const QPalette::ColorRole color = on ? QPalette::Base : QPalette::Button;
-    FUi->txtAlarm->setEnabled(on);
-    SetControlColor(*FUi->txtAlarm, color);
-    FUi->txtAlarmFile->setEnabled(on);
-    FUi->txtAlarmFile->setColor(color);
+    SetControlEnabled(*FUi->txtAlarm, on);
+    SetControlEnabled(*FUi->txtAlarmFile, on);
 }
 
 void TfrmMain::btnAboutClick()

@@ -8,13 +8,9 @@
 
 void TfrmMain::BindEditor(bool bound)
 {
-    const QPalette::ColorRole color = bound ? QPalette::Base : QPalette::Button;
-    FUi->txtEvent->setEnabled(bound);
-    SetControlColor(*FUi->txtEvent, color);
-    FUi->txtDesc->setEnabled(bound);
-    SetControlColor(*FUi->txtDesc, color);
-    FUi->txtFile->setEnabled(bound);
-    FUi->txtFile->setColor(color);
+    SetControlEnabled(*FUi->txtEvent, bound);
+    SetControlEnabled(*FUi->txtDesc, bound);
+    SetControlEnabled(*FUi->txtFile, bound);
 }
 
 void TfrmMain::lstEventsClick()

@@ -2,10 +2,9 @@
 #include "ui_eventunit.h"
 
 #include "Panel.h"
+#include "WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QWindow>
 
 TfrmEvent* frmEvent = nullptr;
@@ -25,8 +24,7 @@ TfrmEvent::TfrmEvent(QWidget* owner)
     windowHandle()->setTransientParent(nullptr);
     setFixedSize(size());
     // Centred on the desktop, so that every popup opens at the same place.
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    setGeometry(QRect(desktop.center() - rect().center(), size()));
+    CenterOnScreen(*this);
     connect(FUi->btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
 }
 

@@ -1,7 +1,6 @@
 #include "FilenameEdit.h"
 
 #include "Application.h"
-#include "ControlColor.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -56,11 +55,6 @@ QString FilenameEdit::text() const
 void FilenameEdit::setText(const QString& text)
 {
     FEdit->setText(text);
-}
-
-void FilenameEdit::setColor(QPalette::ColorRole systemColor)
-{
-    SetControlColor(*FEdit, systemColor);
 }
 
 QString FilenameEdit::dialogTitle()

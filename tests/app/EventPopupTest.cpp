@@ -38,7 +38,7 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
         EXPECT_EQ(second->windowHandle()->transientParent(), nullptr);
         EXPECT_EQ(second->parentWidget(), &owner) << "the owner frees it";
         EXPECT_EQ(first->pos(), second->pos());
-        const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 1);
         EXPECT_FALSE(Child<QPushButton>(*second, "btnOK")->isDefault());
 

@@ -4,11 +4,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -40,6 +42,8 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.font().pointSize(), 8);
+    const QPoint desktopCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.geometry().center() - desktopCentre).manhattanLength(), 1);
     EXPECT_EQ(ctrlPages()->count(), 3);
     EXPECT_EQ(ctrlPages()->tabText(0), QStringLiteral("Основные"));
     EXPECT_EQ(ctrlPages()->tabText(1), QStringLiteral("События"));
