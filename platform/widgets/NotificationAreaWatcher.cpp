@@ -3,6 +3,8 @@
 #include "TrayIcon.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 
 #include <xcb/xcb.h>
 
@@ -12,6 +14,10 @@ NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent)
     FRecheck.setSingleShot(true);
     FRecheck.setInterval(0);
     connect(&FRecheck, &QTimer::timeout, this, &NotificationAreaWatcher::recheck);
+    const auto* statusNotifierWatcher
+        = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
+                                  QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(statusNotifierWatcher, &QDBusServiceWatcher::serviceOwnerChanged, &FRecheck, qOverload<>(&QTimer::start));
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

@@ -7,8 +7,10 @@
 // Tells when the desktop's notification area appears or goes away: a panel
 // that starts after the program (autostart races it) or restarts. On X11 a
 // tray announces itself to every client (the MANAGER message) and is gone
-// when its window is destroyed; both arrive among the program's own events,
-// so watching costs nothing while nothing happens.
+// when its window is destroyed; both arrive among the program's own events.
+// A StatusNotifierItem tray (KDE, GNOME's AppIndicator) is a name on the
+// session bus that comes and goes. Watching costs nothing while nothing
+// happens.
 class NotificationAreaWatcher : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 
