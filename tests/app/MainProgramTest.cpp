@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -291,4 +292,61 @@ TEST_F(MainProgramOnDisplayTest, TheWindowFollowsANotificationAreaThatComesLateG
     // Restored from the task bar, it is the shown window again.
     Run(QStringLiteral("xdotool"), {"windowactivate", window});
     EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
+}
+
+// The same with a StatusNotifierItem tray (KDE Plasma, GNOME's AppIndicator):
+// the icon registers with the watcher on the session bus, and a watcher
+// that goes away (a panel restart) puts the window back on the task bar.
+TEST_F(MainProgramOnDisplayTest, TheWindowFollowsAStatusNotifierTrayThatGoesAndComesBack)
+{
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    QProcessEnvironment session;
+    session.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+
+    QProcess watcher;
+    QString registrations;
+    const auto startWatcher = [&] {
+        watcher.setProcessEnvironment(session);
+        watcher.start(qEnvironmentVariable("HORALIA_STATUS_NOTIFIER_WATCHER"), {});
+        ASSERT_TRUE(watcher.waitForReadyRead(5000)) << "the watcher did not start";
+        registrations = QString::fromUtf8(watcher.readAllStandardOutput());
+    };
+    const auto registered = [&] {
+        watcher.waitForReadyRead(50);
+        registrations += QString::fromUtf8(watcher.readAllStandardOutput());
+        return registrations.contains(QStringLiteral("registered "));
+    };
+    // Never shown at all, or shown and then hidden.
+    const auto windowHidden = [&] {
+        const QStringList windows = Run(QStringLiteral("xdotool"), {"search", "--all", "--pid",
+                                        QString::number(FProcess.processId()), "--name", "^Horalia$"}).split('\n', Qt::SkipEmptyParts);
+        return std::all_of(windows.begin(), windows.end(), [](const QString& window) {
+            return Run(QStringLiteral("xdotool"), {"getwindowname", window}) != QStringLiteral("Horalia") || IsHidden(window);
+        });
+    };
+
+    startWatcher();
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"), session);
+    EXPECT_TRUE(WaitUntil(registered)) << "the icon did not register with the watcher";
+    EXPECT_TRUE(windowHidden());
+
+    watcher.terminate();
+    ASSERT_TRUE(watcher.waitForFinished());
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
+
+    startWatcher();
+    EXPECT_TRUE(WaitUntil(registered)) << "the icon did not register with the new watcher";
+    EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); }));
+
+    FProcess.kill();
+    FProcess.waitForFinished();
+    watcher.terminate();
+    watcher.waitForFinished();
+    bus.terminate();
+    bus.waitForFinished();
 }
