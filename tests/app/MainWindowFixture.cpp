@@ -5,6 +5,7 @@
 #include "MemIniFile.h"
 #include "TextCodec.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
+
+#include <algorithm>
 
 void RunHandler(const std::function<void()>& handler)
 {
@@ -74,7 +77,13 @@ void MessageBoxCatcher::Poll()
             continue;
         Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
                          static_cast<int>(box->buttons().size())});
-        box->done(QMessageBox::Ok);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        const auto answer = std::find_if(buttons.begin(), buttons.end(),
+                                         [&](const QAbstractButton* button) { return button->text() == Answer; });
+        if (answer != buttons.end())
+            (*answer)->click();
+        else
+            box->done(QMessageBox::Ok);
     }
 }
 
