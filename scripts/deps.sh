@@ -13,7 +13,7 @@ run_packages=(
 )
 test_packages=(
   googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  xvfb xauth openbox x11-utils xdotool imagemagick trayer dbus-daemon
+  xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
 )
 

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <functional>
 
+#include <csignal>
+
 namespace {
 
 class MainProgramTest : public testing::Test {
@@ -66,6 +68,17 @@ protected:
         ASSERT_TRUE(FProcess.waitForStarted());
     }
 
+    // libfaketime's clock for the program, from the given start ("@2026-12-19 10:00:00", optionally " x100").
+    static QProcessEnvironment FakeClock(const QString& start)
+    {
+        QProcessEnvironment clock;
+        clock.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY"));
+        clock.insert(QStringLiteral("FAKETIME"), start);
+        // The sanitizers' runtime would otherwise refuse a library loaded before it.
+        clock.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        return clock;
+    }
+
     static QString Run(const QString& program, const QStringList& arguments)
     {
         QProcess process;
@@ -107,12 +120,7 @@ TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
 
     MonitorRecorder recorder(sink.toStdString());
     ASSERT_TRUE(recorder.waitUntilRecording());
-    QProcessEnvironment fast;
-    fast.insert(QStringLiteral("LD_PRELOAD"), faketime);
-    fast.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-19 10:00:00 x100"));
-    // The sanitizers' runtime would otherwise refuse a library loaded before it.
-    fast.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-    Launch(QStringLiteral("offscreen"), fast);
+    Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
     QThread::msleep(4000);
     const std::vector<float> samples = recorder.stop();
 
@@ -120,6 +128,25 @@ TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
     EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
     EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+}
+
+// How most sessions end the programs still running at log-out: the settings
+// are saved as by the exit command, and the program ends normally.
+TEST_F(MainProgramTest, TermAndHangUpSaveAndEnd)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        WriteIni("[settings]\r\nstate=0\r\n");
+        Launch(QStringLiteral("offscreen"));
+        // Past start-up: the program must be in its event loop to take the signal.
+        QThread::msleep(1500);
+        ::kill(FProcess.processId(), signal);
+        ASSERT_TRUE(FProcess.waitForFinished(10000)) << "signal " << signal;
+        EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(FProcess.exitCode(), 0);
+        const TMemIniFile saved(IniPath());
+        EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0")) << "signal " << signal;
+        EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
+    }
 }
 
 // On a real display, driven as a user drives it.
@@ -349,4 +376,42 @@ TEST_F(MainProgramOnDisplayTest, TheWindowFollowsAStatusNotifierTrayThatGoesAndC
     watcher.waitForFinished();
     bus.terminate();
     bus.waitForFinished();
+}
+
+// Where no notification area exists (a stock GNOME desktop), the window
+// stands minimised on the task bar: a popup is a window of its own that the
+// window manager does not tie to it, and it leaves it minimised.
+TEST_F(MainProgramOnDisplayTest, APopupIsAWindowOfItsOwnAndLeavesTheMinimisedWindowAlone)
+{
+    WriteIni("[settings]\r\nalarm=1\r\ntime=07:00\r\npopup=1\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"), FakeClock(QStringLiteral("@2026-12-19 06:59:54")));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); }));
+
+    const QString popup = WaitForWindow(QStringLiteral("^Событие Horalia$"));
+    ASSERT_FALSE(popup.isEmpty()) << "no alarm popup at 07:00";
+    EXPECT_TRUE(Run(QStringLiteral("xprop"), {"-id", popup, "WM_TRANSIENT_FOR"}).contains("not found"));
+    QThread::msleep(500);
+    EXPECT_TRUE(IsIconic(window));
+    EXPECT_TRUE(MapStateIs(popup, "IsViewable"));
+}
+
+// "Close" on the task bar entry of the window that stands minimised in the
+// tray's place is the exit command: the settings are saved.
+TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
+{
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); }));
+    // Through the window manager, as a task bar asks it.
+    Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
+    ASSERT_TRUE(FProcess.waitForFinished(10000));
+    EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FProcess.exitCode(), 0);
+    const TMemIniFile saved(IniPath());
+    EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0"));
+    EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
 }
