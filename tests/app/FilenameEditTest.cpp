@@ -124,16 +124,16 @@ TEST_F(FilenameEditTest, AFileWithTheSeparatorInItsPathIsRefusedWithAMessage)
     QDir(FFolder.path()).mkpath(QStringLiteral("a|b"));
     const QString piped = FFolder.filePath(QStringLiteral("a|b/bell.wav"));
     QFile(piped).open(QIODevice::WriteOnly);
-    MessageBoxAnswerer boxes;
+    MessageBoxCatcher boxes;
     FilenameEdit edit;
     edit.setText(QStringLiteral("old.wav"));
 
     EXPECT_FALSE(Drop(edit, {QUrl::fromLocalFile(piped)}));
     EXPECT_EQ(edit.text(), QStringLiteral("old.wav"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 1; }));
-    EXPECT_EQ(boxes.lastIcon(), QMessageBox::Critical);
-    EXPECT_EQ(boxes.lastText(), FilenameEdit::separatorRefusal(piped));
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("«|»")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() == 1; }));
+    EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Boxes[0].Text, FilenameEdit::separatorRefusal(piped));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("«|»")));
 
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, &edit, [&] {
@@ -148,6 +148,6 @@ TEST_F(FilenameEditTest, AFileWithTheSeparatorInItsPathIsRefusedWithAMessage)
     edit.browse();
     answer.stop();
     EXPECT_EQ(edit.text(), QStringLiteral("old.wav"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.count() == 2; }));
-    EXPECT_EQ(QFileInfo(boxes.lastText().section('\n', 1, 1)).canonicalFilePath(), QFileInfo(piped).canonicalFilePath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() == 2; }));
+    EXPECT_EQ(QFileInfo(boxes.Boxes[1].Text.section('\n', 1, 1)).canonicalFilePath(), QFileInfo(piped).canonicalFilePath());
 }

@@ -5,7 +5,6 @@
 #include "MemIniFile.h"
 #include "TextCodec.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -18,8 +17,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
-
-#include <algorithm>
 
 void RunHandler(const std::function<void()>& handler)
 {
@@ -60,30 +57,6 @@ QStringList RecordingSound::SettledPaths() const
         if (now == paths)
             return now;
         paths = now;
-    }
-}
-
-MessageBoxCatcher::MessageBoxCatcher()
-{
-    connect(&FTimer, &QTimer::timeout, this, &MessageBoxCatcher::Poll);
-    FTimer.start(5);
-}
-
-void MessageBoxCatcher::Poll()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        if (!box || !box->isVisible())
-            continue;
-        Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
-                         static_cast<int>(box->buttons().size())});
-        const QList<QAbstractButton*> buttons = box->buttons();
-        const auto answer = std::find_if(buttons.begin(), buttons.end(),
-                                         [&](const QAbstractButton* button) { return button->text() == Answer; });
-        if (answer != buttons.end())
-            (*answer)->click();
-        else
-            box->done(QMessageBox::Ok);
     }
 }
 

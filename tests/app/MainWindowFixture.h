@@ -6,12 +6,9 @@
 #include "WidgetTestSupport.h"
 
 #include <QByteArray>
-#include <QMessageBox>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,27 +50,6 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     QStringList FPaths;
-};
-
-// Closes every message box that opens, as a user pressing OK would (or the
-// button captioned Answer, where a box has one), and remembers what it said.
-class MessageBoxCatcher : public QObject {
-public:
-    struct Box {
-        QString Caption;
-        QString Text;
-        QMessageBox::Icon Icon;
-        QWidget* Parent;
-        int ButtonCount;
-    };
-
-    MessageBoxCatcher();
-    std::vector<Box> Boxes;
-    QString Answer;
-
-private:
-    void Poll();
-    QTimer FTimer;
 };
 
 // Each test runs the main window in a fresh temporary folder that stands
