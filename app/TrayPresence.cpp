@@ -19,18 +19,21 @@ void TrayPresence::showWindow()
 void TrayPresence::hideIntoTray()
 {
     FActive = true;
-    // Also without a notification area: the icon docks by itself once one appears.
-    FIcon.setActive(true);
     placeWindow(FWatcher.isAvailable());
 }
 
+// The way back is always there first: the icon before the window goes, the
+// task bar entry before the icon goes.
 void TrayPresence::placeWindow(bool trayAvailable)
 {
     FHiddenInTray = trayAvailable;
-    if (trayAvailable)
+    if (trayAvailable) {
+        FIcon.setActive(true);
         FWindow.hide();
-    else
+    } else {
         FWindow.showMinimized();
+        FIcon.setActive(false);
+    }
 }
 
 void TrayPresence::trayAvailabilityChanged(bool available)

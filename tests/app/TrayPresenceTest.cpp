@@ -31,12 +31,12 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
 
     // No notification area under the offscreen platform.
     tray.hideIntoTray();
-    EXPECT_EQ(Place(window, tray), "minimised, icon on");
+    EXPECT_EQ(Place(window, tray), "minimised, icon off");
     tray.trayAvailabilityChanged(true);
     EXPECT_EQ(Place(window, tray), "hidden, icon on");
     EXPECT_TRUE(tray.isActive());
     tray.trayAvailabilityChanged(false);
-    EXPECT_EQ(Place(window, tray), "minimised, icon on");
+    EXPECT_EQ(Place(window, tray), "minimised, icon off");
     EXPECT_TRUE(tray.isActive());
 
     // Back on the task bar, restoring it from there is restoring it from the tray.
