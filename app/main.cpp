@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "Exception.h"
 #include "SingleInstance.h"
+#include "TerminationRequests.h"
 #include "TfrmMain.h"
 
 #include <cstdio>
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
 
     try {
         frmMain = new TfrmMain;
+        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
         if (commandLine.Command())
             Perform(*commandLine.Command());
         application.exec();
