@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command with the services the tests need: a private PulseAudio server
-# with a null sink, and an Xvfb display with openbox. Both stop afterwards.
+# with a null sink, an Xvfb display with openbox, and a session bus with the
+# AT-SPI bus on it. All stop afterwards.
 #   scripts/with-services.sh COMMAND [ARGS...]
 # Exports PULSE_SERVER, HORALIA_TEST_SINK (the null sink's name), DISPLAY
-# and HORALIA_TEST_DISPLAY (the same display, for tests that need a real one).
+# and HORALIA_TEST_DISPLAY (the same display, for tests that need a real one),
+# and DBUS_SESSION_BUS_ADDRESS.
 set -euo pipefail
 
 runtime=$(mktemp -d /tmp/horalia-services.XXXXXX)
@@ -50,6 +52,20 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.05
 done
+
+# A session bus of the run's own, so that a clock a test starts owns its name
+# here and never reaches the desktop the tests run on; on it the screen
+# readers' bus (AT-SPI), which a program joins when started with
+# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+for _ in $(seq 100); do
+  dbus-send --session --dest=org.freedesktop.DBus / org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+  sleep 0.05
+done
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/at-spi.log" 2>&1 &
+pids+=($!)
 
 status=0
 "$@" || status=$?
