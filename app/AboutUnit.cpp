@@ -41,6 +41,8 @@ TfrmAbout::TfrmAbout(QWidget* owner)
 {
     FUi->setupUi(this);
     setFixedSize(size());
+    // First in the tab order, though made after the links it comes before.
+    FUi->btnOK->setFocus();
 
     FUi->lblTeam->setFont(titleFont(font(), 37));
     FUi->lblCompany->setFont(titleFont(font(), 19));

@@ -19,8 +19,10 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -53,7 +55,6 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     setFixedSize(size());
     CenterOnScreen(*this);
 
-    Tray->setHint(QStringLiteral("Horalia"));
     setWindowIcon(ProgramIcon());
     Tray->setIcon(windowIcon());
     mnuPopup = new QMenu(this);
@@ -91,6 +92,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FUi->txtWelcome->setInitialDir(VoiceLibFolder);
     const int state = LoadSettings();
     chkAlarmClick();
+    UpdateTrayHint();
     if (state != 0)
         FTray.showWindow();
     else
@@ -130,6 +132,8 @@ void TfrmMain::ConnectHandlers()
     // toggled, not clicked: a change made by the program runs the handler too.
     connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
     connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, [this] { UpdateTrayHint(); });
+    connect(FUi->txtAlarm, &QLineEdit::textChanged, this, [this] { UpdateTrayHint(); });
 
     connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
     connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
@@ -143,14 +147,23 @@ void TfrmMain::ConnectHandlers()
             Application::guarded([this] { lstEventsClick(); }));
     FUi->lstEvents->installEventFilter(this);
     connect(FUi->ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
-    connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-        mnuEventsPopup();
-        mnuEvents->popup(FUi->lstEvents->viewport()->mapToGlobal(position));
-    });
+    connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { PopupEventsMenu(position); });
     connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
     connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
     connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
     connect(Timer, &SecondTicker::Tick, this, Application::guarded([this] { TimerTimer(); }));
+
+    // Ctrl+Tab turns the pages from any control: a combo box or a list would
+    // take the key for itself before the page control sees it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}) {
+        const int step = keys[0].keyboardModifiers() & Qt::ShiftModifier ? -1 : 1;
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] {
+            const int count = FUi->ctrlPages->count();
+            FUi->ctrlPages->setCurrentIndex((FUi->ctrlPages->currentIndex() + step + count) % count);
+        });
+    }
 }
 
 // ---- Start-up, tray and exit ----
@@ -222,8 +235,28 @@ void TfrmMain::changeEvent(QEvent* event)
         Application::runHandler([this] { AppEventsMinimize(); });
 }
 
+void TfrmMain::PopupEventsMenu(const QPoint& position)
+{
+    mnuEventsPopup();
+    mnuEvents->popup(FUi->lstEvents->viewport()->mapToGlobal(position));
+}
+
+// The menu key and Shift+F10 open the list's menu at its current item, so
+// that it is there without a mouse.
+static bool IsMenuKey(const QKeyEvent& key)
+{
+    return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier)
+        || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == FUi->lstEvents && event->type() == QEvent::KeyPress
+        && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+        const QRect current = FUi->lstEvents->visualItemRect(FUi->lstEvents->currentItem());
+        PopupEventsMenu(current.isValid() ? current.center() : QPoint());
+        return true;
+    }
     if (watched != FUi->lstEvents || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
     // Only a move between the window's own controls enters or leaves the
@@ -236,6 +269,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     if (withinWindow && !halfTypedTime)
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMain::UpdateTrayHint()
+{
+    QString hint = QStringLiteral("Horalia");
+    if (FUi->chkAlarm->isChecked() && FUi->txtAlarm->hasAcceptableInput())
+        hint += QStringLiteral(", будильник на ") + FUi->txtAlarm->text().trimmed();
+    Tray->setHint(hint);
 }
 
 void TfrmMain::AppEventsMinimize()

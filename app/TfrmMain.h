@@ -105,6 +105,9 @@ protected:
 
 private:
     void ConnectHandlers();
+    void PopupEventsMenu(const QPoint& position);
+    // The tray icon's tooltip: the clock's name and, while the alarm is on, its time.
+    void UpdateTrayHint();
     // False when the save failed and the user chose to stay.
     bool SaveSettingsOnExit();
     void BindEditor(bool bound);

@@ -38,13 +38,28 @@ FilenameEdit::FilenameEdit(QWidget* parent)
     layout->addWidget(FEdit);
     layout->addWidget(FBrowse);
     FBrowse->setText(QStringLiteral("..."));
-    FBrowse->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab after the edit box: the dialog without a mouse.
+    FBrowse->setFocusPolicy(Qt::TabFocus);
     FBrowse->setToolTip(dialogTitle());
     setFocusProxy(FEdit);
     // The edit box would take a dropped file as text; the field takes it as a name.
     FEdit->setAcceptDrops(false);
     setAcceptDrops(true);
     connect(FBrowse, &QToolButton::clicked, this, &FilenameEdit::browse);
+}
+
+QString FilenameEdit::fieldName() const
+{
+    return FEdit->accessibleName();
+}
+
+void FilenameEdit::setFieldName(const QString& name)
+{
+    FEdit->setAccessibleName(name);
+    QString object = name;
+    if (!object.isEmpty())
+        object[0] = object[0].toLower();
+    FBrowse->setAccessibleName(QStringLiteral("Выбрать ") + object);
 }
 
 QString FilenameEdit::text() const

@@ -12,6 +12,7 @@ class QToolButton;
 // dialog for sound files, and a drop target for files from the desktop.
 class FilenameEdit : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString fieldName READ fieldName WRITE setFieldName)
 
 public:
     explicit FilenameEdit(QWidget* parent = nullptr);
@@ -23,6 +24,11 @@ public:
     // folder; a relative path is taken from the current directory.
     QString InitialDir() const { return FInitialDir; }
     void setInitialDir(const QString& folder) { FInitialDir = folder; }
+
+    // What a screen reader calls the field, such as "Звук события": the edit
+    // box's name; the browse button is "Выбрать звук события".
+    QString fieldName() const;
+    void setFieldName(const QString& name);
 
     QLineEdit* lineEdit() const { return FEdit; }
     QToolButton* browseButton() const { return FBrowse; }

@@ -38,6 +38,8 @@ Panel::Panel(QWidget* parent)
 void Panel::setCaption(const QString& caption)
 {
     FCaption = caption;
+    // Painted by hand, the caption is read to a screen reader as a label's text is.
+    setAccessibleName(caption);
     update();
 }
 

@@ -1,7 +1,10 @@
 #include "ShadowLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 ShadowLabel::ShadowLabel(QWidget* parent)
     : QLabel(parent)
@@ -40,6 +43,29 @@ void ShadowLabel::paintEvent(QPaintEvent* event)
     }
     painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
     painter.drawText(area, flags, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+void ShadowLabel::keyPressEvent(QKeyEvent* event)
+{
+    // A link reached with Tab opens with Enter or Space, as a button would.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            emit clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 void ShadowLabel::enterEvent(QEnterEvent* event)

@@ -5,7 +5,9 @@
 
 // A label that draws a copy of its text in the shadow colour, offset by the
 // shadow width towards the upper left, beneath the text itself. It reports
-// clicks and the mouse entering and leaving it, so that it can serve as a link.
+// clicks and the mouse entering and leaving it, so that it can serve as a
+// link; given a focus policy, it is reached with Tab and clicked with Enter
+// or Space.
 class ShadowLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(int shadowSize READ shadowSize WRITE SetShadowSize)
@@ -32,6 +34,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int FShadowSize = 1;

@@ -1,0 +1,171 @@
+#!/usr/bin/python3
+"""The windows as a screen reader reads them: the built program on the test
+display, joined to the AT-SPI bus that scripts/with-services.sh starts, its
+accessible tree walked with pyatspi as Orca walks it. Every control a user can
+act on must have a name; the about window is opened through its button's
+accessible action, as a screen reader user would press it.
+
+    AtspiTreeTest.py PROGRAM
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+# What a user acts on; labels, panels and frames only hold the others.
+INTERACTIVE = {
+    pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TEXT,
+    pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_SPIN_BUTTON,
+    pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_LIST_ITEM,
+    pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_LINK,
+    pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_SLIDER,
+}
+
+# Names the issue asks for by kind: the slots, the browse buttons, the alarm
+# time, the event list; they must be there and say what they are.
+EXPECTED_MAIN = ["Слово %d" % n for n in range(10)] + [
+    "Постоянный интервал", "Будильник", "Время будильника", "Звук будильника",
+    "Выбрать звук будильника", "Список событий", "Время события", "Описание события",
+    "Звук события", "Выбрать звук события", "Файл приветствия", "Выбрать файл приветствия",
+    "Автоматический запуск при входе в систему", "Показывать окна с напоминаниями",
+    "Основные", "События", "Прочие", "OK", "Сказать", "Выход", "О программе",
+]
+
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL: " + message)
+
+
+def wait_for(find, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = find()
+        if found is not None:
+            return found
+        time.sleep(0.2)
+    return None
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            pass
+    return None
+
+
+def window(app, name):
+    for child in app:
+        if child is not None and child.name == name:
+            return child
+    return None
+
+
+def walk(node):
+    """The node and what lies under it; a combo box's drop-down list is read
+    through the combo box and is not walked."""
+    yield node
+    if node.getRole() == pyatspi.ROLE_COMBO_BOX:
+        return
+    for child in node:
+        if child is not None:
+            yield from walk(child)
+
+
+def interactive(node):
+    return node.getRole() in INTERACTIVE or node.getState().contains(pyatspi.STATE_FOCUSABLE)
+
+
+def spoken_name(node):
+    """What Orca says a control is. A Qt combo box's own name is its current
+    item, so a combo box is named by the label it is labelled by."""
+    if node.getRole() == pyatspi.ROLE_COMBO_BOX:
+        return " ".join(target.name for relation in node.getRelationSet()
+                        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                        for target in (relation.getTarget(i) for i in range(relation.getNTargets()))).strip()
+    return (node.name or "").strip()
+
+
+def check_names(top, what):
+    """Every interactive control under top has a name; returns the names."""
+    names = []
+    for node in walk(top):
+        if not interactive(node):
+            continue
+        name = spoken_name(node)
+        if not name:
+            fail("%s: a %s without a name (%s)" % (what, node.getRoleName(), node.description))
+        names.append(name)
+    return names
+
+
+def press(node):
+    action = node.queryAction()
+    for index in range(action.nActions):
+        if action.getName(index) in ("Press", "press", "click"):
+            action.doAction(index)
+            return
+    action.doAction(0)
+
+
+def main():
+    program = sys.argv[1]
+    folder = tempfile.mkdtemp(prefix="horalia-atspi.")
+    try:
+        shutil.copy2(program, os.path.join(folder, "horalia"))
+        with open(os.path.join(folder, "horalia.ini"), "wb") as ini:
+            ini.write("[settings]\r\nalarm=1\r\n\r\n[event1]\r\ntime=9:00:00\r\ndesc=Планёрка\r\nfile=\r\n".encode("cp1251"))
+        environment = dict(os.environ,
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                           DISPLAY=os.environ["HORALIA_TEST_DISPLAY"],
+                           XDG_CONFIG_HOME=os.path.join(folder, "config"),
+                           XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"))
+        clock = subprocess.Popen([os.path.join(folder, "horalia")], env=environment, cwd=folder)
+        try:
+            app = wait_for(lambda: application(clock.pid))
+            main_window = app and wait_for(lambda: window(app, "Horalia"))
+            if main_window is None:
+                fail("the program's main window never reached the AT-SPI bus")
+                return
+            names = check_names(main_window, "main window")
+            for expected in EXPECTED_MAIN:
+                if expected not in names:
+                    fail("main window: no control named '%s'" % expected)
+            print("main window: %d controls" % len(names))
+
+            about_button = next(node for node in walk(main_window)
+                                if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "О программе")
+            press(about_button)
+            about = wait_for(lambda: window(app, "О программе"))
+            if about is None:
+                fail("the about window did not open from its button's action")
+                return
+            about_names = check_names(about, "about window")
+            print("about window: %d controls: %s" % (len(about_names), ", ".join(about_names)))
+            press(next(node for node in walk(about) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON))
+            if wait_for(lambda: None if window(app, "О программе") else True, 5) is None:
+                fail("the about window's OK did not close it")
+        finally:
+            clock.kill()
+            clock.wait()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    if not os.environ.get("HORALIA_TEST_DISPLAY"):
+        print("skipped: needs the display and the AT-SPI bus: run under scripts/with-services.sh")
+        sys.exit(77)
+    main()
+    print("accessible names: %d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
+    sys.exit(1 if failures else 0)
