@@ -1,9 +1,13 @@
-// Time from starting the program to its main window being shown, beside a
-// bare Qt window program started the same way, alternately, in the same run.
+// Time from starting the program to its main window being shown, beside the
+// program without its single-instance check (as it started before it had
+// one) and a bare Qt window program, started the same way, in turn, in the
+// same run.
 // "Shown" is the moment the window manager has managed the window (it is in
 // the root window's _NET_CLIENT_LIST) and it is viewable; run it under
 // scripts/with-services.sh, which gives a display with openbox.
 //   startup_bench [RUNS]     (default 15 of each)
+// instance_check_bench times the check alone, which this difference hides in
+// the start's noise.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -172,20 +176,23 @@ int main(int argc, char** argv)
         / ("horalia-startup-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "voicelib");
     std::filesystem::copy_file(HORALIA_RUNTIME_DIR "/horalia", folder / "horalia");
+    std::filesystem::copy_file(STARTUP_UNCHECKED_PATH, folder / "horalia-unchecked");
 
     Program horalia{"horalia", (folder / "horalia").string(), "Horalia", {}};
+    Program unchecked{"horalia, no check", (folder / "horalia-unchecked").string(), "Horalia", {}};
     Program baseline{"bare Qt window", STARTUP_BASELINE_PATH, "Bare Qt window", {}};
-    // One unmeasured start of each warms the file cache for both alike.
-    measure(display, horalia, folder.string());
-    measure(display, baseline, folder.string());
+    // One unmeasured start of each warms the file cache for all alike.
+    for (Program* program : {&horalia, &unchecked, &baseline})
+        measure(display, *program, folder.string());
     for (int run = 0; run < runs; ++run) {
-        horalia.milliseconds.push_back(measure(display, horalia, folder.string()));
-        baseline.milliseconds.push_back(measure(display, baseline, folder.string()));
+        for (Program* program : {&horalia, &unchecked, &baseline})
+            program->milliseconds.push_back(measure(display, *program, folder.string()));
     }
     std::filesystem::remove_all(folder);
 
     std::printf("Start to main window shown:\n");
     report(horalia);
+    report(unchecked);
     report(baseline);
     return 0;
 }
