@@ -4,6 +4,7 @@
 #include "Application.h"
 #include "AutostartEntry.h"
 #include "CPlayer.h"
+#include "ChoiceLists.h"
 #include "Composer.h"
 #include "ControlColor.h"
 #include "Dtunit.h"
@@ -54,6 +55,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     , FScheduler(*this)
 {
     setupUi(this);
+    cboConstant->addItems(ChoiceLists::IntervalTexts());
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
+        Slot(number)->addItems(ChoiceLists::SlotItemTexts());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -273,7 +277,7 @@ void TfrmMain::btnAboutClick()
 
 QComboBox* TfrmMain::Slot(int number) const
 {
-    QComboBox* const combos[] = {cbo0, cbo1, cbo2, cbo3, cbo4, cbo5, cbo6, cbo7, cbo8, cbo9};
+    QComboBox* const combos[ChoiceLists::SlotCount] = {cbo0, cbo1, cbo2, cbo3, cbo4, cbo5, cbo6, cbo7, cbo8, cbo9};
     return combos[number];
 }
 
@@ -281,7 +285,7 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
 {
     QStringList tokens;
     tokens.append(DateTime::FormatTimestamp(DateTime::Now()));
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         AddSlotToken(*Slot(number), tokens);
     QString spoken;
     ExpandTokens(tokens, spoken);
@@ -296,7 +300,7 @@ void TfrmMain::TimerTimer()
 
 int TfrmMain::IntervalMinutes() const
 {
-    return Scheduler::IntervalMinutes(cboConstant->currentIndex());
+    return ChoiceLists::IntervalMinutes(cboConstant->currentIndex());
 }
 
 SEVENT* TfrmMain::NextDueEvent()

@@ -2,6 +2,7 @@
 // once at start-up and written as a whole.
 #include "TfrmMain.h"
 
+#include "ChoiceLists.h"
 #include "MemIniFile.h"
 #include "SettingsFile.h"
 
@@ -17,7 +18,7 @@ int TfrmMain::LoadSettings()
     txtAlarmFile->setText(settings.File);
     txtWelcome->setText(settings.Welcome);
     chkPopups->setChecked(settings.Popup);
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
     LoadEvents(ini);
     return settings.State;
@@ -33,7 +34,7 @@ void TfrmMain::SaveSettings()
     settings.Time = txtAlarm->text();
     settings.File = txtAlarmFile->text();
     settings.Welcome = txtWelcome->text();
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         settings.Slots[number] = Slot(number)->currentIndex();
     settings.State = FTray.isActive() ? 0 : 1;
     SettingsFile::WriteSettings(ini, settings);

@@ -1,18 +1,12 @@
 #include "Scheduler.h"
 
+#include "ChoiceLists.h"
+
 const QString Scheduler::AlarmPopupText = QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!");
 
 Scheduler::Scheduler(SchedulerHost& host)
     : FHost(host)
 {
-}
-
-int Scheduler::IntervalMinutes(int itemIndex)
-{
-    static const int minutes[] = {0, 1, 2, 3, 4, 5, 10, 15, 20, 30, 60, 120, 180, 240, 360, 720};
-    if (itemIndex < 0 || itemIndex >= int(sizeof minutes / sizeof minutes[0]))
-        return 0;
-    return minutes[itemIndex];
 }
 
 void Scheduler::Tick()
@@ -41,7 +35,7 @@ void Scheduler::Tick()
     }
 
     const QString prefix = GatherDueEvents();
-    const int interval = IntervalMinutes(FHost.IntervalItemIndex());
+    const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
     if (interval != 0 && minuteOfDay != FLastIntervalMinute && minuteOfDay % interval == 0) {
         FLastIntervalMinute = minuteOfDay;
         FHost.Say(false, prefix);

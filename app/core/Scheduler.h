@@ -45,9 +45,6 @@ public:
     // present Time; marks it fired before returning it. nullptr when none.
     SEVENT* NextDueEvent();
 
-    // Minutes of the interval that cboConstant's item stands for; 0 for none.
-    static int IntervalMinutes(int itemIndex);
-
     // Minute of day of the last interval announcement or alarm; 0 at first.
     int LastIntervalMinute() const { return FLastIntervalMinute; }
 

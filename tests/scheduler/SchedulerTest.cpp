@@ -1,5 +1,6 @@
 #include "RecordingHost.h"
 
+#include "ChoiceLists.h"
 #include "DateTime.h"
 #include "Scheduler.h"
 
@@ -198,13 +199,13 @@ TEST_F(SchedulerScenario, WholeRuns)
 
 // Would catch an interval table that is off by one or lets an index past
 // either end through.
-TEST(SchedulerIntervalMinutes, ItemIndexToMinutes)
+TEST(ChoiceListsIntervalMinutes, ItemIndexToMinutes)
 {
     const int expected[] = {0, 1, 2, 3, 4, 5, 10, 15, 20, 30, 60, 120, 180, 240, 360, 720};
     for (int index = 0; index < 16; ++index)
-        EXPECT_EQ(Scheduler::IntervalMinutes(index), expected[index]) << "item " << index;
-    EXPECT_EQ(Scheduler::IntervalMinutes(-1), 0);
-    EXPECT_EQ(Scheduler::IntervalMinutes(16), 0);
+        EXPECT_EQ(ChoiceLists::IntervalMinutes(index), expected[index]) << "item " << index;
+    EXPECT_EQ(ChoiceLists::IntervalMinutes(-1), 0);
+    EXPECT_EQ(ChoiceLists::IntervalMinutes(16), 0);
     for (int index = 1; index < 16; ++index)
         EXPECT_EQ(1440 % expected[index], 0) << expected[index];
 }
