@@ -84,7 +84,6 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     // Enabled from the start; the first tick can only come once the event loop runs.
     Timer->Start();
 
-    FLastAlarm = 0.0;
     try {
         chkAutostart->setChecked(AutostartEntry().exists());
     } catch (const Exception&) {
@@ -105,9 +104,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
         FTray.showWindow();
     else
         FTray.hideIntoTray();
-    int hour, minute, second, msec;
-    DateTime::DecodeTime(DateTime::Now(), hour, minute, second, msec);
-    FLastMinute = minute;
+    FScheduler.Start(DateTime::Now());
     if (!txtWelcome->text().isEmpty())
         FPlayer->Play(txtWelcome->text());
 }
@@ -161,7 +158,16 @@ void TfrmMain::ConnectHandlers()
     connect(mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
     connect(mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
     connect(mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
-    connect(Timer, &SecondTicker::Tick, this, Application::guarded([this] { TimerTimer(); }));
+    connect(Timer, &SecondTicker::Tick, this, Application::guarded([this](TDateTime now) { TimerTimer(now); }));
+
+    // An edit of what the tick reads is looked at within the current minute.
+    const auto settingsChanged = [this] { FScheduler.SettingsChanged(); };
+    connect(cboConstant, &QComboBox::currentIndexChanged, this, settingsChanged);
+    connect(chkAlarm, &QCheckBox::toggled, this, settingsChanged);
+    connect(txtAlarm, &QLineEdit::textChanged, this, settingsChanged);
+    const QAbstractItemModel* events = lstEvents->model();
+    connect(events, &QAbstractItemModel::rowsInserted, this, settingsChanged);
+    connect(events, &QAbstractItemModel::dataChanged, this, settingsChanged);
 }
 
 // ---- Start-up, tray and exit ----
@@ -293,19 +299,14 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
         FPlayer->Play(Composer::JoinPlaylist(alarm, txtAlarmFile->text(), prefix, spoken));
 }
 
-void TfrmMain::TimerTimer()
+void TfrmMain::TimerTimer(TDateTime now)
 {
-    FScheduler.Tick();
+    FScheduler.Tick(now);
 }
 
 int TfrmMain::IntervalMinutes() const
 {
     return ChoiceLists::IntervalMinutes(cboConstant->currentIndex());
-}
-
-SEVENT* TfrmMain::NextDueEvent()
-{
-    return FScheduler.NextDueEvent();
 }
 
 bool TfrmMain::AlarmChecked() const
