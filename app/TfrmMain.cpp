@@ -1,4 +1,5 @@
 #include "TfrmMain.h"
+#include "ui_TfrmMain.h"
 
 #include "AboutUnit.h"
 #include "Application.h"
@@ -13,15 +14,14 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "WindowPlacement.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 
 TfrmMain* frmMain = nullptr;
 
@@ -36,15 +36,6 @@ namespace {
 
 const QString VoiceLibFolder = QStringLiteral("voicelib");
 
-void CenterOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
-
 } // namespace
 
 TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
@@ -52,10 +43,11 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     , FTray(*this)
     , Tray(&FTray.Icon())
     , Timer(new SecondTicker(this))
+    , FUi(std::make_unique<Ui::TfrmMain>())
     , FScheduler(*this)
 {
-    setupUi(this);
-    cboConstant->addItems(ChoiceLists::IntervalTexts());
+    FUi->setupUi(this);
+    FUi->cboConstant->addItems(ChoiceLists::IntervalTexts());
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->addItems(ChoiceLists::SlotItemTexts());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -67,25 +59,25 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     setWindowIcon(ProgramIcon());
     Tray->setIcon(windowIcon());
     mnuPopup = new QMenu(this);
-    mnuPopup->addAction(mnuActivate);
+    mnuPopup->addAction(FUi->mnuActivate);
     mnuPopup->addSeparator();
-    mnuPopup->addAction(mnuExit);
+    mnuPopup->addAction(FUi->mnuExit);
     Tray->setPopupMenu(mnuPopup);
 
-    mnuAdd->setIcon(BlankPageImage());
-    mnuPlay->setIcon(PlayImage());
-    mnuDel->setIcon(CrossImage());
+    FUi->mnuAdd->setIcon(BlankPageImage());
+    FUi->mnuPlay->setIcon(PlayImage());
+    FUi->mnuDel->setIcon(CrossImage());
     mnuEvents = new QMenu(this);
-    mnuEvents->addAction(mnuAdd);
-    mnuEvents->addAction(mnuPlay);
-    mnuEvents->addAction(mnuDel);
+    mnuEvents->addAction(FUi->mnuAdd);
+    mnuEvents->addAction(FUi->mnuPlay);
+    mnuEvents->addAction(FUi->mnuDel);
 
     ConnectHandlers();
     // Enabled from the start; the first tick can only come once the event loop runs.
     Timer->Start();
 
     try {
-        chkAutostart->setChecked(AutostartEntry().exists());
+        FUi->chkAutostart->setChecked(AutostartEntry().exists());
     } catch (const Exception&) {
         // Start-up goes on with the box as it is.
     }
@@ -95,9 +87,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FPlayer = std::make_unique<CPlayer>();
     FileSystem::SetCurrentDirectory(programFolder);
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
-    txtAlarmFile->setInitialDir(VoiceLibFolder);
-    txtFile->setInitialDir(VoiceLibFolder);
-    txtWelcome->setInitialDir(VoiceLibFolder);
+    FUi->txtAlarmFile->setInitialDir(VoiceLibFolder);
+    FUi->txtFile->setInitialDir(VoiceLibFolder);
+    FUi->txtWelcome->setInitialDir(VoiceLibFolder);
     const int state = LoadSettings();
     chkAlarmClick();
     if (state != 0)
@@ -105,15 +97,15 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     else
         FTray.hideIntoTray();
     FScheduler.Start(DateTime::Now());
-    if (!txtWelcome->text().isEmpty())
-        FPlayer->Play(txtWelcome->text());
+    if (!FUi->txtWelcome->text().isEmpty())
+        FPlayer->Play(FUi->txtWelcome->text());
 }
 
 TfrmMain::~TfrmMain()
 {
     // The exit command frees these; a close from outside ends the program
     // without it, and the memory must still go back.
-    EventList::FreeEvents(*lstEvents);
+    EventList::FreeEvents(*FUi->lstEvents);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -125,47 +117,46 @@ QString TfrmMain::ExecutableFolder()
 
 void TfrmMain::ConnectHandlers()
 {
-    for (QPushButton* ok : {Button1, btnOK2, btnOK3})
+    for (QPushButton* ok : {FUi->Button1, FUi->btnOK2, FUi->btnOK3})
         connect(ok, &QPushButton::clicked, this, Application::guarded([this] { AppEventsMinimize(); }));
-    for (QPushButton* say : {btnSay, btnSay2, btnSay3})
+    for (QPushButton* say : {FUi->btnSay, FUi->btnSay2, FUi->btnSay3})
         connect(say, &QPushButton::clicked, this, Application::guarded([this] { btnSayClick(); }));
-    for (QPushButton* exit : {btnExit, btnExit2, btnExit3})
+    for (QPushButton* exit : {FUi->btnExit, FUi->btnExit2, FUi->btnExit3})
         connect(exit, &QPushButton::clicked, this, Application::guarded([this] { btnExitClick(); }));
-    for (QPushButton* about : {btnAbout, btnAbout2, btnAbout3})
+    for (QPushButton* about : {FUi->btnAbout, FUi->btnAbout2, FUi->btnAbout3})
         connect(about, &QPushButton::clicked, this, Application::guarded([this] { btnAboutClick(); }));
 
     // toggled, not clicked: a change made by the program runs the handler too.
-    connect(chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
-    connect(chkAutostart, &QCheckBox::toggled, this,
-            Application::guarded([this] { chkAutostartClick(); }));
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
+    connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
 
-    connect(mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
-    connect(mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
+    connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
+    connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
     connect(Tray, &TrayIcon::click, this,
             Application::guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
                 TrayClick(button);
             }));
     connect(Tray, &TrayIcon::dblClick, this, Application::guarded([this] { TrayDblClick(); }));
 
-    connect(lstEvents, &QListWidget::itemSelectionChanged, this,
+    connect(FUi->lstEvents, &QListWidget::itemSelectionChanged, this,
             Application::guarded([this] { lstEventsClick(); }));
-    lstEvents->installEventFilter(this);
-    connect(ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
-    connect(lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    FUi->lstEvents->installEventFilter(this);
+    connect(FUi->ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
+    connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         mnuEventsPopup();
-        mnuEvents->popup(lstEvents->viewport()->mapToGlobal(position));
+        mnuEvents->popup(FUi->lstEvents->viewport()->mapToGlobal(position));
     });
-    connect(mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
-    connect(mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
-    connect(mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
+    connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
+    connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
+    connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
     connect(Timer, &SecondTicker::Tick, this, Application::guarded([this](TDateTime now) { TimerTimer(now); }));
 
     // An edit of what the tick reads is looked at within the current minute.
     const auto settingsChanged = [this] { FScheduler.SettingsChanged(); };
-    connect(cboConstant, &QComboBox::currentIndexChanged, this, settingsChanged);
-    connect(chkAlarm, &QCheckBox::toggled, this, settingsChanged);
-    connect(txtAlarm, &QLineEdit::textChanged, this, settingsChanged);
-    const QAbstractItemModel* events = lstEvents->model();
+    connect(FUi->cboConstant, &QComboBox::currentIndexChanged, this, settingsChanged);
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, settingsChanged);
+    connect(FUi->txtAlarm, &QLineEdit::textChanged, this, settingsChanged);
+    const QAbstractItemModel* events = FUi->lstEvents->model();
     connect(events, &QAbstractItemModel::rowsInserted, this, settingsChanged);
     connect(events, &QAbstractItemModel::dataChanged, this, settingsChanged);
 }
@@ -200,7 +191,7 @@ void TfrmMain::FormClose(TCloseAction& Action)
         return;
     }
     SaveSettings();
-    EventList::FreeEvents(*lstEvents);
+    EventList::FreeEvents(*FUi->lstEvents);
     FPlayer.reset();
 }
 
@@ -218,7 +209,7 @@ void TfrmMain::changeEvent(QEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != lstEvents || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
+    if (watched != FUi->lstEvents || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
     // Only a move between the window's own controls enters or leaves the
     // list; a message box or a menu taking the activation does not.
@@ -226,7 +217,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
     // A time left half typed is reported by its field, which takes the focus
     // back: the focus never really moves between that field and the list.
-    const bool halfTypedTime = txtEvent->isModified() && !txtEvent->hasAcceptableInput();
+    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasAcceptableInput();
     if (withinWindow && !halfTypedTime)
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
@@ -263,12 +254,9 @@ void TfrmMain::btnExitClick()
 
 void TfrmMain::chkAlarmClick()
 {
-    const bool on = chkAlarm->isChecked();
-    const QPalette::ColorRole color = on ? QPalette::Base : QPalette::Button;
-    txtAlarm->setEnabled(on);
-    SetControlColor(*txtAlarm, color);
-    txtAlarmFile->setEnabled(on);
-    txtAlarmFile->setColor(color);
+    const bool on = FUi->chkAlarm->isChecked();
+    SetControlEnabled(*FUi->txtAlarm, on);
+    SetControlEnabled(*FUi->txtAlarmFile, on);
 }
 
 void TfrmMain::btnAboutClick()
@@ -283,7 +271,8 @@ void TfrmMain::btnAboutClick()
 
 QComboBox* TfrmMain::Slot(int number) const
 {
-    QComboBox* const combos[ChoiceLists::SlotCount] = {cbo0, cbo1, cbo2, cbo3, cbo4, cbo5, cbo6, cbo7, cbo8, cbo9};
+    QComboBox* const combos[ChoiceLists::SlotCount] = {FUi->cbo0, FUi->cbo1, FUi->cbo2, FUi->cbo3, FUi->cbo4,
+                                                       FUi->cbo5, FUi->cbo6, FUi->cbo7, FUi->cbo8, FUi->cbo9};
     return combos[number];
 }
 
@@ -296,7 +285,7 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
     QString spoken;
     ExpandTokens(tokens, spoken);
     if (FPlayer)  // gone once an exit has got through
-        FPlayer->Play(Composer::JoinPlaylist(alarm, txtAlarmFile->text(), prefix, spoken));
+        FPlayer->Play(Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, spoken));
 }
 
 void TfrmMain::TimerTimer(TDateTime now)
@@ -306,37 +295,37 @@ void TfrmMain::TimerTimer(TDateTime now)
 
 int TfrmMain::IntervalMinutes() const
 {
-    return ChoiceLists::IntervalMinutes(cboConstant->currentIndex());
+    return ChoiceLists::IntervalMinutes(FUi->cboConstant->currentIndex());
 }
 
 bool TfrmMain::AlarmChecked() const
 {
-    return chkAlarm->isChecked();
+    return FUi->chkAlarm->isChecked();
 }
 
 QString TfrmMain::AlarmText() const
 {
-    return txtAlarm->text();
+    return FUi->txtAlarm->text();
 }
 
 bool TfrmMain::PopupsChecked() const
 {
-    return chkPopups->isChecked();
+    return FUi->chkPopups->isChecked();
 }
 
 int TfrmMain::IntervalItemIndex() const
 {
-    return cboConstant->currentIndex();
+    return FUi->cboConstant->currentIndex();
 }
 
 int TfrmMain::EventCount() const
 {
-    return lstEvents->count();
+    return FUi->lstEvents->count();
 }
 
 SEVENT* TfrmMain::EventAt(int index) const
 {
-    return EventList::EventAt(*lstEvents, index);
+    return EventList::EventAt(*FUi->lstEvents, index);
 }
 
 void TfrmMain::ShowPopup(const QString& text)
@@ -368,7 +357,7 @@ void TfrmMain::chkAutostartClick()
 {
     try {
         const AutostartEntry entry;
-        if (chkAutostart->isChecked())
+        if (FUi->chkAutostart->isChecked())
             entry.write(FileSystem::ExeName());
         else
             entry.remove();

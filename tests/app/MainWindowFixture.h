@@ -3,14 +3,12 @@
 #include "DateTime.h"
 #include "SoundService.h"
 #include "TfrmMain.h"
+#include "WidgetTestSupport.h"
 
 #include <QByteArray>
-#include <QMessageBox>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +18,16 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class FilenameEdit;
+class MaskEdit;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
 
 // Runs a handler from the event loop, as the program runs its handlers: an
 // exception it raises ends in the application's standard error box.
@@ -42,26 +50,6 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     QStringList FPaths;
-};
-
-// Closes every message box that opens, as a user pressing OK would, and
-// remembers what it said.
-class MessageBoxCatcher : public QObject {
-public:
-    struct Box {
-        QString Caption;
-        QString Text;
-        QMessageBox::Icon Icon;
-        QWidget* Parent;
-        int ButtonCount;
-    };
-
-    MessageBoxCatcher();
-    std::vector<Box> Boxes;
-
-private:
-    void Poll();
-    QTimer FTimer;
 };
 
 // Each test runs the main window in a fresh temporary folder that stands
@@ -90,6 +78,37 @@ protected:
 
     TfrmMain& Start();
     std::unique_ptr<TfrmMain> Form;
+
+    // The started window's controls, by their names on the form.
+    template <class Type>
+    Type* Control(const char* name) const
+    {
+        return Child<Type>(*Form, QString::fromLatin1(name));
+    }
+    QComboBox* cbo(int number) const;
+    QTabWidget* ctrlPages() const;
+    QComboBox* cboConstant() const;
+    QCheckBox* chkAlarm() const;
+    MaskEdit* txtAlarm() const;
+    FilenameEdit* txtAlarmFile() const;
+    QPushButton* Button1() const;
+    QPushButton* btnSay() const;
+    QPushButton* btnExit() const;
+    QListWidget* lstEvents() const;
+    MaskEdit* txtEvent() const;
+    QLineEdit* txtDesc() const;
+    FilenameEdit* txtFile() const;
+    QCheckBox* chkAutostart() const;
+    QCheckBox* chkPopups() const;
+    FilenameEdit* txtWelcome() const;
+    QAction* mnuActivate() const;
+    QAction* mnuExit() const;
+    QAction* mnuAdd() const;
+    QAction* mnuPlay() const;
+    QAction* mnuDel() const;
+    // The texts of the reminder popups open now, oldest first.
+    QStringList PopupTexts() const;
+
     RecordingSound Sound;
     MessageBoxCatcher Boxes;
 

@@ -5,27 +5,42 @@
 #include <QString>
 #include <QTimer>
 
+#include <stdexcept>
+#include <vector>
+
 class QImage;
 class QRect;
 
-// Answers every modal message box that opens while it lives: records its
-// icon and text and presses its OK button, so that a test can go on.
-class MessageBoxAnswerer : public QObject {
+// Closes every message box that opens, as a user pressing OK would, and
+// remembers what it said.
+class MessageBoxCatcher : public QObject {
 public:
-    MessageBoxAnswerer();
+    struct Box {
+        QString Caption;
+        QString Text;
+        QMessageBox::Icon Icon;
+        QWidget* Parent;
+        int ButtonCount;
+    };
 
-    int count() const { return FCount; }
-    QString lastText() const { return FLastText; }
-    QMessageBox::Icon lastIcon() const { return FLastIcon; }
+    MessageBoxCatcher();
+    std::vector<Box> Boxes;
 
 private:
-    void answer();
-
-    QTimer FPoll;
-    int FCount = 0;
-    QString FLastText;
-    QMessageBox::Icon FLastIcon = QMessageBox::NoIcon;
+    void Poll();
+    QTimer FTimer;
 };
+
+// The control of a window that has this object name (the form's name for
+// it) and type. A missing one throws, which fails the test with its name.
+template <class Control>
+Control* Child(const QObject& window, const QString& name)
+{
+    auto* control = window.findChild<Control*>(name);
+    if (!control)
+        throw std::logic_error("no control named " + name.toStdString() + " in " + window.objectName().toStdString());
+    return control;
+}
 
 // The bounding box of the pixels of an image that have exactly this colour.
 QRect PixelsOfColor(const QImage& image, const QColor& color);

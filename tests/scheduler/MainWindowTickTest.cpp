@@ -1,9 +1,13 @@
 #include "MainWindowFixture.h"
 
+#include "FilenameEdit.h"
+#include "MaskEdit.h"
 #include "Panel.h"
 #include "eventunit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -43,15 +47,6 @@ protected:
             names << QFileInfo(path.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         return names;
     }
-
-    QStringList PopupTexts() const
-    {
-        QStringList texts;
-        for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
-            if (popup->isVisible())
-                texts << popup->pnlText->caption();
-        return texts;
-    }
 };
 
 } // namespace
@@ -76,7 +71,7 @@ TEST_F(MainWindowTickTest, AlarmWithTwoDueEventsPlaysOnceWithPopupsInOrder)
 
     EXPECT_EQ(PlayedNames(), QStringList({"alarm.wav", "gym.wav", "tea.wav", "now.wav"}));
     EXPECT_EQ(PopupTexts(), QStringList({"Зарядка", "Чай", "ЗВЕНИТ БУДИЛЬНИК!!!"}));
-    EXPECT_EQ(frmEvent->pnlText->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
+    EXPECT_EQ(Child<Panel>(*frmEvent, "pnlText")->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
 }
 
 TEST_F(MainWindowTickTest, NothingInTheStartUpMinuteThenTheNextHour)
@@ -102,9 +97,9 @@ TEST_F(MainWindowTickTest, IntervalFollowsTheListAtTheNextTick)
 
     TickThrough(10, 4, 0, 10, 5, 2);
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
-    Form->cboConstant->setCurrentIndex(7);
+    cboConstant()->setCurrentIndex(7);
     EXPECT_EQ(Form->IntervalMinutes(), 15);
-    Form->cboConstant->setCurrentIndex(5);
+    cboConstant()->setCurrentIndex(5);
     EXPECT_EQ(Form->IntervalMinutes(), 5);
     TickThrough(10, 5, 3, 10, 5, 3);
     EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
@@ -117,21 +112,21 @@ TEST_F(MainWindowTickTest, AnEditActsWithinTheMinuteAlreadyLookedAt)
     struct Case {
         const char* name;
         QStringList settings;
-        std::function<void(TfrmMain&)> edit;
+        std::function<void()> edit;
         QStringList played;
     };
     const std::vector<Case> cases = {
         {"the alarm box ticked", {"alarm=0", "time=10:05", "file=alarm.wav"},
-         [](TfrmMain& form) { form.chkAlarm->setChecked(true); }, {"alarm.wav", "now.wav"}},
+         [this] { chkAlarm()->setChecked(true); }, {"alarm.wav", "now.wav"}},
         {"the alarm time typed", {"alarm=1", "time=07:00", "file=alarm.wav"},
-         [](TfrmMain& form) { form.txtAlarm->setText(QStringLiteral("10:05")); }, {"alarm.wav", "now.wav"}},
+         [this] { txtAlarm()->setText(QStringLiteral("10:05")); }, {"alarm.wav", "now.wav"}},
         {"an event added at this minute",
          {},
-         [](TfrmMain& form) {
-             form.mnuAddClick();
-             form.txtEvent->setText(QStringLiteral("10:05"));
-             form.txtFile->setText(QStringLiteral("event.wav"));
-             form.CommitEvent();
+         [this] {
+             Form->mnuAddClick();
+             txtEvent()->setText(QStringLiteral("10:05"));
+             txtFile()->setText(QStringLiteral("event.wav"));
+             Form->CommitEvent();
          },
          {"event.wav", "now.wav"}},
     };
@@ -145,7 +140,7 @@ TEST_F(MainWindowTickTest, AnEditActsWithinTheMinuteAlreadyLookedAt)
         const qsizetype before = Sound.SettledPaths().size();
         TickThrough(10, 4, 0, 10, 5, 2);
         ASSERT_EQ(Sound.SettledPaths().size(), before);
-        RunHandler([&] { c.edit(*Form); });
+        RunHandler(c.edit);
         TickThrough(10, 5, 3, 10, 5, 3);
         EXPECT_EQ(PlayedNames().mid(before), c.played);
         Form.reset();
