@@ -54,6 +54,7 @@ public:
 
     // Whether a tick in the minute of moment would make the clock speak, as
     // things stand now: the alarm, the interval or an event with a sound file.
+    // It walks the events: ask it once a minute (a second ahead), not every tick.
     bool SpeaksInMinuteOf(TDateTime moment) const;
 
     // The first event due at now that has not fired at its time today;
