@@ -19,6 +19,17 @@ cleanup() {
 trap cleanup EXIT
 
 export XDG_RUNTIME_DIR="$runtime"
+# A session bus of the run's own, first: a clock a test starts owns its name
+# here, and the sound server its own, never those of the desktop the tests
+# run on.
+dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+for _ in $(seq 100); do
+  dbus-send --session --dest=org.freedesktop.DBus / org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
+  sleep 0.05
+done
+
 export HORALIA_TEST_SINK=horalia_null
 mkdir -p "$runtime/pulse"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
@@ -53,17 +64,8 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 
-# A session bus of the run's own, so that a clock a test starts owns its name
-# here and never reaches the desktop the tests run on; on it the screen
-# readers' bus (AT-SPI), which a program joins when started with
-# QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" >"$runtime/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
-for _ in $(seq 100); do
-  dbus-send --session --dest=org.freedesktop.DBus / org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1 && break
-  sleep 0.05
-done
+# The screen readers' bus (AT-SPI) on the session bus, which a program joins
+# when started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/at-spi.log" 2>&1 &
 pids+=($!)
 

@@ -57,7 +57,10 @@ PrivatePulseServer::~PrivatePulseServer()
 bool PrivatePulseServer::start()
 {
     // Environment entries given first win over the inherited ones.
-    const std::vector<std::string> environment { "XDG_RUNTIME_DIR=" + folder_, "HOME=" + folder_ };
+    // No session bus: a PulseAudio server claims a name there and will not
+    // start while the run's own server (or another test's) holds it.
+    const std::vector<std::string> environment { "XDG_RUNTIME_DIR=" + folder_, "HOME=" + folder_,
+                                                 "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/no-bus" };
     pid_ = Run({ "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                  "--log-target=file:" + folder_ + "/pulse.log",
                  "-L", "module-native-protocol-unix socket=" + folder_ + "/pulse/native auth-anonymous=1",
