@@ -173,6 +173,7 @@ private:
     bool openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline);
     void writeFrames(CallSamples& samples, uint64_t epoch, LoopLock& lock);
     bool writeNow(const void* data, size_t bytes);
+    void drainQueue();
     void retireStream();
     static void closeStream(pa_stream* stream);
     void closeRetiringStreams();
@@ -188,6 +189,7 @@ private:
     static void onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onIdle(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onRetiredDrained(pa_stream* stream, int, void* self);
+    static void onQueueDrained(pa_stream* stream, int, void* self);
 
     pa_usec_t loopTimeOf(pa_usec_t realDeadline) const;
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
@@ -206,6 +208,7 @@ private:
     pa_usec_t leadIn_ = 0;
     // When what the open stream holds will have played.
     pa_usec_t queuedEnd_ = 0;
+    bool drainRequested_ = false;        // for the open stream, not yet done
     std::vector<pa_stream*> retiring_;   // draining their last samples before they close
     pa_time_event* idleTimer_ = nullptr;
     pa_usec_t idleDeadline_ = 0;
@@ -280,6 +283,8 @@ void PulseSoundService::Connection::play(const QString& path, const std::atomic<
         writeFrames(samples, epoch, lock);
     }
     --callsInProgress_;
+    if (callsInProgress_ == 0)
+        drainQueue();
     armIdleTimer();
 }
 
@@ -373,6 +378,7 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
             return false;
         }
         streamFormat_ = format;
+        drainRequested_ = false;
         leadInPending_ = true;
         leadIn_ = kLeadInMs * kMs + stillQueued;
         queuedEnd_ = 0;
@@ -454,6 +460,23 @@ bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
     }
     dropConnection();
     return false;
+}
+
+// PipeWire plays a stream's queue in whole periods of its graph (20 to 40 ms
+// here, more where the period is raised) and holds back a last part shorter
+// than one until the stream is drained: left to the idle close, that part
+// came half a second late, as a stray fragment of the last word. A drain
+// asked for now plays it out as soon as the queue runs dry, padded with
+// silence; a file that follows in time just plays on, and the stream stays
+// open for it. PulseAudio plays the queue out either way.
+void PulseSoundService::Connection::drainQueue()
+{
+    if (drainRequested_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    if (pa_operation* drain = pa_stream_drain(stream_, &Connection::onQueueDrained, this)) {
+        pa_operation_unref(drain);
+        drainRequested_ = true;
+    }
 }
 
 void PulseSoundService::Connection::retireStream()
@@ -591,6 +614,13 @@ void PulseSoundService::Connection::onIdle(pa_mainloop_api* api, pa_time_event* 
     connection->idleTimer_ = nullptr;
     if (connection->callsInProgress_ == 0 && connection->stream_)
         connection->retireStream();
+}
+
+void PulseSoundService::Connection::onQueueDrained(pa_stream* stream, int, void* self)
+{
+    auto* connection = static_cast<Connection*>(self);
+    if (stream == connection->stream_)
+        connection->drainRequested_ = false;
 }
 
 void PulseSoundService::Connection::onRetiredDrained(pa_stream* stream, int, void* self)
