@@ -5,7 +5,7 @@
 //   scripts/with-services.sh build/bin/sound_bench [repetitions]
 #include "CPlayer.h"
 #include "MonitorRecorder.h"
-#include "PrivatePulseServer.h"
+#include "PrivateSoundServer.h"
 #include "PulseSoundService.h"
 #include "SoundFileReader.h"
 #include "SoundFixtures.h"
@@ -216,7 +216,7 @@ int main(int argc, char** argv)
             missingCalls.push_back(timed([&] { service.playFile(shortTone); }));
     }
     std::vector<double> hungFirst, hungNext, hungPurge;
-    PrivatePulseServer server;
+    PrivateSoundServer server;
     if (server.start()) {
         for (int run = 0; run < repetitions; ++run) {
             PulseSoundService service(QString::fromStdString(server.address()));

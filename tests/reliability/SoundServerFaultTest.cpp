@@ -4,7 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "MonitorRecorder.h"
-#include "PrivatePulseServer.h"
+#include "PrivateSoundServer.h"
 #include "SoundFixtures.h"
 
 #include <QCoreApplication>
@@ -47,7 +47,7 @@ private:
 
 class SoundServerFaultTest : public MainWindowTest {
 protected:
-    static void SetUpTestSuite() { Server = new PrivatePulseServer; }
+    static void SetUpTestSuite() { Server = new PrivateSoundServer; }
     static void TearDownTestSuite()
     {
         delete Server;
@@ -82,7 +82,7 @@ protected:
     // returns how long the voice was heard in one piece (0 when it was not).
     double HeardMs(const std::function<void()>& action)
     {
-        MonitorRecorder recorder(PrivatePulseServer::kSink, Server->address());
+        MonitorRecorder recorder(PrivateSoundServer::kSink, Server->address());
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
         Pump(VoiceMs + 600);
@@ -123,10 +123,10 @@ protected:
     std::unique_ptr<UiThreadProbe> Probe;
     qint64 LongestClickMs = 0;
 
-    static PrivatePulseServer* Server;
+    static PrivateSoundServer* Server;
 };
 
-PrivatePulseServer* SoundServerFaultTest::Server = nullptr;
+PrivateSoundServer* SoundServerFaultTest::Server = nullptr;
 
 } // namespace
 

@@ -1,4 +1,4 @@
-#include "PrivatePulseServer.h"
+#include "PrivateSoundServer.h"
 #include "PulseSoundService.h"
 #include "PulseTestSupport.h"
 
@@ -11,20 +11,21 @@ protected:
     // Records the private server's sink while action runs; returns the tones heard.
     std::vector<SoundFixtures::Segment> heard(const std::function<void()>& action, const std::vector<double>& candidates)
     {
-        MonitorRecorder recorder(PrivatePulseServer::kSink, server_.address());
+        MonitorRecorder recorder(PrivateSoundServer::kSink, server_.address(), RecorderLatencyMs(GetParam()));
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return ToneSegments(recorder.stop(), MonitorRecorder::kRate, candidates);
     }
 
-    PrivatePulseServer server_;
+    PrivateSoundServer server_ { GetParam() };
 };
+HORALIA_ON_BOTH_STACKS(ServerFailureTest);
 
 // A server that stops answering (here SIGSTOPped) must not hold the program:
 // every call gives up after a short time-out, and once the server answers
 // again a later announcement is heard without restarting the program.
-TEST_F(ServerFailureTest, HungServerDoesNotHoldTheCaller)
+TEST_P(ServerFailureTest, HungServerDoesNotHoldTheCaller)
 {
     ASSERT_TRUE(server_.start());
     const QString before = tone("before.wav", 440, 200);
@@ -53,7 +54,7 @@ TEST_F(ServerFailureTest, HungServerDoesNotHoldTheCaller)
 
 // A server that goes away in the middle of a file ends the call without a
 // hang; a server that appears later (again) is heard on the next call.
-TEST_F(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
+TEST_P(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
 {
     const QString first = tone("first.wav", 440, 200);
     const QString interrupted = tone("long.wav", 550, 3000);
