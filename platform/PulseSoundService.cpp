@@ -26,9 +26,15 @@ constexpr int kChunkMs = 20;
 // A sink that wakes from idle may swallow the first milliseconds of a new
 // stream. Kept short: every announcement on the minute starts this much late.
 constexpr int kLeadInMs = 10;
-// No wait on the server lasts longer; a server that does not answer by then is taken as gone.
-constexpr pa_usec_t kServerTimeout = 250 * kMs;
-// After a server has timed out, calls return at once for a while instead of each waiting again.
+// A server may be slow without being hung: a Bluetooth or USB sink waking
+// from suspend holds it for 0.3 to 2 s, and idle sinks are suspended after
+// about 5 s, so nearly every announcement may start on one. No wait on the
+// server lasts longer than this; one that does not answer by then is taken
+// as gone. Only the play thread waits: a purge ends the wait at once.
+constexpr pa_usec_t kServerTimeout = 3000 * kMs;
+// After a server has timed out, calls return at once for a while instead of
+// each waiting again: the rest of that announcement is skipped, and the next
+// one tries the server anew.
 constexpr pa_usec_t kHungServerPause = 1000 * kMs;
 // The next file of a playlist starts within milliseconds; an announcement
 // that has ended lets the sink go idle soon after.

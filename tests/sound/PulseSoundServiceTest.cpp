@@ -14,18 +14,6 @@ using SoundFixtures::ToneSegments;
 
 namespace {
 
-// Plays the files one after another, each on a short-lived thread started by
-// the previous one's thread once its call returned, as the player does.
-void PlayChained(SoundService& service, const std::vector<QString>& files, size_t index = 0)
-{
-    if (index >= files.size())
-        return;
-    std::thread([&service, &files, index] {
-        service.playFile(files[index]);
-        PlayChained(service, files, index + 1);
-    }).join();
-}
-
 void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "MonitorRecorder.h"
 #include "SoundFixtures.h"
+#include "SoundService.h"
 #include "SoundStack.h"
 
 #include <QString>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 inline void PrintTo(SoundStack stack, std::ostream* out) { *out << StackName(stack); }
 
@@ -65,6 +68,18 @@ protected:
     }
 
     static double ms(size_t samples) { return 1000.0 * double(samples) / MonitorRecorder::kRate; }
+
+    // Plays the files one after another, each on a short-lived thread started by
+    // the previous one's thread once its call returned, as the player does.
+    static void PlayChained(SoundService& service, const std::vector<QString>& files, size_t index = 0)
+    {
+        if (index >= files.size())
+            return;
+        std::thread([&service, &files, index] {
+            service.playFile(files[index]);
+            PlayChained(service, files, index + 1);
+        }).join();
+    }
 
     TestSoundServer server_;
     std::string sink_;
