@@ -46,14 +46,39 @@ void OnRead(pa_stream* stream, size_t, void*)
     }
 }
 
-// Standard error hears once that the recording runs, for a sink that may be asleep and give nothing yet.
 void OnStreamState(pa_stream* stream, void*)
 {
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (!PA_STREAM_IS_GOOD(state))
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
         Quit(1);
-    else if (state == PA_STREAM_READY)
+}
+
+void LookForCapture(pa_context* context);
+
+// Standard error hears once that the server records for this client: the
+// sink may be asleep and give nothing yet, and PipeWire reports the stream
+// ready only once it plays.
+void OnSourceOutput(pa_context* context, const pa_source_output_info* output, int last, void*)
+{
+    static bool found = false;
+    if (found)
+        return;
+    if (!last && output->client == pa_context_get_index(context)) {
+        found = true;
         std::fputs("recording\n", stderr);
+    } else if (last) {
+        timeval soon;
+        pa_timeval_add(pa_gettimeofday(&soon), 20 * PA_USEC_PER_MSEC);
+        Api->time_new(Api, &soon, [](pa_mainloop_api* api, pa_time_event* timer, const timeval*, void* context) {
+            api->time_free(timer);
+            LookForCapture(static_cast<pa_context*>(context));
+        }, context);
+    }
+}
+
+void LookForCapture(pa_context* context)
+{
+    if (pa_operation* listing = pa_context_get_source_output_info_list(context, OnSourceOutput, nullptr))
+        pa_operation_unref(listing);
 }
 
 void OnContextState(pa_context* context, void*)
@@ -76,7 +101,8 @@ void OnContextState(pa_context* context, void*)
     buffer.fragsize = uint32_t(pa_usec_to_bytes(LatencyMs * PA_USEC_PER_MSEC, &spec));
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
     if (pa_stream_connect_record(Capture, Source, &buffer, flags) < 0)
-        Quit(1);
+        return Quit(1);
+    LookForCapture(context);
 }
 
 void OnSignal(pa_mainloop_api*, pa_signal_event*, int, void*)

@@ -94,11 +94,12 @@ bool PrivateSoundServer::startPulseAudio()
 {
     return spawn({ "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
                    "-L", "module-native-protocol-unix socket=" + folder_ + "/pulse/native auth-anonymous=1",
-                   "-L", std::string("module-null-sink sink_name=") + kSink + " norewinds=1" },
+                   "-L", "module-suspend-on-idle" },
                  folder_ + "/pulseaudio.log")
-        && waitUntilAnswering();
+        && waitUntilAnswering() && addSink();
 }
 
+// WirePlumber suspends an idle sink by itself.
 bool PrivateSoundServer::startPipeWire()
 {
     const std::string bus = folder_ + "/bus";
@@ -109,12 +110,41 @@ bool PrivateSoundServer::startPipeWire()
     if (!spawn({ "pipewire" }, folder_ + "/pipewire.log")
         || !WaitUntil([&] { return std::filesystem::exists(folder_ + "/pipewire-0"); }))
         return false;
-    if (!spawn({ "wireplumber" }, folder_ + "/wireplumber.log")
-        || !spawn({ "pipewire-pulse" }, folder_ + "/pipewire-pulse.log") || !waitUntilAnswering())
+    return spawn({ "wireplumber" }, folder_ + "/wireplumber.log")
+        && spawn({ "pipewire-pulse" }, folder_ + "/pipewire-pulse.log") && waitUntilAnswering() && addSink();
+}
+
+bool PrivateSoundServer::addSink()
+{
+    // Without norewinds PulseAudio's monitor loses the start of each new stream.
+    const std::string options = stack_ == SoundStack::PipeWire ? "channel_map=mono rate=22050" : "norewinds=1";
+    return pactl({ "load-module", "module-null-sink", std::string("sink_name=") + kSink, options })
+        && WaitUntil([&] { return !sinkState().empty(); }) && pactl({ "set-default-sink", kSink });
+}
+
+bool PrivateSoundServer::removeSink()
+{
+    // "INDEX\tmodule-null-sink\tsink_name=private_null ..."
+    const std::string modules = pactlOutput("list short modules");
+    const size_t line = modules.find(std::string("sink_name=") + kSink);
+    if (line == std::string::npos)
         return false;
-    return pactl({ "load-module", "module-null-sink", std::string("sink_name=") + kSink, "channel_map=mono",
-                   "rate=22050" })
-        && WaitUntil([&] { return sinkListed(); }) && pactl({ "set-default-sink", kSink });
+    const size_t start = modules.rfind('\n', line);
+    const std::string index = modules.substr(start == std::string::npos ? 0 : start + 1);
+    return pactl({ "unload-module", index.substr(0, index.find('\t')) })
+        && WaitUntil([&] { return sinkState().empty(); });
+}
+
+std::string PrivateSoundServer::sinkState() const
+{
+    // "INDEX\tNAME\tDRIVER\tSPEC\tSTATE"
+    const std::string sinks = pactlOutput("list short sinks");
+    const size_t name = sinks.find(std::string("\t") + kSink + "\t");
+    if (name == std::string::npos)
+        return "";
+    const size_t end = sinks.find('\n', name);
+    const std::string line = sinks.substr(name, end == std::string::npos ? std::string::npos : end - name);
+    return line.substr(line.rfind('\t') + 1);
 }
 
 // setpriv hands the parent's death on as SIGKILL before it runs the server.
@@ -145,18 +175,17 @@ bool PrivateSoundServer::pactl(const std::vector<std::string>& arguments) const
     return Succeeds(args);
 }
 
-bool PrivateSoundServer::sinkListed() const
+std::string PrivateSoundServer::pactlOutput(const std::string& arguments) const
 {
-    const std::string command = "pactl --server=" + address() + " list short sinks 2>/dev/null";
-    FILE* output = ::popen(command.c_str(), "r");
-    if (!output)
-        return false;
+    const std::string command = "pactl --server=" + address() + " " + arguments + " 2>/dev/null";
     std::string text;
-    char buffer[1024];
-    while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
-        text.append(buffer, got);
-    ::pclose(output);
-    return text.find(std::string("\t") + kSink + "\t") != std::string::npos;
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        char buffer[1024];
+        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
+            text.append(buffer, got);
+        ::pclose(output);
+    }
+    return text;
 }
 
 void PrivateSoundServer::kill()

@@ -22,10 +22,15 @@ public:
     PrivateSoundServer(const PrivateSoundServer&) = delete;
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
+    // The sink suspends after 5 s without a stream, as on Debian's desktops.
     bool start();            // ends a running one first; true once its sink is there
     void kill();             // SIGKILL to every process, waits for them
     void pause();            // SIGSTOP to every process
     void resume();           // SIGCONT
+    bool removeSink();       // as a USB or Bluetooth device that goes away
+    bool addSink();          // as one that comes (back), made the default
+    // As pactl names it: "RUNNING", "IDLE" or "SUSPENDED"; empty when there is none.
+    std::string sinkState() const;
     bool running() const { return !pids_.empty(); }
     SoundStack stack() const { return stack_; }
     std::string address() const { return "unix:" + folder_ + "/pulse/native"; }
@@ -36,7 +41,7 @@ private:
     bool spawn(const std::vector<std::string>& command, const std::string& log);
     bool waitUntilAnswering() const;
     bool pactl(const std::vector<std::string>& arguments) const;
-    bool sinkListed() const;
+    std::string pactlOutput(const std::string& arguments) const;
 
     SoundStack stack_;
     std::string folder_;
