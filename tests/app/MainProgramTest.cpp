@@ -2,6 +2,7 @@
 // with no command line.
 #include "MemIniFile.h"
 #include "MonitorRecorder.h"
+#include "PulseTestSupport.h"
 #include "SoundFixtures.h"
 
 #include <sndfile.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -85,37 +87,6 @@ TEST_F(MainProgramTest, StartsAndKeepsRunningWithoutTouchingItsSettings)
     Launch(QStringLiteral("offscreen"));
     EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the program ended by itself";
     EXPECT_EQ(QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8(), before);
-}
-
-// libfaketime runs every clock of the program fast, as the schedule is tried
-// at high rates; the sound server keeps real time, and the program must still
-// be heard whole rather than giving up on a server that seems to lag.
-TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
-{
-    const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
-    if (sink.isEmpty())
-        GTEST_SKIP() << "needs the test sink: run under scripts/with-services.sh";
-    const QString faketime = qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY");
-    ASSERT_TRUE(QFileInfo::exists(faketime)) << "libfaketime not found: " << faketime.toStdString();
-    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("welcome.wav")),
-                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 1500 }));
-    WriteIni("[settings]\r\nwelcome=welcome.wav\r\nstate=0\r\n");
-
-    MonitorRecorder recorder(sink.toStdString());
-    ASSERT_TRUE(recorder.waitUntilRecording());
-    QProcessEnvironment fast;
-    fast.insert(QStringLiteral("LD_PRELOAD"), faketime);
-    fast.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-19 10:00:00 x100"));
-    // The sanitizers' runtime would otherwise refuse a library loaded before it.
-    fast.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-    Launch(QStringLiteral("offscreen"), fast);
-    QThread::msleep(4000);
-    const std::vector<float> samples = recorder.stop();
-
-    const auto [first, last] = SoundFixtures::LoudSpan(samples);
-    const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
-    EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
-    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
 }
 
 // On a real display, driven as a user drives it.
@@ -218,4 +189,93 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
 
     tray.terminate();
     tray.waitForFinished();
+}
+
+// The program's sound on each server: the test launches it with that server's address.
+class MainProgramSoundTest : public MainProgramOnDisplayTest, public testing::WithParamInterface<SoundStack> {
+protected:
+    void SetUp() override
+    {
+        FServer = SharedTestServer(GetParam());
+        if (!FServer.available())
+            GTEST_SKIP() << "no " << StackName(GetParam()) << " test server: run under scripts/with-services.sh";
+        MainProgramOnDisplayTest::SetUp();
+    }
+
+    void Launch(const QString& platform, QProcessEnvironment extra = {})
+    {
+        extra.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FServer.address));
+        MainProgramTest::Launch(platform, extra);
+    }
+
+    std::unique_ptr<MonitorRecorder> Recorder() const
+    {
+        return std::make_unique<MonitorRecorder>(FServer.sink, FServer.address, RecorderLatencyMs(GetParam()));
+    }
+
+    TestSoundServer FServer;
+};
+HORALIA_ON_BOTH_STACKS(MainProgramSoundTest);
+
+// libfaketime runs every clock of the program fast, as the schedule is tried
+// at high rates; the sound server keeps real time, and the program must still
+// be heard whole rather than giving up on a server that seems to lag.
+TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
+{
+    const QString faketime = qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY");
+    ASSERT_TRUE(QFileInfo::exists(faketime)) << "libfaketime not found: " << faketime.toStdString();
+    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("welcome.wav")),
+                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 1500 }));
+    WriteIni("[settings]\r\nwelcome=welcome.wav\r\nstate=0\r\n");
+
+    const auto recorder = Recorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    QProcessEnvironment fast;
+    fast.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    fast.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-19 10:00:00 x100"));
+    // The sanitizers' runtime would otherwise refuse a library loaded before it.
+    fast.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+    Launch(QStringLiteral("offscreen"), fast);
+    QThread::msleep(4000);
+    const std::vector<float> samples = recorder->stop();
+
+    const auto [first, last] = SoundFixtures::LoudSpan(samples);
+    const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
+    EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+}
+
+// "Сказать" clicked on the real window: the words of the announcement in
+// order, one after another without a gap, the chimes found by their
+// upper-cased Windows spelling, and nothing at all in the 1.5 s after the
+// last word.
+TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
+{
+    const struct { const char* file; double hz; } words[] = { { "now.wav", 400 }, { "bell0.wav", 550 }, { "bell1.wav", 700 } };
+    ASSERT_TRUE(QDir(FFolder.path()).mkdir(QStringLiteral("voicelib")));
+    for (const auto& word : words)
+        ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("voicelib/") + word.file),
+                                             { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, word.hz, 250 }));
+    // "сейчас", then the chimes bell0 and bell1.
+    WriteIni("[settings]\r\nph0=2\r\nph1=9\r\nph2=10\r\nstate=1\r\n");
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+
+    const auto recorder = Recorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    // The first page's "Сказать" button, in the window's own coordinates.
+    Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "85", "click", "1"});
+    QThread::msleep(750 + 1600);
+    const std::vector<float> samples = recorder->stop();
+
+    const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });
+    ASSERT_EQ(segments.size(), 3u) << SoundFixtures::Describe(segments);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        EXPECT_EQ(segments[i].hz, words[i].hz) << SoundFixtures::Describe(segments);
+        EXPECT_NEAR(segments[i].lengthMs(), 250, 25) << SoundFixtures::Describe(segments);
+    }
+    const auto [first, last] = SoundFixtures::LoudSpan(samples);
+    EXPECT_NEAR(1000.0 * double(last - first) / MonitorRecorder::kRate, 750, 15) << "nothing may follow the last word";
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
 }
