@@ -205,6 +205,27 @@ TEST_F(PlayerTest, DestructorLetsTheCurrentFileFinishAndPlaysNothingAfter)
     EXPECT_EQ(sound.Purges(), 0);
 }
 
+// Would catch a failing sound call that ends the playlist, or that frees its
+// thread while the player still points at it: the next Play, Stop or the
+// destructor then touches freed memory (AddressSanitizer sees it).
+TEST_F(PlayerTest, SoundCallThatThrowsEndsOnlyItsOwnFile)
+{
+    RecordingSoundService sound;
+    sound.ThrowFor(Expand("{b}"));
+    {
+        CPlayer player;
+        player.Play(Expand("{a}|{b}|{c}"));
+        PlayEachToItsEnd(sound, player);
+        EXPECT_TRUE(WaitUntilIdle(player));
+        player.Play(Expand("{b}|{d}"));
+        ASSERT_TRUE(sound.WaitForPlays(5));
+        player.Stop();
+        player.Play(Expand("{b}"));
+        EXPECT_TRUE(WaitUntilIdle(player));
+    }
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}", "{b}", "{c}", "{b}", "{d}", "{b}"}));
+}
+
 // Would catch a destructor that does not wait when idle or after a stop
 // (it must return at once, with no thread left to report back).
 TEST_F(PlayerTest, DestructorReturnsAtOnceWhenNothingPlays)
