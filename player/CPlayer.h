@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -17,8 +18,11 @@ class CPlayThread;
 // every operation runs under one lock.
 class CPlayer {
 public:
+    static constexpr std::chrono::milliseconds kLongestWaitAtExit { 2000 };
+
     CPlayer();
-    // Lets the file that plays finish, plays nothing after it.
+    // Lets the file that plays finish, for at most kLongestWaitAtExit, then
+    // cuts it; plays nothing after it.
     ~CPlayer();
 
     CPlayer(const CPlayer&) = delete;

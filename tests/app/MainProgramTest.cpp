@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -278,4 +279,35 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
     EXPECT_NEAR(1000.0 * double(last - first) / MonitorRecorder::kRate, 750, 15) << "nothing may follow the last word";
     EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+}
+
+// «Выход» while a long sound plays (a user's alarm song of minutes): the
+// program lets it play on for two seconds, then cuts it and ends, instead
+// of freezing its window until the song is over.
+TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
+{
+    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("song.wav")),
+                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 20000 }));
+    WriteIni("[settings]\r\nwelcome=song.wav\r\nstate=1\r\n");
+    const auto recorder = Recorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(500);
+
+    const auto clicked = MonitorRecorder::Clock::now();
+    // The first page's "Выход" button, in the window's own coordinates.
+    Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "117", "click", "1"});
+    ASSERT_TRUE(FProcess.waitForFinished(10000));
+    const double exitMs = std::chrono::duration<double, std::milli>(MonitorRecorder::Clock::now() - clicked).count();
+    QThread::msleep(300);
+    const double clickSample = recorder->sampleAt(clicked);
+    const std::vector<float> samples = recorder->stop();
+
+    EXPECT_LT(exitMs, 3500) << "the exit should wait for the song two seconds at most";
+    const double heardAfterClickMs = 1000.0 * (double(SoundFixtures::LoudSpan(samples).second) - clickSample)
+                                     / MonitorRecorder::kRate;
+    EXPECT_NEAR(heardAfterClickMs, 2000, 300);
+    std::printf("exit took %.0f ms; the song went on for %.0f ms after the click\n", exitMs, heardAfterClickMs);
 }
