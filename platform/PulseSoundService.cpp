@@ -58,6 +58,14 @@ struct SampleFormat {
 
 const SampleFormat kDefaultToneFormat { 22050, 1 };
 
+pa_proplist* AnnouncementProperties()
+{
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+    return properties;
+}
+
 pa_sample_spec SpecOf(SampleFormat format)
 {
     pa_sample_spec sampleSpec {};
@@ -202,6 +210,8 @@ private:
     void wake() { pa_threaded_mainloop_signal(loop_, 0); }
 
     const QByteArray serverAddress_;
+    // How the connection and its streams name themselves to the server.
+    pa_proplist* const properties_ = AnnouncementProperties();
     // The main loop's timers run on pa_rtclock, which may run faster than RealNow().
     const pa_usec_t realStart_ = RealNow();
     const pa_usec_t loopStart_ = pa_rtclock_now();
@@ -236,6 +246,7 @@ PulseSoundService::Connection::Connection(const QString& serverAddress)
 
 PulseSoundService::Connection::~Connection()
 {
+    pa_proplist_free(properties_);
     if (!loop_)
         return;
     {
@@ -321,11 +332,7 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
     if (!context_) {
         if (RealNow() < quietUntil_)
             return false;
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
-        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-        context_ = pa_context_new_with_proplist(api(), "Horalia", properties);
-        pa_proplist_free(properties);
+        context_ = pa_context_new_with_proplist(api(), "Horalia", properties_);
         if (!context_)
             return false;
         pa_context_set_state_callback(context_, &Connection::onWake, this);
@@ -363,11 +370,7 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
         const pa_sample_spec sampleSpec = SpecOf(format);
         pa_channel_map channels;
         pa_channel_map_init_extend(&channels, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX);
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
-        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties);
-        pa_proplist_free(properties);
+        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties_);
         if (!stream_)
             return false;
         pa_stream_set_state_callback(stream_, &Connection::onStreamWake, this);
