@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -121,6 +122,11 @@ int main(int argc, char** argv)
     Source = argv[2];
     LatencyMs = uint32_t(std::atoi(argv[3]));
     std::signal(SIGPIPE, SIG_IGN);
+    // A sink that sleeps gives nothing to write, so a broken pipe would not
+    // tell that the test has gone: its end does.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() == 1)
+        return 0;
     pa_mainloop* loop = pa_mainloop_new();
     Api = pa_mainloop_get_api(loop);
     pa_signal_init(Api);
