@@ -148,3 +148,15 @@ double MonitorRecorder::sampleAt(Clock::time_point moment) const
     }
     return position;
 }
+
+MonitorRecorder::Clock::time_point MonitorRecorder::momentOf(size_t sample) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    // The piece that brought the sample arrived when its last sample was captured.
+    for (const auto& [when, count] : arrivals_) {
+        if (count > sample)
+            return when - std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(count - 1 - sample) / kRate));
+    }
+    return Clock::time_point::max();
+}

@@ -34,6 +34,10 @@ public:
     // The recording's sample index that was captured at the given moment
     // (late by at most the monitor's fragment, about the latency asked for).
     double sampleAt(Clock::time_point moment) const;
+    // The other way round: when the sample with this index was captured
+    // (as late as sampleAt() is; a recorder that lets the sink sleep keeps
+    // no time while it sleeps, so only this way is good there).
+    Clock::time_point momentOf(size_t sample) const;
 
 private:
     void readLoop();
