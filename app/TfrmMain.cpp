@@ -10,6 +10,7 @@
 #include "Dtunit.h"
 #include "EventMenuImages.h"
 #include "Exception.h"
+#include "ExitQuestion.h"
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
@@ -19,6 +20,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -74,7 +76,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
 
     FLastAlarm = 0.0;
     try {
-        FUi->chkAutostart->setChecked(AutostartEntry().exists());
+        FUi->chkAutostart->setChecked(AutostartEntry().isEnabled());
     } catch (const Exception&) {
         // Start-up goes on with the box as it is.
     }
@@ -127,8 +129,7 @@ void TfrmMain::ConnectHandlers()
 
     // toggled, not clicked: a change made by the program runs the handler too.
     connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
-    connect(FUi->chkAutostart, &QCheckBox::toggled, this,
-            Application::guarded([this] { chkAutostartClick(); }));
+    connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
 
     connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
     connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
@@ -159,6 +160,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // The window stays unless FormClose lets it go: a save that fails on the
     // way out leaves everything as it was.
     event->ignore();
+    // A request that comes while a box of the last one waits for its answer
+    // (a signal, the window manager) has that answer to wait for too.
+    if (FClosing)
+        return;
+    const QScopedValueRollback<bool> closing(FClosing, true);
     bool closes = false;
     Application::runHandler([&] {
         TCloseAction action = caHide;
@@ -178,12 +184,30 @@ void TfrmMain::FormClose(TCloseAction& Action)
         if (!FTray.isActive()) {
             Action = caNone;
             FTray.hideIntoTray();
+            return;
         }
+        // Hidden, the window is closed only from outside: the session ends,
+        // or "Close" on the task bar entry of the window minimised in the
+        // tray's place. Nothing may be lost: it is the exit command.
+        FExiting = true;
+    }
+    if (!SaveSettingsOnExit()) {
+        Action = caNone;
         return;
     }
-    SaveSettings();
     EventList::FreeEvents(*FUi->lstEvents);
     FPlayer.reset();
+}
+
+bool TfrmMain::SaveSettingsOnExit()
+{
+    try {
+        SaveSettings();
+        return true;
+    } catch (const Exception& error) {
+        Application::showException(error.message());
+        return ConfirmExitWithoutSaving(this);
+    }
 }
 
 void TfrmMain::changeEvent(QEvent* event)

@@ -3,7 +3,9 @@
 #include "FilenameEdit.h"
 #include "MaskEdit.h"
 #include "MemIniFile.h"
+#include "Panel.h"
 #include "TextCodec.h"
+#include "eventunit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,24 +59,6 @@ QStringList RecordingSound::SettledPaths() const
         if (now == paths)
             return now;
         paths = now;
-    }
-}
-
-MessageBoxCatcher::MessageBoxCatcher()
-{
-    connect(&FTimer, &QTimer::timeout, this, &MessageBoxCatcher::Poll);
-    FTimer.start(5);
-}
-
-void MessageBoxCatcher::Poll()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        if (!box || !box->isVisible())
-            continue;
-        Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
-                         static_cast<int>(box->buttons().size())});
-        box->done(QMessageBox::Ok);
     }
 }
 
@@ -241,4 +225,13 @@ QAction* MainWindowTest::mnuPlay() const
 QAction* MainWindowTest::mnuDel() const
 {
     return Control<QAction>("mnuDel");
+}
+
+QStringList MainWindowTest::PopupTexts() const
+{
+    QStringList texts;
+    for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
+        if (popup->isVisible())
+            texts << Child<Panel>(*popup, "pnlText")->caption();
+    return texts;
 }
