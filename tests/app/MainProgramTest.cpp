@@ -60,8 +60,16 @@ protected:
     void Launch(const QString& platform, const QProcessEnvironment& extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A session of its own, unless the test gives it a bus: a program that
+        // runs in the same session (another test's, or the user's own clock)
+        // would take this start for a second one and end it.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.insert(extra);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
+        const QString runtime = FFolder.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         FProcess.setProcessEnvironment(environment);
         // Started from elsewhere: the program must still find its own folder.
