@@ -1,5 +1,7 @@
 #include "Composer.h"
 
+#include "ChoiceLists.h"
+
 #include <QStringList>
 
 namespace Composer {
@@ -19,7 +21,7 @@ QString SlotToken(int itemIndex)
     };
     if (itemIndex >= 0 && itemIndex < phrases.size())
         return phrases[itemIndex];
-    if (itemIndex >= phrases.size() && itemIndex < SlotItemCount)
+    if (itemIndex >= phrases.size() && itemIndex < ChoiceLists::SlotItemCount)
         return QStringLiteral("voicelib\\bell%1.wav").arg(itemIndex - phrases.size());
     return QString();
 }
