@@ -125,7 +125,7 @@ bool PrivateSoundServer::addSink()
 bool PrivateSoundServer::removeSink()
 {
     // "INDEX\tmodule-null-sink\tsink_name=private_null ..."
-    const std::string modules = pactlOutput("list short modules");
+    const std::string modules = PactlOutput(address(), "list short modules");
     const size_t line = modules.find(std::string("sink_name=") + kSink);
     if (line == std::string::npos)
         return false;
@@ -138,7 +138,7 @@ bool PrivateSoundServer::removeSink()
 std::string PrivateSoundServer::sinkState() const
 {
     // "INDEX\tNAME\tDRIVER\tSPEC\tSTATE"
-    const std::string sinks = pactlOutput("list short sinks");
+    const std::string sinks = PactlOutput(address(), "list short sinks");
     const size_t name = sinks.find(std::string("\t") + kSink + "\t");
     if (name == std::string::npos)
         return "";
@@ -173,19 +173,6 @@ bool PrivateSoundServer::pactl(const std::vector<std::string>& arguments) const
     std::vector<std::string> args { "pactl", "--server=" + address() };
     args.insert(args.end(), arguments.begin(), arguments.end());
     return Succeeds(args);
-}
-
-std::string PrivateSoundServer::pactlOutput(const std::string& arguments) const
-{
-    const std::string command = "pactl --server=" + address() + " " + arguments + " 2>/dev/null";
-    std::string text;
-    if (FILE* output = ::popen(command.c_str(), "r")) {
-        char buffer[1024];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
-            text.append(buffer, got);
-        ::pclose(output);
-    }
-    return text;
 }
 
 void PrivateSoundServer::kill()

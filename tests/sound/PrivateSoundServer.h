@@ -41,7 +41,6 @@ private:
     bool spawn(const std::vector<std::string>& command, const std::string& log);
     bool waitUntilAnswering() const;
     bool pactl(const std::vector<std::string>& arguments) const;
-    std::string pactlOutput(const std::string& arguments) const;
 
     SoundStack stack_;
     std::string folder_;

@@ -256,22 +256,6 @@ TEST_P(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
     EXPECT_NEAR(segments[0].lengthMs(), 300, 12);
 }
 
-namespace {
-
-std::string SinkInputs(const std::string& server)
-{
-    std::string text;
-    const std::string command = "pactl --server=" + server + " list sink-inputs 2>/dev/null";
-    if (FILE* pactl = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, pactl))
-            text.append(buffer, got);
-        ::pclose(pactl);
-    }
-    return text;
-}
-
-} // namespace
 
 // The stream names itself to the server as an event of this program, stays
 // open while files follow each other and is closed once nothing more comes,
@@ -281,10 +265,10 @@ TEST_P(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
     const QString file = tone("short.wav", 440, 100);
     PulseSoundService service(address());
     service.playFile(file);
-    const std::string open = SinkInputs(server_.address);
+    const std::string open = PactlOutput(server_.address, "list sink-inputs");
     EXPECT_NE(open.find("application.name = \"Horalia\""), std::string::npos) << open;
     EXPECT_NE(open.find("media.role = \"event\""), std::string::npos) << open;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::string idle = SinkInputs(server_.address);
+    const std::string idle = PactlOutput(server_.address, "list sink-inputs");
     EXPECT_EQ(idle.find("application.name = \"Horalia\""), std::string::npos) << idle;
 }

@@ -1,5 +1,6 @@
 #include "SoundStack.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -27,4 +28,17 @@ TestSoundServer SharedTestServer(SoundStack stack)
     if (stack == SoundStack::PipeWire)
         return { stack, Environment("HORALIA_PIPEWIRE_SERVER"), Environment("HORALIA_PIPEWIRE_SINK") };
     return { stack, Environment("HORALIA_PULSEAUDIO_SERVER"), Environment("HORALIA_PULSEAUDIO_SINK") };
+}
+
+std::string PactlOutput(const std::string& address, const std::string& arguments)
+{
+    const std::string command = "pactl --server=" + address + " " + arguments + " 2>/dev/null";
+    std::string text;
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
+            text.append(buffer, got);
+        ::pclose(output);
+    }
+    return text;
 }

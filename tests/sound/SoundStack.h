@@ -22,3 +22,6 @@ struct TestSoundServer {
 
 // Read from the environment that scripts/with-services.sh exports; empty when it did not start one.
 TestSoundServer SharedTestServer(SoundStack stack);
+
+// What pactl prints for the arguments on the server at that address.
+std::string PactlOutput(const std::string& address, const std::string& arguments);
