@@ -1,5 +1,7 @@
 #include "Composer.h"
 
+#include "VoiceFiles.h"
+
 #include <QStringList>
 
 namespace Composer {
@@ -20,7 +22,7 @@ QString SlotToken(int itemIndex)
     if (itemIndex >= 0 && itemIndex < phrases.size())
         return phrases[itemIndex];
     if (itemIndex >= phrases.size() && itemIndex < SlotItemCount)
-        return QStringLiteral("voicelib\\bell%1.wav").arg(itemIndex - phrases.size());
+        return VoiceFiles::Path(VoiceFiles::ChimeName(int(itemIndex - phrases.size())));
     return QString();
 }
 

@@ -12,6 +12,7 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "VoiceFiles.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
@@ -32,8 +33,6 @@ static QIcon ProgramIcon()
 }
 
 namespace {
-
-const QString VoiceLibFolder = QStringLiteral("voicelib");
 
 void CenterOnScreen(QWidget& window)
 {
@@ -92,9 +91,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FPlayer = std::make_unique<CPlayer>();
     FileSystem::SetCurrentDirectory(programFolder);
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
-    txtAlarmFile->setInitialDir(VoiceLibFolder);
-    txtFile->setInitialDir(VoiceLibFolder);
-    txtWelcome->setInitialDir(VoiceLibFolder);
+    txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
+    txtFile->setInitialDir(VoiceFiles::FolderName());
+    txtWelcome->setInitialDir(VoiceFiles::FolderName());
     const int state = LoadSettings();
     chkAlarmClick();
     if (state != 0)

@@ -91,7 +91,7 @@ int main(int argc, char* argv[])
     if (command == QLatin1String("check") && args.size() <= 2) {
         const QString folder = args.size() == 2
             ? args[1]
-            : FileSystem::ExtractFilePath(FileSystem::ExeName()) + QStringLiteral("voicelib");
+            : FileSystem::ExtractFilePath(FileSystem::ExeName()) + VoiceFiles::FolderName();
         return Check(folder);
     }
     if (command == QLatin1String("phrase") && args.size() >= 2)
