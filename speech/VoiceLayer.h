@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
-#include <QStringList>
 
 #include <chrono>
 #include <ctime>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 // One folder of voice files, searched by name without regard to case, as the
-// file layer searches. Its listing is kept between lookups and read again only
-// when the folder changes, so that a lookup costs one stat() of the folder
-// and a file the user has just added is still found.
+// file layer searches. The exact spelling costs two stat()s; a name found only
+// in another case, or not at all, is looked up in a listing of the folder,
+// which is kept and read again only when the folder changes, so that a file
+// the user has just added is still found.
 //
 // Not locked: the owner serialises the calls.
 class VoiceLayer {
@@ -40,17 +41,25 @@ private:
         timespec changed{};
         bool operator==(const Stamp& other) const;
     };
+    struct Entry {
+        std::string folded;  // the key names are compared by
+        std::string name;    // as the folder spells it
+        bool operator<(const Entry& other) const;
+    };
 
-    void ReadListing();
+    bool StatFolder(Stamp& stamp) const;
+    void Refresh(const Stamp& stamp);
+    void ReadListing(const Stamp& stamp);
 
     QString FFolder;
     QByteArray FEncodedFolder;
     State FState = State::Missing;
     Stamp FStamp;
-    // A folder's times tick coarsely, so a name added in the same tick as
-    // the listing leaves the stamp unchanged: a listing counts only once it
-    // was read well after the stamp was first seen.
+    // A folder's times may tick coarsely, so a name added in the same tick
+    // as the listing was read leaves the stamp as it was: a listing is kept
+    // only once the folder's times are well behind the moment it was read,
+    // or (for clocks that disagree) it was read well after the stamp was first seen.
     std::chrono::steady_clock::time_point FStampSeen;
     bool FListingTrusted = false;
-    QHash<QString, QStringList> FSpellings;  // case-folded name -> names in the folder, sorted
+    std::vector<Entry> FEntries;  // sorted
 };

@@ -85,6 +85,6 @@ std::vector<VoiceLayer::State> VoiceLayers::States()
 
 VoiceLayers& CurrentVoiceLayers()
 {
-    static VoiceLayers library(VoiceLayers::LayerFolders());
-    return library;
+    static VoiceLayers layers(VoiceLayers::LayerFolders() << VoiceFiles::FolderName());
+    return layers;
 }

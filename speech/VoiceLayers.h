@@ -17,8 +17,7 @@
 // Safe to call from any thread.
 class VoiceLayers {
 public:
-    // Searched in this order. The player's layers end above the library
-    // beside the executable, which the Playlist's relative paths reach.
+    // Searched in this order; the last is normally the library beside the executable.
     explicit VoiceLayers(const QStringList& layerFolders);
 
     // From the environment, as the XDG base directory rules read it.
@@ -32,8 +31,8 @@ public:
     Found Find(const QString& name);
 
     // What to open for a Playlist entry: a library path ("voicelib\name")
-    // that some layer holds becomes that file's full path; anything else,
-    // the user's own sound files included, comes back as it is.
+    // that some layer holds becomes that file's path; anything else, the
+    // user's own sound files included, comes back as it is.
     QString Locate(const QString& entry);
 
     QStringList Folders() const;
@@ -44,5 +43,8 @@ private:
     std::vector<VoiceLayer> FLayers;
 };
 
-// The layers that the environment names when the program first plays.
+// The layers that the environment names when the program first plays, over
+// "voicelib" in the current directory (the executable's folder, which start-up
+// makes current). Kept listings make the chimes, which arrive upper-cased,
+// as quick to find there as the exact spellings.
 VoiceLayers& CurrentVoiceLayers();

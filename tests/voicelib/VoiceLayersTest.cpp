@@ -291,7 +291,7 @@ TEST_F(VoiceLayersTest, ThePlayerPlaysTheUsersWordsAndTheInstalledOnesElsewhere)
         paths = sound.Paths();
     }
     ASSERT_TRUE(QDir::setCurrent(before));
-    EXPECT_EQ(paths, (std::vector<QString>{userLayer + L("/now.wav"), L("voicelib\\c14.wav"),
+    EXPECT_EQ(paths, (std::vector<QString>{userLayer + L("/now.wav"), L("voicelib/c14.wav"),
                                            userLayer + L("/Bell3.wav"), userLayer + L("/y2150.wav"),
                                            L("alarm.wav")}));
 }
