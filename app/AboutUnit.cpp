@@ -1,4 +1,5 @@
 #include "AboutUnit.h"
+#include "ui_AboutUnit.h"
 
 #include "DesktopServices.h"
 #include "ShadowLabel.h"
@@ -36,23 +37,26 @@ QString mailTarget(const QString& address)
 
 TfrmAbout::TfrmAbout(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , FUi(std::make_unique<Ui::TfrmAbout>())
 {
-    setupUi(this);
+    FUi->setupUi(this);
     setFixedSize(size());
 
-    lblTeam->setFont(titleFont(font(), 37));
-    lblCompany->setFont(titleFont(font(), 19));
-    lblCompany->setText(CompanyName());
-    lblCompanyWeb->setText(CompanyWeb());
-    lblCompanyMail->setText(QStringLiteral("E-Mail: ") + CompanyMail());
-    lblTeamWeb->setText(ProjectWeb());
-    lblTeamMail->setText(QStringLiteral("E-mail: ") + ProjectMail());
+    FUi->lblTeam->setFont(titleFont(font(), 37));
+    FUi->lblCompany->setFont(titleFont(font(), 19));
+    FUi->lblCompany->setText(CompanyName());
+    FUi->lblCompanyWeb->setText(CompanyWeb());
+    FUi->lblCompanyMail->setText(QStringLiteral("E-Mail: ") + CompanyMail());
+    FUi->lblTeamWeb->setText(ProjectWeb());
+    FUi->lblTeamMail->setText(QStringLiteral("E-mail: ") + ProjectMail());
 
-    connectLink(lblCompanyWeb, &TfrmAbout::lblCompanyWebClick);
-    connectLink(lblCompanyMail, &TfrmAbout::lblCompanyMailClick);
-    connectLink(lblTeamWeb, &TfrmAbout::lblTeamWebClick);
-    connectLink(lblTeamMail, &TfrmAbout::lblTeamMailClick);
+    connectLink(FUi->lblCompanyWeb, &TfrmAbout::lblCompanyWebClick);
+    connectLink(FUi->lblCompanyMail, &TfrmAbout::lblCompanyMailClick);
+    connectLink(FUi->lblTeamWeb, &TfrmAbout::lblTeamWebClick);
+    connectLink(FUi->lblTeamMail, &TfrmAbout::lblTeamMailClick);
 }
+
+TfrmAbout::~TfrmAbout() = default;
 
 void TfrmAbout::connectLink(ShadowLabel* label, void (TfrmAbout::*onClick)(ShadowLabel*))
 {

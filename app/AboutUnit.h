@@ -1,19 +1,24 @@
 #pragma once
 
-#include "ui_AboutUnit.h"
-
 #include <QDialog>
 #include <QString>
 
+#include <memory>
+
 class ShadowLabel;
+
+namespace Ui {
+class TfrmAbout;
+}
 
 // The about window: the makers of the program and their web and mail links.
 // Shown modally by the main window and destroyed when it closes.
-class TfrmAbout : public QDialog, public Ui::TfrmAbout {
+class TfrmAbout : public QDialog {
     Q_OBJECT
 
 public:
     explicit TfrmAbout(QWidget* owner);
+    ~TfrmAbout() override;
 
     // What the packager set at build time; placeholders otherwise.
     static QString CompanyName();
@@ -31,6 +36,8 @@ public:
 
 private:
     void connectLink(ShadowLabel* label, void (TfrmAbout::*onClick)(ShadowLabel*));
+
+    const std::unique_ptr<Ui::TfrmAbout> FUi;
 };
 
 // The about window while it is open, otherwise null.

@@ -1,4 +1,5 @@
 #include "TfrmMain.h"
+#include "ui_TfrmMain.h"
 
 #include "AboutUnit.h"
 #include "Application.h"
@@ -13,15 +14,14 @@
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 #include "VoiceFiles.h"
+#include "WindowPlacement.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QScreen>
 
 TfrmMain* frmMain = nullptr;
 
@@ -32,27 +32,15 @@ static QIcon ProgramIcon()
     return QIcon(QStringLiteral(":/icons/horalia.svg"));
 }
 
-namespace {
-
-void CenterOnScreen(QWidget& window)
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(), window.size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window.move(frame.topLeft());
-    }
-}
-
-} // namespace
-
 TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     : QWidget(parent)
     , FTray(*this)
     , Tray(&FTray.Icon())
     , Timer(new SecondTicker(this))
+    , FUi(std::make_unique<Ui::TfrmMain>())
     , FScheduler(*this)
 {
-    setupUi(this);
+    FUi->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -62,18 +50,18 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     setWindowIcon(ProgramIcon());
     Tray->setIcon(windowIcon());
     mnuPopup = new QMenu(this);
-    mnuPopup->addAction(mnuActivate);
+    mnuPopup->addAction(FUi->mnuActivate);
     mnuPopup->addSeparator();
-    mnuPopup->addAction(mnuExit);
+    mnuPopup->addAction(FUi->mnuExit);
     Tray->setPopupMenu(mnuPopup);
 
-    mnuAdd->setIcon(BlankPageImage());
-    mnuPlay->setIcon(PlayImage());
-    mnuDel->setIcon(CrossImage());
+    FUi->mnuAdd->setIcon(BlankPageImage());
+    FUi->mnuPlay->setIcon(PlayImage());
+    FUi->mnuDel->setIcon(CrossImage());
     mnuEvents = new QMenu(this);
-    mnuEvents->addAction(mnuAdd);
-    mnuEvents->addAction(mnuPlay);
-    mnuEvents->addAction(mnuDel);
+    mnuEvents->addAction(FUi->mnuAdd);
+    mnuEvents->addAction(FUi->mnuPlay);
+    mnuEvents->addAction(FUi->mnuDel);
 
     ConnectHandlers();
     // Enabled from the start; the first tick can only come once the event loop runs.
@@ -81,7 +69,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
 
     FLastAlarm = 0.0;
     try {
-        chkAutostart->setChecked(AutostartEntry().exists());
+        FUi->chkAutostart->setChecked(AutostartEntry().exists());
     } catch (const Exception&) {
         // Start-up goes on with the box as it is.
     }
@@ -91,9 +79,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FPlayer = std::make_unique<CPlayer>();
     FileSystem::SetCurrentDirectory(programFolder);
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
-    txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
-    txtFile->setInitialDir(VoiceFiles::FolderName());
-    txtWelcome->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtWelcome->setInitialDir(VoiceFiles::FolderName());
     const int state = LoadSettings();
     chkAlarmClick();
     if (state != 0)
@@ -103,15 +91,15 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     int hour, minute, second, msec;
     DateTime::DecodeTime(DateTime::Now(), hour, minute, second, msec);
     FLastMinute = minute;
-    if (!txtWelcome->text().isEmpty())
-        FPlayer->Play(txtWelcome->text());
+    if (!FUi->txtWelcome->text().isEmpty())
+        FPlayer->Play(FUi->txtWelcome->text());
 }
 
 TfrmMain::~TfrmMain()
 {
     // The exit command frees these; a close from outside ends the program
     // without it, and the memory must still go back.
-    EventList::FreeEvents(*lstEvents);
+    EventList::FreeEvents(*FUi->lstEvents);
     if (frmMain == this)
         frmMain = nullptr;
 }
@@ -123,39 +111,39 @@ QString TfrmMain::ExecutableFolder()
 
 void TfrmMain::ConnectHandlers()
 {
-    for (QPushButton* ok : {Button1, btnOK2, btnOK3})
+    for (QPushButton* ok : {FUi->Button1, FUi->btnOK2, FUi->btnOK3})
         connect(ok, &QPushButton::clicked, this, Application::guarded([this] { AppEventsMinimize(); }));
-    for (QPushButton* say : {btnSay, btnSay2, btnSay3})
+    for (QPushButton* say : {FUi->btnSay, FUi->btnSay2, FUi->btnSay3})
         connect(say, &QPushButton::clicked, this, Application::guarded([this] { btnSayClick(); }));
-    for (QPushButton* exit : {btnExit, btnExit2, btnExit3})
+    for (QPushButton* exit : {FUi->btnExit, FUi->btnExit2, FUi->btnExit3})
         connect(exit, &QPushButton::clicked, this, Application::guarded([this] { btnExitClick(); }));
-    for (QPushButton* about : {btnAbout, btnAbout2, btnAbout3})
+    for (QPushButton* about : {FUi->btnAbout, FUi->btnAbout2, FUi->btnAbout3})
         connect(about, &QPushButton::clicked, this, Application::guarded([this] { btnAboutClick(); }));
 
     // toggled, not clicked: a change made by the program runs the handler too.
-    connect(chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
-    connect(chkAutostart, &QCheckBox::toggled, this,
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
+    connect(FUi->chkAutostart, &QCheckBox::toggled, this,
             Application::guarded([this] { chkAutostartClick(); }));
 
-    connect(mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
-    connect(mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
+    connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
+    connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
     connect(Tray, &TrayIcon::click, this,
             Application::guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
                 TrayClick(button);
             }));
     connect(Tray, &TrayIcon::dblClick, this, Application::guarded([this] { TrayDblClick(); }));
 
-    connect(lstEvents, &QListWidget::itemSelectionChanged, this,
+    connect(FUi->lstEvents, &QListWidget::itemSelectionChanged, this,
             Application::guarded([this] { lstEventsClick(); }));
-    lstEvents->installEventFilter(this);
-    connect(ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
-    connect(lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    FUi->lstEvents->installEventFilter(this);
+    connect(FUi->ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
+    connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
         mnuEventsPopup();
-        mnuEvents->popup(lstEvents->viewport()->mapToGlobal(position));
+        mnuEvents->popup(FUi->lstEvents->viewport()->mapToGlobal(position));
     });
-    connect(mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
-    connect(mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
-    connect(mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
+    connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
+    connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
+    connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
     connect(Timer, &SecondTicker::Tick, this, Application::guarded([this] { TimerTimer(); }));
 }
 
@@ -189,7 +177,7 @@ void TfrmMain::FormClose(TCloseAction& Action)
         return;
     }
     SaveSettings();
-    EventList::FreeEvents(*lstEvents);
+    EventList::FreeEvents(*FUi->lstEvents);
     FPlayer.reset();
 }
 
@@ -207,7 +195,7 @@ void TfrmMain::changeEvent(QEvent* event)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != lstEvents || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
+    if (watched != FUi->lstEvents || (event->type() != QEvent::FocusIn && event->type() != QEvent::FocusOut))
         return QWidget::eventFilter(watched, event);
     // Only a move between the window's own controls enters or leaves the
     // list; a message box or a menu taking the activation does not.
@@ -215,7 +203,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
     // A time left half typed is reported by its field, which takes the focus
     // back: the focus never really moves between that field and the list.
-    const bool halfTypedTime = txtEvent->isModified() && !txtEvent->hasAcceptableInput();
+    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasAcceptableInput();
     if (withinWindow && !halfTypedTime)
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
@@ -252,12 +240,9 @@ void TfrmMain::btnExitClick()
 
 void TfrmMain::chkAlarmClick()
 {
-    const bool on = chkAlarm->isChecked();
-    const QPalette::ColorRole color = on ? QPalette::Base : QPalette::Button;
-    txtAlarm->setEnabled(on);
-    SetControlColor(*txtAlarm, color);
-    txtAlarmFile->setEnabled(on);
-    txtAlarmFile->setColor(color);
+    const bool on = FUi->chkAlarm->isChecked();
+    SetControlEnabled(*FUi->txtAlarm, on);
+    SetControlEnabled(*FUi->txtAlarmFile, on);
 }
 
 void TfrmMain::btnAboutClick()
@@ -272,7 +257,8 @@ void TfrmMain::btnAboutClick()
 
 QComboBox* TfrmMain::Slot(int number) const
 {
-    QComboBox* const combos[] = {cbo0, cbo1, cbo2, cbo3, cbo4, cbo5, cbo6, cbo7, cbo8, cbo9};
+    QComboBox* const combos[] = {FUi->cbo0, FUi->cbo1, FUi->cbo2, FUi->cbo3, FUi->cbo4,
+                                 FUi->cbo5, FUi->cbo6, FUi->cbo7, FUi->cbo8, FUi->cbo9};
     return combos[number];
 }
 
@@ -285,7 +271,7 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
     QString spoken;
     ExpandTokens(tokens, spoken);
     if (FPlayer)  // gone once an exit has got through
-        FPlayer->Play(Composer::JoinPlaylist(alarm, txtAlarmFile->text(), prefix, spoken));
+        FPlayer->Play(Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, spoken));
 }
 
 void TfrmMain::TimerTimer()
@@ -295,7 +281,7 @@ void TfrmMain::TimerTimer()
 
 int TfrmMain::IntervalMinutes() const
 {
-    return Scheduler::IntervalMinutes(cboConstant->currentIndex());
+    return Scheduler::IntervalMinutes(FUi->cboConstant->currentIndex());
 }
 
 SEVENT* TfrmMain::NextDueEvent()
@@ -305,32 +291,32 @@ SEVENT* TfrmMain::NextDueEvent()
 
 bool TfrmMain::AlarmChecked() const
 {
-    return chkAlarm->isChecked();
+    return FUi->chkAlarm->isChecked();
 }
 
 QString TfrmMain::AlarmText() const
 {
-    return txtAlarm->text();
+    return FUi->txtAlarm->text();
 }
 
 bool TfrmMain::PopupsChecked() const
 {
-    return chkPopups->isChecked();
+    return FUi->chkPopups->isChecked();
 }
 
 int TfrmMain::IntervalItemIndex() const
 {
-    return cboConstant->currentIndex();
+    return FUi->cboConstant->currentIndex();
 }
 
 int TfrmMain::EventCount() const
 {
-    return lstEvents->count();
+    return FUi->lstEvents->count();
 }
 
 SEVENT* TfrmMain::EventAt(int index) const
 {
-    return EventList::EventAt(*lstEvents, index);
+    return EventList::EventAt(*FUi->lstEvents, index);
 }
 
 void TfrmMain::ShowPopup(const QString& text)
@@ -362,7 +348,7 @@ void TfrmMain::chkAutostartClick()
 {
     try {
         const AutostartEntry entry;
-        if (chkAutostart->isChecked())
+        if (FUi->chkAutostart->isChecked())
             entry.write(FileSystem::ExeName());
         else
             entry.remove();

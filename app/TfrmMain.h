@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui_TfrmMain.h"
-
 #include "DateTime.h"
 #include "EventList.h"
 #include "SEVENT.h"
@@ -21,6 +19,10 @@ class QMenu;
 class TMemIniFile;
 class TrayIcon;
 
+namespace Ui {
+class TfrmMain;
+}
+
 // What a close request does with the main window: caNone keeps it open,
 // caHide (the preset) lets the close go ahead, which ends the program.
 enum TCloseAction { caNone, caHide };
@@ -28,7 +30,7 @@ enum TCloseAction { caNone, caHide };
 // The main window: three pages of settings, the tray icon and its menu.
 // Its constructor is the whole start-up of the program; the controls are
 // the live settings.
-class TfrmMain : public QWidget, public Ui::TfrmMain, private SchedulerHost {
+class TfrmMain : public QWidget, private SchedulerHost {
     Q_OBJECT
 
     // First, so that the tray icon exists before anything refers to it.
@@ -117,6 +119,8 @@ private:
     void SetLastMinute(int value) override { FLastMinute = value; }
     void ShowPopup(const QString& text) override;
 
+    // The form's controls; the tests reach them by their object names.
+    const std::unique_ptr<Ui::TfrmMain> FUi;
     bool FExiting = false;
     std::unique_ptr<CPlayer> FPlayer;
     TDateTime FLastAlarm = 0.0;

@@ -1,33 +1,30 @@
 // The reminder list on the second page and the three fields that edit the
 // selected event.
 #include "TfrmMain.h"
+#include "ui_TfrmMain.h"
 
 #include "ControlColor.h"
 #include "EventList.h"
 
 void TfrmMain::BindEditor(bool bound)
 {
-    const QPalette::ColorRole color = bound ? QPalette::Base : QPalette::Button;
-    txtEvent->setEnabled(bound);
-    SetControlColor(*txtEvent, color);
-    txtDesc->setEnabled(bound);
-    SetControlColor(*txtDesc, color);
-    txtFile->setEnabled(bound);
-    txtFile->setColor(color);
+    SetControlEnabled(*FUi->txtEvent, bound);
+    SetControlEnabled(*FUi->txtDesc, bound);
+    SetControlEnabled(*FUi->txtFile, bound);
 }
 
 void TfrmMain::lstEventsClick()
 {
-    const int index = EventList::SelectedIndex(*lstEvents);
+    const int index = EventList::SelectedIndex(*FUi->lstEvents);
     if (index < 0) {
         BindEditor(false);
         return;
     }
     BindEditor(true);
-    SEVENT* event = EventList::EventAt(*lstEvents, index);
-    txtEvent->setText(DateTime::FormatHourMinute(event->Time));
-    txtDesc->setText(event->Desc);
-    txtFile->setText(event->File);
+    SEVENT* event = EventList::EventAt(*FUi->lstEvents, index);
+    FUi->txtEvent->setText(DateTime::FormatHourMinute(event->Time));
+    FUi->txtDesc->setText(event->Desc);
+    FUi->txtFile->setText(event->File);
     FCurEvent = event;
     FCurEventIndex = index;
 }
@@ -41,12 +38,12 @@ void TfrmMain::CommitEvent()
 {
     if (!FCurEvent)
         return;
-    FCurEvent->Time = DateTime::Date() + DateTime::StrToDateTime(txtEvent->text() + QStringLiteral(":00"));
-    FCurEvent->Desc = txtDesc->text();
-    FCurEvent->File = txtFile->text();
-    EventList::SetText(*lstEvents, FCurEventIndex, EventItemText(*FCurEvent));
-    FCurEventIndex = EventList::IndexOfEvent(*lstEvents, FCurEvent);
-    EventList::Select(*lstEvents, FCurEventIndex);
+    FCurEvent->Time = DateTime::Date() + DateTime::StrToDateTime(FUi->txtEvent->text() + QStringLiteral(":00"));
+    FCurEvent->Desc = FUi->txtDesc->text();
+    FCurEvent->File = FUi->txtFile->text();
+    EventList::SetText(*FUi->lstEvents, FCurEventIndex, EventItemText(*FCurEvent));
+    FCurEventIndex = EventList::IndexOfEvent(*FUi->lstEvents, FCurEvent);
+    EventList::Select(*FUi->lstEvents, FCurEventIndex);
 }
 
 void TfrmMain::mnuAddClick()
@@ -56,35 +53,35 @@ void TfrmMain::mnuAddClick()
     event->Time = DateTime::Date();
     event->Desc = QStringLiteral("(новое событие)");
     const QString text = EventItemText(*event);
-    EventList::Add(*lstEvents, text, event);
-    FCurEventIndex = EventList::IndexOfText(*lstEvents, text);
-    EventList::Select(*lstEvents, FCurEventIndex);
-    FCurEvent = EventList::EventAt(*lstEvents, FCurEventIndex);
+    EventList::Add(*FUi->lstEvents, text, event);
+    FCurEventIndex = EventList::IndexOfText(*FUi->lstEvents, text);
+    EventList::Select(*FUi->lstEvents, FCurEventIndex);
+    FCurEvent = EventList::EventAt(*FUi->lstEvents, FCurEventIndex);
     lstEventsClick();
 }
 
 void TfrmMain::mnuDelClick()
 {
-    const int index = EventList::SelectedIndex(*lstEvents);
+    const int index = EventList::SelectedIndex(*FUi->lstEvents);
     if (index < 0)
         return;
     FCurEvent = nullptr;
     FCurEventIndex = -1;
-    EventList::Delete(*lstEvents, index);
-    EventList::Select(*lstEvents, -1);
+    EventList::Delete(*FUi->lstEvents, index);
+    EventList::Select(*FUi->lstEvents, -1);
     BindEditor(false);
 }
 
 void TfrmMain::mnuPlayClick()
 {
-    const int index = EventList::SelectedIndex(*lstEvents);
+    const int index = EventList::SelectedIndex(*FUi->lstEvents);
     if (index >= 0)
-        Say(false, EventList::EventAt(*lstEvents, index)->File);
+        Say(false, EventList::EventAt(*FUi->lstEvents, index)->File);
 }
 
 void TfrmMain::mnuEventsPopup()
 {
-    const bool selected = EventList::SelectedIndex(*lstEvents) >= 0;
-    mnuPlay->setEnabled(selected);
-    mnuDel->setEnabled(selected);
+    const bool selected = EventList::SelectedIndex(*FUi->lstEvents) >= 0;
+    FUi->mnuPlay->setEnabled(selected);
+    FUi->mnuDel->setEnabled(selected);
 }

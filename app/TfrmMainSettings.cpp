@@ -1,6 +1,7 @@
 // The main window's settings file: the controls are the live settings, read
 // once at start-up and written as a whole.
 #include "TfrmMain.h"
+#include "ui_TfrmMain.h"
 
 #include "MemIniFile.h"
 #include "SettingsFile.h"
@@ -11,12 +12,12 @@ int TfrmMain::LoadSettings()
 {
     const TMemIniFile ini(FSettingsPath);
     const SSettings settings = SettingsFile::ReadSettings(ini);
-    cboConstant->setCurrentIndex(settings.Constant);
-    chkAlarm->setChecked(settings.Alarm);
-    txtAlarm->setText(settings.Time);
-    txtAlarmFile->setText(settings.File);
-    txtWelcome->setText(settings.Welcome);
-    chkPopups->setChecked(settings.Popup);
+    FUi->cboConstant->setCurrentIndex(settings.Constant);
+    FUi->chkAlarm->setChecked(settings.Alarm);
+    FUi->txtAlarm->setText(settings.Time);
+    FUi->txtAlarmFile->setText(settings.File);
+    FUi->txtWelcome->setText(settings.Welcome);
+    FUi->chkPopups->setChecked(settings.Popup);
     for (int number = 0; number < SettingsFile::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
     LoadEvents(ini);
@@ -27,12 +28,12 @@ void TfrmMain::SaveSettings()
 {
     TMemIniFile ini(FSettingsPath);
     SSettings settings;
-    settings.Constant = cboConstant->currentIndex();
-    settings.Popup = chkPopups->isChecked();
-    settings.Alarm = chkAlarm->isChecked();
-    settings.Time = txtAlarm->text();
-    settings.File = txtAlarmFile->text();
-    settings.Welcome = txtWelcome->text();
+    settings.Constant = FUi->cboConstant->currentIndex();
+    settings.Popup = FUi->chkPopups->isChecked();
+    settings.Alarm = FUi->chkAlarm->isChecked();
+    settings.Time = FUi->txtAlarm->text();
+    settings.File = FUi->txtAlarmFile->text();
+    settings.Welcome = FUi->txtWelcome->text();
     for (int number = 0; number < SettingsFile::SlotCount; ++number)
         settings.Slots[number] = Slot(number)->currentIndex();
     settings.State = FTray.isActive() ? 0 : 1;
@@ -44,9 +45,9 @@ void TfrmMain::SaveSettings()
 void TfrmMain::LoadEvents(const TMemIniFile& ini)
 {
     for (const SEVENT& loaded : SettingsFile::ReadEvents(ini))
-        EventList::Add(*lstEvents, EventItemText(loaded), new SEVENT(loaded));
-    if (lstEvents->count() > 0) {
-        EventList::Select(*lstEvents, 0);
+        EventList::Add(*FUi->lstEvents, EventItemText(loaded), new SEVENT(loaded));
+    if (FUi->lstEvents->count() > 0) {
+        EventList::Select(*FUi->lstEvents, 0);
         lstEventsClick();
     }
 }
@@ -55,7 +56,7 @@ void TfrmMain::SaveEvents(TMemIniFile& ini)
 {
     CommitEvent();
     std::vector<SEVENT> events;
-    for (int row = 0; row < lstEvents->count(); ++row)
-        events.push_back(*EventList::EventAt(*lstEvents, row));
+    for (int row = 0; row < FUi->lstEvents->count(); ++row)
+        events.push_back(*EventList::EventAt(*FUi->lstEvents, row));
     SettingsFile::WriteEvents(ini, events);
 }

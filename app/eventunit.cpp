@@ -1,23 +1,23 @@
 #include "eventunit.h"
+#include "ui_eventunit.h"
 
 #include "Panel.h"
+#include "WindowPlacement.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 
 TfrmEvent* frmEvent = nullptr;
 
 TfrmEvent::TfrmEvent(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , FUi(std::make_unique<Ui::TfrmEvent>())
 {
-    setupUi(this);
+    FUi->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(size());
     // Centred on the desktop, so that every popup opens at the same place.
-    const QRect desktop = QGuiApplication::primaryScreen()->geometry();
-    setGeometry(QRect(desktop.center() - rect().center(), size()));
-    connect(btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
+    CenterOnScreen(*this);
+    connect(FUi->btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
 }
 
 TfrmEvent::~TfrmEvent()
@@ -31,10 +31,15 @@ void TfrmEvent::btnOKClick()
     close();
 }
 
+void TfrmEvent::SetText(const QString& text)
+{
+    FUi->pnlText->setCaption(text);
+}
+
 TfrmEvent* ShowEventPopup(QWidget* owner, const QString& text)
 {
     frmEvent = new TfrmEvent(owner);
-    frmEvent->pnlText->setCaption(text);
+    frmEvent->SetText(text);
     frmEvent->setVisible(true);
     return frmEvent;
 }

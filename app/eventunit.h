@@ -1,14 +1,18 @@
 #pragma once
 
-#include "ui_eventunit.h"
-
 #include <QString>
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TfrmEvent;
+}
 
 // The reminder popup: one line of text and an "OK" button. Closing it hides
 // it and releases it: a clock that runs for weeks would otherwise keep every
 // popup it ever showed until exit.
-class TfrmEvent : public QWidget, public Ui::TfrmEvent {
+class TfrmEvent : public QWidget {
     Q_OBJECT
 
 public:
@@ -16,6 +20,10 @@ public:
     ~TfrmEvent() override;
 
     void btnOKClick();
+    void SetText(const QString& text);
+
+private:
+    const std::unique_ptr<Ui::TfrmEvent> FUi;
 };
 
 // The popup created last while it is open; null before the first one and once it has closed.

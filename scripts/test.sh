@@ -34,7 +34,7 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN
 echo "== ThreadSanitizer"
 # The kill-during-save test has no threads; forking under this sanitizer only
 # makes it slow. The player's storm of 100,000 calls takes minutes here: 20,000.
-HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E save_crash_test || status=1
+HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E SaveCrashTest || status=1
 echo "== fuzzers, a short run each (bench/fuzz.sh runs them longer)"
 fuzz_passed=0 fuzz_failed=0
 for target in ini expand sound cp1251 autostart; do

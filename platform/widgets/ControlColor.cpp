@@ -11,3 +11,9 @@ void SetControlColor(QWidget& control, QPalette::ColorRole systemColor)
         palette.setColor(group, QPalette::Base, color);
     control.setPalette(palette);
 }
+
+void SetControlEnabled(QWidget& control, bool enabled)
+{
+    control.setEnabled(enabled);
+    SetControlColor(control, enabled ? QPalette::Base : QPalette::Button);
+}

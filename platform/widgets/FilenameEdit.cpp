@@ -1,7 +1,5 @@
 #include "FilenameEdit.h"
 
-#include "ControlColor.h"
-
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -54,11 +52,6 @@ QString FilenameEdit::text() const
 void FilenameEdit::setText(const QString& text)
 {
     FEdit->setText(text);
-}
-
-void FilenameEdit::setColor(QPalette::ColorRole systemColor)
-{
-    SetControlColor(*FEdit, systemColor);
 }
 
 QString FilenameEdit::dialogTitle()

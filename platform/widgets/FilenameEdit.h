@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPalette>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -24,9 +23,6 @@ public:
     // folder; a relative path is taken from the current directory.
     QString InitialDir() const { return FInitialDir; }
     void setInitialDir(const QString& folder) { FInitialDir = folder; }
-
-    // QPalette::Base for the window colour, QPalette::Button for the button face.
-    void setColor(QPalette::ColorRole systemColor);
 
     QLineEdit* lineEdit() const { return FEdit; }
     QToolButton* browseButton() const { return FBrowse; }

@@ -28,7 +28,10 @@ protected:
 
 QList<ShadowLabel*> Links(TfrmAbout& about)
 {
-    return {about.lblCompanyWeb, about.lblCompanyMail, about.lblTeamWeb, about.lblTeamMail};
+    QList<ShadowLabel*> links;
+    for (const char* name : {"lblCompanyWeb", "lblCompanyMail", "lblTeamWeb", "lblTeamMail"})
+        links.append(Child<ShadowLabel>(about, name));
+    return links;
 }
 
 } // namespace
@@ -47,11 +50,11 @@ TEST_F(AboutWindowTest, EachLinkOpensItsOwnTarget)
                                     TfrmAbout::ProjectWeb(),
                                     "mailto:" + TfrmAbout::ProjectMail() + "?subject=Horalia",
                                 }));
-    EXPECT_EQ(about.lblCompanyWeb->text(), TfrmAbout::CompanyWeb());
-    EXPECT_EQ(about.lblCompanyMail->text(), "E-Mail: " + TfrmAbout::CompanyMail());
-    EXPECT_EQ(about.lblTeamWeb->text(), TfrmAbout::ProjectWeb());
-    EXPECT_EQ(about.lblTeamMail->text(), "E-mail: " + TfrmAbout::ProjectMail());
-    EXPECT_EQ(about.lblTeam->text(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Child<ShadowLabel>(about, "lblCompanyWeb")->text(), TfrmAbout::CompanyWeb());
+    EXPECT_EQ(Child<ShadowLabel>(about, "lblCompanyMail")->text(), "E-Mail: " + TfrmAbout::CompanyMail());
+    EXPECT_EQ(Child<ShadowLabel>(about, "lblTeamWeb")->text(), TfrmAbout::ProjectWeb());
+    EXPECT_EQ(Child<ShadowLabel>(about, "lblTeamMail")->text(), "E-mail: " + TfrmAbout::ProjectMail());
+    EXPECT_EQ(Child<ShadowLabel>(about, "lblTeam")->text(), QStringLiteral("Horalia"));
 }
 
 // Catches hover shadows that stay behind when the mouse moves from one link
@@ -65,14 +68,16 @@ TEST_F(AboutWindowTest, HoverLeavesOnlyTheLinkUnderTheMouseShadowed)
         EXPECT_EQ(link->shadowSize(), 0);
 
     auto centreOf = [&about](QWidget* w) { return w->mapTo(&about, w->rect().center()); };
-    QTest::mouseMove(&about, centreOf(about.lblCompanyWeb));
+    ShadowLabel* const companyWeb = Child<ShadowLabel>(about, "lblCompanyWeb");
+    ShadowLabel* const companyMail = Child<ShadowLabel>(about, "lblCompanyMail");
+    QTest::mouseMove(&about, centreOf(companyWeb));
     QTest::qWait(20);
-    EXPECT_EQ(about.lblCompanyWeb->shadowSize(), 1);
-    QTest::mouseMove(&about, centreOf(about.lblCompanyMail));
+    EXPECT_EQ(companyWeb->shadowSize(), 1);
+    QTest::mouseMove(&about, centreOf(companyMail));
     QTest::qWait(20);
     for (ShadowLabel* link : Links(about))
-        EXPECT_EQ(link->shadowSize(), link == about.lblCompanyMail ? 1 : 0) << link->objectName().toStdString();
-    EXPECT_EQ(about.lblTeam->shadowSize(), 1) << "the title keeps its shadow";
+        EXPECT_EQ(link->shadowSize(), link == companyMail ? 1 : 0) << link->objectName().toStdString();
+    EXPECT_EQ(Child<ShadowLabel>(about, "lblTeam")->shadowSize(), 1) << "the title keeps its shadow";
 }
 
 // Catches Enter not closing the window, or closing it with another result.
@@ -97,8 +102,9 @@ TEST_F(AboutWindowTest, FormHasItsSizeCaptionPlaceAndUnclippedCaptions)
     EXPECT_EQ(about.windowTitle(), QStringLiteral("О программе"));
     EXPECT_EQ(about.size(), QSize(428, 260));
     EXPECT_EQ(about.minimumSize(), about.maximumSize());
-    EXPECT_TRUE(about.btnOK->isDefault());
-    EXPECT_EQ(about.btnOK->geometry(), QRect(177, 224, 75, 25));
+    const QPushButton* ok = Child<QPushButton>(about, "btnOK");
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(ok->geometry(), QRect(177, 224, 75, 25));
     EXPECT_LE((about.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 4);
 
     for (QLabel* label : about.findChildren<QLabel*>()) {
@@ -108,5 +114,5 @@ TEST_F(AboutWindowTest, FormHasItsSizeCaptionPlaceAndUnclippedCaptions)
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
         }
     }
-    EXPECT_LE(about.btnOK->fontMetrics().horizontalAdvance(about.btnOK->text()) + 8, about.btnOK->width());
+    EXPECT_LE(ok->fontMetrics().horizontalAdvance(ok->text()) + 8, ok->width());
 }

@@ -27,18 +27,18 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
         EXPECT_EQ(frmEvent, second.data());
         EXPECT_TRUE(first->isVisible() && second->isVisible());
         EXPECT_FALSE(owner.isVisible()) << "the main window may stay in the tray";
-        EXPECT_EQ(first->pnlText->caption(), QStringLiteral("Позвонить маме"));
-        EXPECT_EQ(second->pnlText->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
+        EXPECT_EQ(Child<Panel>(*first, "pnlText")->caption(), QStringLiteral("Позвонить маме"));
+        EXPECT_EQ(Child<Panel>(*second, "pnlText")->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
         EXPECT_EQ(second->windowTitle(), QStringLiteral("Событие Horalia"));
         EXPECT_EQ(second->size(), QSize(375, 99));
         EXPECT_EQ(second->minimumSize(), second->maximumSize());
         EXPECT_EQ(second->windowType(), Qt::Tool);
         EXPECT_EQ(first->pos(), second->pos());
-        const QPoint centre = QGuiApplication::primaryScreen()->geometry().center();
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 1);
-        EXPECT_FALSE(second->btnOK->isDefault());
+        EXPECT_FALSE(Child<QPushButton>(*second, "btnOK")->isDefault());
 
-        QTest::mouseClick(second->btnOK, Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(*second, "btnOK"), Qt::LeftButton);
         EXPECT_FALSE(second && second->isVisible());
         EXPECT_TRUE(first->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -54,7 +54,7 @@ TEST(EventPopup, TextIsOneCentredLineCutAtBothSides)
 {
     QWidget owner;
     TfrmEvent* popup = ShowEventPopup(&owner, QString());
-    Panel* text = popup->pnlText;
+    Panel* text = Child<Panel>(*popup, "pnlText");
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     text->setPalette(palette);

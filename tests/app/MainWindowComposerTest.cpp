@@ -2,6 +2,7 @@
 
 #include "Composer.h"
 #include "Dtunit.h"
+#include "FilenameEdit.h"
 #include "TrayIcon.h"
 
 #include <QComboBox>
@@ -82,7 +83,7 @@ TEST_F(MainWindowComposerTest, SaySpeaksTheSlotsInNumberOrder)
     Start();
     const QStringList spoken = Spoken({"NOW", "HOUR", "MINUTE", "voicelib\\bell3.wav", "NOW"});
     SetSlots({2, 7, 0, 8, 12, 0, 0, 0, 0, 2});
-    Form->btnSay2->click();
+    Control<QPushButton>("btnSay2")->click();
     EXPECT_EQ(Sound.SettledPaths(), spoken);
 }
 
@@ -92,8 +93,8 @@ TEST_F(MainWindowComposerTest, EverySayButtonAndALeftTrayClickSpeak)
     const QStringList spoken = Spoken({"NOW"});
     SetSlots({2});
     int expected = 0;
-    for (QPushButton* say : {Form->btnSay, Form->btnSay2, Form->btnSay3}) {
-        say->click();
+    for (const char* say : {"btnSay", "btnSay2", "btnSay3"}) {
+        Control<QPushButton>(say)->click();
         expected += spoken.size();
         ASSERT_EQ(Sound.SettledPaths().size(), expected);
     }
@@ -111,7 +112,7 @@ TEST_F(MainWindowComposerTest, AlarmFileThenPrefixThenTheTime)
     for (const char* file : {"alarm.wav", "e1.wav", "e2.wav"})
         Touch(file);
     SetSlots({7});
-    Form->txtAlarmFile->setText("alarm.wav");
+    txtAlarmFile()->setText("alarm.wav");
     Form->Say(true, "e1.wav|e2.wav");
     EXPECT_EQ(Sound.SettledPaths(), QStringList({"alarm.wav", "e1.wav", "e2.wav"}) + spoken);
 }
@@ -120,7 +121,7 @@ TEST_F(MainWindowComposerTest, AnEmptyAlarmFieldOrEmptySlotsLeaveOnlyTheRest)
 {
     Start();
     Touch("e1.wav");
-    Form->txtAlarmFile->setText("");
+    txtAlarmFile()->setText("");
     Form->Say(true, "e1.wav");
     EXPECT_EQ(Sound.SettledPaths(), QStringList({"e1.wav"}));
 }
@@ -135,7 +136,7 @@ TEST_F(MainWindowComposerTest, ReadsTheClockOnceAndSpeaksThatMoment)
     DateTime::SetClock([&] { return start + (readings++) / 1440.0; });
     const QStringList spoken = Spoken({"HOUR", "MINUTE"});
     SetSlots({7, 8});
-    Form->btnSay->click();
+    btnSay()->click();
     EXPECT_EQ(readings, 1);
     EXPECT_EQ(Sound.SettledPaths(), spoken);
 }

@@ -1,11 +1,17 @@
 #include "MainWindowFixture.h"
 
 #include "ControlColor.h"
+#include "FilenameEdit.h"
+#include "MaskEdit.h"
 #include "TextCodec.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -34,12 +40,12 @@ protected:
     void ExpectEditorBound(bool bound)
     {
         const QColor color = QApplication::palette().color(bound ? QPalette::Base : QPalette::Button);
-        EXPECT_EQ(Form->txtEvent->isEnabled(), bound);
-        EXPECT_EQ(Form->txtDesc->isEnabled(), bound);
-        EXPECT_EQ(Form->txtFile->isEnabled(), bound);
-        EXPECT_EQ(Background(*Form->txtEvent), color);
-        EXPECT_EQ(Background(*Form->txtDesc), color);
-        EXPECT_EQ(Background(*Form->txtFile->lineEdit()), color);
+        EXPECT_EQ(txtEvent()->isEnabled(), bound);
+        EXPECT_EQ(txtDesc()->isEnabled(), bound);
+        EXPECT_EQ(txtFile()->isEnabled(), bound);
+        EXPECT_EQ(Background(*txtEvent()), color);
+        EXPECT_EQ(Background(*txtDesc()), color);
+        EXPECT_EQ(Background(*txtFile()->lineEdit()), color);
     }
 };
 
@@ -52,38 +58,38 @@ TEST_F(MainWindowEventsTest, StartsUnboundWithoutEvents)
     Start();
     ExpectEditorBound(false);
     Form->mnuEventsPopup();
-    EXPECT_TRUE(Form->mnuAdd->isEnabled());
-    EXPECT_FALSE(Form->mnuPlay->isEnabled());
-    EXPECT_FALSE(Form->mnuDel->isEnabled());
+    EXPECT_TRUE(mnuAdd()->isEnabled());
+    EXPECT_FALSE(mnuPlay()->isEnabled());
+    EXPECT_FALSE(mnuDel()->isEnabled());
 }
 
 TEST_F(MainWindowEventsTest, AddOnAnEmptyListBindsTheNewEvent)
 {
     Start();
-    Form->mnuAdd->trigger();
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"00:00 - (новое событие)"});
-    EXPECT_EQ(SelectedRow(*Form->lstEvents), 0);
+    mnuAdd()->trigger();
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"00:00 - (новое событие)"});
+    EXPECT_EQ(SelectedRow(*lstEvents()), 0);
     EXPECT_EQ(Form->CurEventIndex(), 0);
     ASSERT_NE(Form->CurEvent(), nullptr);
     EXPECT_EQ(Form->CurEvent()->Time, DateTime::Date());
     EXPECT_EQ(Form->CurEvent()->LastFired, 0.0);
-    EXPECT_EQ(Form->txtEvent->text(), QStringLiteral("00:00"));
-    EXPECT_EQ(Form->txtDesc->text(), QStringLiteral("(новое событие)"));
-    EXPECT_EQ(Form->txtFile->text(), QString());
+    EXPECT_EQ(txtEvent()->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(txtDesc()->text(), QStringLiteral("(новое событие)"));
+    EXPECT_EQ(txtFile()->text(), QString());
     ExpectEditorBound(true);
     Form->mnuEventsPopup();
-    EXPECT_TRUE(Form->mnuPlay->isEnabled());
-    EXPECT_TRUE(Form->mnuDel->isEnabled());
+    EXPECT_TRUE(mnuPlay()->isEnabled());
+    EXPECT_TRUE(mnuDel()->isEnabled());
 }
 
 TEST_F(MainWindowEventsTest, AddTwiceGivesTwoItemsAndBindsTheFirst)
 {
     Start();
-    Form->mnuAdd->trigger();
-    Form->mnuAdd->trigger();
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
+    mnuAdd()->trigger();
+    mnuAdd()->trigger();
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
     EXPECT_EQ(Form->CurEventIndex(), 0);
-    EXPECT_EQ(SelectedRow(*Form->lstEvents), 0);
+    EXPECT_EQ(SelectedRow(*lstEvents()), 0);
     EXPECT_EQ(Form->CurEvent(), Form->EventAt(0));
     EXPECT_NE(Form->EventAt(0), Form->EventAt(1));
 }
@@ -92,10 +98,10 @@ TEST_F(MainWindowEventsTest, AddCommitsTheEditsFirstAndSortsTheNewItemIn)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
-    Form->txtEvent->setText("23:10");
-    Form->txtDesc->setText("Сон");
-    Form->mnuAdd->trigger();
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
+    txtEvent()->setText("23:10");
+    txtDesc()->setText("Сон");
+    mnuAdd()->trigger();
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
     EXPECT_EQ(Form->CurEventIndex(), 0);
     EXPECT_EQ(Form->EventAt(1)->Desc, QStringLiteral("Сон"));
 }
@@ -105,24 +111,24 @@ TEST_F(MainWindowEventsTest, DeleteFreesTheEventAndUnbindsTheEditor)
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav",
               "[event2]", "time=13:00:00", "desc=Обед"});
     Start();
-    Form->mnuDel->trigger();
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"13:00 - Обед"});
-    EXPECT_EQ(SelectedRow(*Form->lstEvents), -1);
+    mnuDel()->trigger();
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(SelectedRow(*lstEvents()), -1);
     EXPECT_EQ(Form->CurEvent(), nullptr);
     EXPECT_EQ(Form->CurEventIndex(), -1);
     // The fields keep the deleted event's text.
-    EXPECT_EQ(Form->txtDesc->text(), QStringLiteral("Планёрка"));
+    EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
     ExpectEditorBound(false);
     Form->mnuEventsPopup();
-    EXPECT_TRUE(Form->mnuAdd->isEnabled());
-    EXPECT_FALSE(Form->mnuPlay->isEnabled());
-    EXPECT_FALSE(Form->mnuDel->isEnabled());
+    EXPECT_TRUE(mnuAdd()->isEnabled());
+    EXPECT_FALSE(mnuPlay()->isEnabled());
+    EXPECT_FALSE(mnuDel()->isEnabled());
 
     // Nothing selected: Delete and Play do nothing; a commit has no event to write.
-    Form->mnuDel->trigger();
-    Form->mnuPlay->trigger();
+    mnuDel()->trigger();
+    mnuPlay()->trigger();
     Form->lstEventsEnter();
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"13:00 - Обед"});
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
 }
 
@@ -131,12 +137,12 @@ TEST_F(MainWindowEventsTest, ClickingAnItemBindsIt)
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка",
               "[event2]", "time=13:00:00", "desc=Обед", "file=dinner.wav"});
     Start();
-    Form->lstEvents->setCurrentRow(1);
+    lstEvents()->setCurrentRow(1);
     EXPECT_EQ(Form->CurEventIndex(), 1);
     EXPECT_EQ(Form->CurEvent(), Form->EventAt(1));
-    EXPECT_EQ(Form->txtEvent->text(), QStringLiteral("13:00"));
-    EXPECT_EQ(Form->txtDesc->text(), QStringLiteral("Обед"));
-    EXPECT_EQ(Form->txtFile->text(), QStringLiteral("dinner.wav"));
+    EXPECT_EQ(txtEvent()->text(), QStringLiteral("13:00"));
+    EXPECT_EQ(txtDesc()->text(), QStringLiteral("Обед"));
+    EXPECT_EQ(txtFile()->text(), QStringLiteral("dinner.wav"));
 }
 
 // Play: the event's stored sound, then the time; never the unsaved edits.
@@ -147,15 +153,15 @@ TEST_F(MainWindowEventsTest, PlayWithAndWithoutASoundFile)
     Touch("ring.wav");
     Touch("voicelib/now.wav");
     Start();
-    Form->txtFile->setText("typed-but-not-committed.wav");
-    Form->mnuPlay->trigger();
+    txtFile()->setText("typed-but-not-committed.wav");
+    mnuPlay()->trigger();
     ASSERT_TRUE(Sound.WaitForPlays(2));
     EXPECT_EQ(Sound.SettledPaths().size(), 2);
     EXPECT_EQ(Sound.Paths().at(0), QStringLiteral("ring.wav"));
     EXPECT_TRUE(Sound.Paths().at(1).endsWith("NOW.WAV", Qt::CaseInsensitive));
 
-    Form->lstEvents->setCurrentRow(1);
-    Form->mnuPlay->trigger();
+    lstEvents()->setCurrentRow(1);
+    mnuPlay()->trigger();
     ASSERT_TRUE(Sound.WaitForPlays(3));
     EXPECT_EQ(Sound.SettledPaths().size(), 3);
     EXPECT_TRUE(Sound.Paths().at(2).endsWith("NOW.WAV", Qt::CaseInsensitive));
@@ -168,14 +174,14 @@ TEST_F(MainWindowEventsTest, ACommitRewritesTheItemInPlace)
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка",
               "[event2]", "time=12:00:00", "desc=Обед"});
     Start();
-    Form->lstEvents->setCurrentRow(1);
-    Form->txtEvent->setText("08:00");
-    Form->txtDesc->setText("Ранний обед - с супом");
-    Form->txtFile->setText("soup.wav");
+    lstEvents()->setCurrentRow(1);
+    txtEvent()->setText("08:00");
+    txtDesc()->setText("Ранний обед - с супом");
+    txtFile()->setText("soup.wav");
     Form->lstEventsEnter();
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
     EXPECT_EQ(Form->CurEventIndex(), 1);
-    EXPECT_EQ(SelectedRow(*Form->lstEvents), 1);
+    EXPECT_EQ(SelectedRow(*lstEvents()), 1);
     const SEVENT* event = Form->EventAt(1);
     EXPECT_EQ(event->Time, DateTime::Date() + DateTime::EncodeTime(8, 0, 0));
     EXPECT_EQ(event->File, QStringLiteral("soup.wav"));
@@ -185,15 +191,15 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
-    Form->txtDesc->setText("по странице");
-    Form->ctrlPages->setCurrentIndex(1);
+    txtDesc()->setText("по странице");
+    ctrlPages()->setCurrentIndex(1);
     EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по странице"));
 
     Form->activateWindow();
     QApplication::setActiveWindow(Form.get());
-    Form->txtDesc->setFocus();
-    Form->txtDesc->setText("по фокусу");
-    Form->lstEvents->setFocus();
+    txtDesc()->setFocus();
+    txtDesc()->setText("по фокусу");
+    lstEvents()->setFocus();
     EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по фокусу"));
 }
 
@@ -218,8 +224,8 @@ TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav"});
     Start();
     const SEVENT before = *Form->EventAt(0);
-    Form->txtEvent->setText("25:00");
-    Form->txtDesc->setText("changed");
+    txtEvent()->setText("25:00");
+    txtDesc()->setText("changed");
     RunHandler([&] { Form->lstEventsEnter(); });
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' is not a valid date and time"));
@@ -228,15 +234,15 @@ TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
     EXPECT_EQ(event->Time, before.Time);
     EXPECT_EQ(event->Desc, before.Desc);
     EXPECT_EQ(event->File, before.File);
-    EXPECT_EQ(ItemTexts(*Form->lstEvents), QStringList{"09:00 - Планёрка"});
-    EXPECT_EQ(Form->txtEvent->text(), QStringLiteral("25:00"));
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"09:00 - Планёрка"});
+    EXPECT_EQ(txtEvent()->text(), QStringLiteral("25:00"));
 
     // Add is abandoned, and so is a save: the file stays as it was.
     const QByteArray file = IniBytes();
     RunHandler([&] { Form->mnuAddClick(); });
     RunHandler([&] { Form->AppEventsMinimize(); });
     EXPECT_EQ(Boxes.Boxes.size(), 3u);
-    EXPECT_EQ(Form->lstEvents->count(), 1);
+    EXPECT_EQ(lstEvents()->count(), 1);
     EXPECT_EQ(IniBytes(), file);
 }
 
@@ -246,19 +252,19 @@ TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
     Start();
     const TDateTime before = Form->EventAt(0)->Time;
     QApplication::setActiveWindow(Form.get());
-    Form->ctrlPages->setCurrentIndex(1);
-    Form->txtEvent->setFocus();
-    Form->txtEvent->selectAll();
-    QTest::keyClicks(Form->txtEvent, "1");
-    ASSERT_FALSE(Form->txtEvent->hasAcceptableInput());
-    Form->lstEvents->setFocus();
+    ctrlPages()->setCurrentIndex(1);
+    txtEvent()->setFocus();
+    txtEvent()->selectAll();
+    QTest::keyClicks(txtEvent(), "1");
+    ASSERT_FALSE(txtEvent()->hasAcceptableInput());
+    lstEvents()->setFocus();
     for (int i = 0; i < 20 && Boxes.Boxes.empty(); ++i)
         QTest::qWait(10);
     QTest::qWait(50);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
     EXPECT_EQ(Form->EventAt(0)->Time, before);
-    EXPECT_EQ(QApplication::focusWidget(), Form->txtEvent);
+    EXPECT_EQ(QApplication::focusWidget(), txtEvent());
 }
 
 TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsToTheList)
@@ -266,12 +272,12 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
     QApplication::setActiveWindow(Form.get());
-    Form->ctrlPages->setCurrentIndex(1);
-    Form->txtEvent->setFocus();
-    Form->txtEvent->selectAll();
-    QTest::keyClicks(Form->txtEvent, "2500");
-    ASSERT_TRUE(Form->txtEvent->hasAcceptableInput());
-    Form->lstEvents->setFocus();
+    ctrlPages()->setCurrentIndex(1);
+    txtEvent()->setFocus();
+    txtEvent()->selectAll();
+    QTest::keyClicks(txtEvent(), "2500");
+    ASSERT_TRUE(txtEvent()->hasAcceptableInput());
+    lstEvents()->setFocus();
     // The error box takes the activation from the window and gives it back:
     // neither is a move of the focus, and neither commits again.
     QTest::qWait(100);
@@ -285,8 +291,8 @@ TEST_F(MainWindowEventsTest, SaveWritesTheEventsInListOrder)
     WriteIni({"[settings]", "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",
               "[event2]", "time=9:00:00", "desc=Планёрка"});
     Start();
-    Form->txtDesc->setText("Летучка");
-    Form->Button1->click();
+    txtDesc()->setText("Летучка");
+    Button1()->click();
     const QByteArray bytes = IniBytes();
     const int events = bytes.indexOf("[event1]");
     ASSERT_GE(events, 0);

@@ -1,12 +1,21 @@
 #include "MainWindowFixture.h"
 
+#include "FilenameEdit.h"
+#include "MaskEdit.h"
 #include "MemIniFile.h"
 #include "TextCodec.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QThread>
 
 void RunHandler(const std::function<void()>& handler)
@@ -127,4 +136,109 @@ TfrmMain& MainWindowTest::Start()
 {
     Form = std::make_unique<TfrmMain>(ProgramFolder());
     return *Form;
+}
+
+QComboBox* MainWindowTest::cbo(int number) const
+{
+    return Child<QComboBox>(*Form, QStringLiteral("cbo%1").arg(number));
+}
+
+QTabWidget* MainWindowTest::ctrlPages() const
+{
+    return Control<QTabWidget>("ctrlPages");
+}
+
+QComboBox* MainWindowTest::cboConstant() const
+{
+    return Control<QComboBox>("cboConstant");
+}
+
+QCheckBox* MainWindowTest::chkAlarm() const
+{
+    return Control<QCheckBox>("chkAlarm");
+}
+
+MaskEdit* MainWindowTest::txtAlarm() const
+{
+    return Control<MaskEdit>("txtAlarm");
+}
+
+FilenameEdit* MainWindowTest::txtAlarmFile() const
+{
+    return Control<FilenameEdit>("txtAlarmFile");
+}
+
+QPushButton* MainWindowTest::Button1() const
+{
+    return Control<QPushButton>("Button1");
+}
+
+QPushButton* MainWindowTest::btnSay() const
+{
+    return Control<QPushButton>("btnSay");
+}
+
+QPushButton* MainWindowTest::btnExit() const
+{
+    return Control<QPushButton>("btnExit");
+}
+
+QListWidget* MainWindowTest::lstEvents() const
+{
+    return Control<QListWidget>("lstEvents");
+}
+
+MaskEdit* MainWindowTest::txtEvent() const
+{
+    return Control<MaskEdit>("txtEvent");
+}
+
+QLineEdit* MainWindowTest::txtDesc() const
+{
+    return Control<QLineEdit>("txtDesc");
+}
+
+FilenameEdit* MainWindowTest::txtFile() const
+{
+    return Control<FilenameEdit>("txtFile");
+}
+
+QCheckBox* MainWindowTest::chkAutostart() const
+{
+    return Control<QCheckBox>("chkAutostart");
+}
+
+QCheckBox* MainWindowTest::chkPopups() const
+{
+    return Control<QCheckBox>("chkPopups");
+}
+
+FilenameEdit* MainWindowTest::txtWelcome() const
+{
+    return Control<FilenameEdit>("txtWelcome");
+}
+
+QAction* MainWindowTest::mnuActivate() const
+{
+    return Control<QAction>("mnuActivate");
+}
+
+QAction* MainWindowTest::mnuExit() const
+{
+    return Control<QAction>("mnuExit");
+}
+
+QAction* MainWindowTest::mnuAdd() const
+{
+    return Control<QAction>("mnuAdd");
+}
+
+QAction* MainWindowTest::mnuPlay() const
+{
+    return Control<QAction>("mnuPlay");
+}
+
+QAction* MainWindowTest::mnuDel() const
+{
+    return Control<QAction>("mnuDel");
 }

@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "SoundService.h"
 #include "TfrmMain.h"
+#include "WidgetTestSupport.h"
 
 #include <QByteArray>
 #include <QMessageBox>
@@ -20,6 +21,16 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+class FilenameEdit;
+class MaskEdit;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
 
 // Runs a handler from the event loop, as the program runs its handlers: an
 // exception it raises ends in the application's standard error box.
@@ -90,6 +101,35 @@ protected:
 
     TfrmMain& Start();
     std::unique_ptr<TfrmMain> Form;
+
+    // The started window's controls, by their names on the form.
+    template <class Type>
+    Type* Control(const char* name) const
+    {
+        return Child<Type>(*Form, QString::fromLatin1(name));
+    }
+    QComboBox* cbo(int number) const;
+    QTabWidget* ctrlPages() const;
+    QComboBox* cboConstant() const;
+    QCheckBox* chkAlarm() const;
+    MaskEdit* txtAlarm() const;
+    FilenameEdit* txtAlarmFile() const;
+    QPushButton* Button1() const;
+    QPushButton* btnSay() const;
+    QPushButton* btnExit() const;
+    QListWidget* lstEvents() const;
+    MaskEdit* txtEvent() const;
+    QLineEdit* txtDesc() const;
+    FilenameEdit* txtFile() const;
+    QCheckBox* chkAutostart() const;
+    QCheckBox* chkPopups() const;
+    FilenameEdit* txtWelcome() const;
+    QAction* mnuActivate() const;
+    QAction* mnuExit() const;
+    QAction* mnuAdd() const;
+    QAction* mnuPlay() const;
+    QAction* mnuDel() const;
+
     RecordingSound Sound;
     MessageBoxCatcher Boxes;
 

@@ -1,12 +1,18 @@
 #include "MainWindowFixture.h"
 
+#include "MaskEdit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -36,10 +42,12 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.font().pointSize(), 8);
-    EXPECT_EQ(form.ctrlPages->count(), 3);
-    EXPECT_EQ(form.ctrlPages->tabText(0), QStringLiteral("Основные"));
-    EXPECT_EQ(form.ctrlPages->tabText(1), QStringLiteral("События"));
-    EXPECT_EQ(form.ctrlPages->tabText(2), QStringLiteral("Прочие"));
+    const QPoint desktopCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((form.geometry().center() - desktopCentre).manhattanLength(), 1);
+    EXPECT_EQ(ctrlPages()->count(), 3);
+    EXPECT_EQ(ctrlPages()->tabText(0), QStringLiteral("Основные"));
+    EXPECT_EQ(ctrlPages()->tabText(1), QStringLiteral("События"));
+    EXPECT_EQ(ctrlPages()->tabText(2), QStringLiteral("Прочие"));
     EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
     EXPECT_FALSE(form.windowIcon().isNull());
     EXPECT_FALSE(form.Tray->isActive());
@@ -81,9 +89,9 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
 TEST_F(MainWindowTest, NoCaptionIsCutOff)
 {
     TfrmMain& form = Start();
-    for (int page = 0; page < form.ctrlPages->count(); ++page) {
-        form.ctrlPages->setCurrentIndex(page);
-        const QTabBar* tabs = form.ctrlPages->tabBar();
+    for (int page = 0; page < ctrlPages()->count(); ++page) {
+        ctrlPages()->setCurrentIndex(page);
+        const QTabBar* tabs = ctrlPages()->tabBar();
         EXPECT_GE(tabs->tabRect(page).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(page)))
             << "tab " << page;
     }
@@ -109,10 +117,10 @@ TEST_F(MainWindowTest, NoCaptionIsCutOff)
 TEST_F(MainWindowTest, TheListsHoldTheirItems)
 {
     TfrmMain& form = Start();
-    EXPECT_EQ(ItemTexts(*form.cboConstant),
+    EXPECT_EQ(ItemTexts(*cboConstant()),
               QStringList({"(нет)", "1 мин", "2 мин", "3 мин", "4 мин", "5 мин", "10 мин", "15 мин", "20 мин",
                            "30 мин", "1 час", "2 часа", "3 часа", "4 часа", "6 часов", "12 часов"}));
-    EXPECT_EQ(form.cboConstant->maxVisibleItems(), 16);
+    EXPECT_EQ(cboConstant()->maxVisibleItems(), 16);
     const QStringList slotItems = {"(нет)", "\"сегодня\"", "\"сейчас\"", "<год>", "<месяц>", "<день>",
                                    "<день недели>", "<часов>", "<минут>", "bell0.wav", "bell1.wav", "bell2.wav",
                                    "bell3.wav", "bell4.wav", "bell5.wav", "bell6.wav", "bell7.wav", "bell8.wav",
@@ -150,6 +158,6 @@ TEST_F(MainWindowTest, TabRunsThroughTheSlotsInNumberOrder)
         QWidget* slot = form.findChild<QComboBox*>(QStringLiteral("cbo%1").arg(number));
         EXPECT_EQ(next(slot)->objectName(), QStringLiteral("cbo%1").arg(number + 1));
     }
-    EXPECT_EQ(next(form.lstEvents), form.txtEvent);
-    EXPECT_EQ(next(form.txtEvent), form.txtDesc);
+    EXPECT_EQ(next(lstEvents()), txtEvent());
+    EXPECT_EQ(next(txtEvent()), txtDesc());
 }

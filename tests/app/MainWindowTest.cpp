@@ -5,16 +5,21 @@
 #include "AutostartEntry.h"
 #include "Dtunit.h"
 #include "FileSystem.h"
+#include "FilenameEdit.h"
+#include "MaskEdit.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -45,19 +50,19 @@ TEST_F(MainWindowTest, StartsShownWithoutASettingsFile)
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
     EXPECT_FALSE(form.TrayActive());
-    EXPECT_EQ(form.ctrlPages->currentIndex(), 0);
-    EXPECT_EQ(form.lstEvents->count(), 0);
+    EXPECT_EQ(ctrlPages()->currentIndex(), 0);
+    EXPECT_EQ(lstEvents()->count(), 0);
     EXPECT_EQ(form.CurEvent(), nullptr);
-    EXPECT_EQ(form.cboConstant->currentIndex(), 0);
-    EXPECT_FALSE(form.chkAlarm->isChecked());
-    EXPECT_FALSE(form.txtAlarm->isEnabled());
-    EXPECT_EQ(form.txtAlarm->text(), QStringLiteral("00:00"));
+    EXPECT_EQ(cboConstant()->currentIndex(), 0);
+    EXPECT_FALSE(chkAlarm()->isChecked());
+    EXPECT_FALSE(txtAlarm()->isEnabled());
+    EXPECT_EQ(txtAlarm()->text(), QStringLiteral("00:00"));
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
     EXPECT_FALSE(IniExists());
     EXPECT_EQ(QDir::currentPath(), QDir(ProgramFolder()).canonicalPath());
-    EXPECT_EQ(form.txtAlarmFile->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(form.txtFile->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(form.txtWelcome->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtAlarmFile()->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtFile()->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtWelcome()->InitialDir(), QStringLiteral("voicelib"));
 }
 
 TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
@@ -68,7 +73,7 @@ TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
     // No notification area here: the window waits on the task bar instead.
     EXPECT_TRUE(form.isMinimized());
 
-    form.mnuActivate->trigger();
+    mnuActivate()->trigger();
     EXPECT_FALSE(form.TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
@@ -119,24 +124,24 @@ TEST_F(MainWindowTest, LoadsTheSettingsIntoTheControls)
               "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",
               "[event2]", "time=9:00:00", "desc=Планёрка", "file="});
     TfrmMain& form = Start();
-    EXPECT_EQ(form.cboConstant->currentIndex(), 10);
-    EXPECT_TRUE(form.chkPopups->isChecked());
-    EXPECT_TRUE(form.chkAlarm->isChecked());
-    EXPECT_TRUE(form.txtAlarm->isEnabled());
-    EXPECT_TRUE(form.txtAlarmFile->isEnabled());
-    EXPECT_EQ(form.txtAlarm->text(), QStringLiteral("07:30"));
-    EXPECT_EQ(form.txtAlarmFile->text(), QStringLiteral("bell.wav"));
-    EXPECT_EQ(form.cbo0->currentIndex(), 2);
-    EXPECT_EQ(form.cbo1->currentIndex(), 7);
-    EXPECT_EQ(form.cbo2->currentIndex(), 8);
-    EXPECT_EQ(form.cbo3->currentIndex(), 0);
-    EXPECT_EQ(form.cbo9->currentIndex(), 18);
+    EXPECT_EQ(cboConstant()->currentIndex(), 10);
+    EXPECT_TRUE(chkPopups()->isChecked());
+    EXPECT_TRUE(chkAlarm()->isChecked());
+    EXPECT_TRUE(txtAlarm()->isEnabled());
+    EXPECT_TRUE(txtAlarmFile()->isEnabled());
+    EXPECT_EQ(txtAlarm()->text(), QStringLiteral("07:30"));
+    EXPECT_EQ(txtAlarmFile()->text(), QStringLiteral("bell.wav"));
+    EXPECT_EQ(cbo(0)->currentIndex(), 2);
+    EXPECT_EQ(cbo(1)->currentIndex(), 7);
+    EXPECT_EQ(cbo(2)->currentIndex(), 8);
+    EXPECT_EQ(cbo(3)->currentIndex(), 0);
+    EXPECT_EQ(cbo(9)->currentIndex(), 18);
     // Sorted by time of day, whatever the section numbers; the first is bound.
-    EXPECT_EQ(ItemTexts(*form.lstEvents), QStringList({"09:00 - Планёрка", "13:15 - Обед"}));
+    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"09:00 - Планёрка", "13:15 - Обед"}));
     EXPECT_EQ(form.CurEventIndex(), 0);
-    EXPECT_EQ(form.txtEvent->text(), QStringLiteral("09:00"));
-    EXPECT_EQ(form.txtDesc->text(), QStringLiteral("Планёрка"));
-    EXPECT_TRUE(form.txtDesc->isEnabled());
+    EXPECT_EQ(txtEvent()->text(), QStringLiteral("09:00"));
+    EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
+    EXPECT_TRUE(txtDesc()->isEnabled());
 }
 
 // Hiding and exiting: a fault here writes the file when it must not, loses
@@ -157,11 +162,11 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
     EXPECT_TRUE(form.TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
 
-    form.mnuActivate->trigger();
+    mnuActivate()->trigger();
     QFile::remove(IniPath());
-    for (QPushButton* ok : {form.Button1, form.btnOK2, form.btnOK3}) {
-        form.mnuActivate->trigger();
-        ok->click();
+    for (const char* ok : {"Button1", "btnOK2", "btnOK3"}) {
+        mnuActivate()->trigger();
+        Control<QPushButton>(ok)->click();
         EXPECT_TRUE(form.TrayActive());
         EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
         QFile::remove(IniPath());
@@ -170,12 +175,12 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
 
 TEST_F(MainWindowTest, SaveWritesTheSettingsSectionInItsKeyOrder)
 {
-    TfrmMain& form = Start();
-    form.cboConstant->setCurrentIndex(10);
-    form.chkAlarm->setChecked(true);
-    form.txtAlarm->setText("07:30");
-    form.cbo1->setCurrentIndex(9);
-    form.Button1->click();
+    Start();
+    cboConstant()->setCurrentIndex(10);
+    chkAlarm()->setChecked(true);
+    txtAlarm()->setText("07:30");
+    cbo(1)->setCurrentIndex(9);
+    Button1()->click();
     EXPECT_EQ(IniBytes(),
               QByteArray("[settings]\r\nconstant=10\r\npopup=0\r\nalarm=1\r\ntime=07:30\r\nfile=\r\nwelcome=\r\n"
                          "ph0=0\r\nph1=9\r\nph2=0\r\nph3=0\r\nph4=0\r\nph5=0\r\nph6=0\r\nph7=0\r\nph8=0\r\nph9=0\r\n"
@@ -185,16 +190,16 @@ TEST_F(MainWindowTest, SaveWritesTheSettingsSectionInItsKeyOrder)
 TEST_F(MainWindowTest, ExitFromTheTrayMenuSavesStateZeroAndEnds)
 {
     WriteIni({"[settings]", "state=0"});
-    TfrmMain& form = Start();
-    EXPECT_EQ(RunUntilExit([&] { form.mnuExit->trigger(); }), 0);
+    Start();
+    EXPECT_EQ(RunUntilExit([&] { mnuExit()->trigger(); }), 0);
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
 }
 
 TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
 {
-    for (auto exitButton : {&TfrmMain::btnExit, &TfrmMain::btnExit2, &TfrmMain::btnExit3}) {
+    for (const char* exitButton : {"btnExit", "btnExit2", "btnExit3"}) {
         TfrmMain& form = Start();
-        EXPECT_EQ(RunUntilExit([&] { (form.*exitButton)->click(); }), 0);
+        EXPECT_EQ(RunUntilExit([&] { Control<QPushButton>(exitButton)->click(); }), 0);
         EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
         EXPECT_FALSE(form.isVisible());
         Form.reset();
@@ -207,7 +212,7 @@ TEST_F(MainWindowTest, CloseFromOutsideWhileInTheTrayEndsWithoutSaving)
     WriteIni({"[settings]", "state=0", "constant=3"});
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
-    form.cboConstant->setCurrentIndex(5);
+    cboConstant()->setCurrentIndex(5);
     EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
     EXPECT_EQ(IniBytes(), before);
 }
@@ -217,7 +222,7 @@ TEST_F(MainWindowTest, AFailedSaveOnExitKeepsTheProgramRunningAndTheNextCloseSav
     TfrmMain& form = Start();
     // A folder where the file should be: it cannot be read, so nothing is written.
     ASSERT_TRUE(QDir().mkdir(IniPath()));
-    form.btnExit->click();
+    btnExit()->click();
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_TRUE(Boxes.Boxes[0].Text.contains("horalia.ini"));
@@ -236,7 +241,7 @@ TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
 {
     TfrmMain& form = Start();
     ASSERT_TRUE(QDir().mkdir(IniPath()));
-    RunHandler([&] { form.Button1->click(); });
+    RunHandler([&] { Button1()->click(); });
     EXPECT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_TRUE(form.TrayActive());
 }
@@ -254,7 +259,7 @@ TEST_F(MainWindowTest, AboutOpensTheAboutWindowModallyAndDeletesIt)
         EXPECT_EQ(frmAbout->parentWidget(), &form);
         frmAbout->accept();
     });
-    form.btnAbout2->click();
+    Control<QPushButton>("btnAbout2")->click();
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(frmAbout, nullptr);
     EXPECT_TRUE(shown.isNull()) << "deleted after closing";
@@ -265,8 +270,8 @@ TEST_F(MainWindowTest, AboutOpensTheAboutWindowModallyAndDeletesIt)
 TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartUp)
 {
     AutostartEntry(AutostartPath()).write("/old/place/horalia");
-    TfrmMain& form = Start();
-    EXPECT_TRUE(form.chkAutostart->isChecked());
+    Start();
+    EXPECT_TRUE(chkAutostart()->isChecked());
     QFile entry(AutostartPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
@@ -276,12 +281,12 @@ TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartU
 
 TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)
 {
-    TfrmMain& form = Start();
-    EXPECT_FALSE(form.chkAutostart->isChecked());
+    Start();
+    EXPECT_FALSE(chkAutostart()->isChecked());
     EXPECT_FALSE(QFile::exists(AutostartPath()));
-    form.chkAutostart->click();
+    chkAutostart()->click();
     EXPECT_TRUE(QFile::exists(AutostartPath()));
-    form.chkAutostart->click();
+    chkAutostart()->click();
     EXPECT_FALSE(QFile::exists(AutostartPath()));
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
@@ -293,12 +298,12 @@ TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
     QFile blocker(QFileInfo(AutostartPath()).path());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    form.chkAutostart->click();
+    chkAutostart()->click();
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Ошибка"));
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Failed to set data for 'Horalia'"));
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes.Boxes[0].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[0].ButtonCount, 1);
-    EXPECT_TRUE(form.chkAutostart->isChecked());
+    EXPECT_TRUE(chkAutostart()->isChecked());
 }

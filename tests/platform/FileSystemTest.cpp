@@ -140,7 +140,7 @@ TEST(ExeNameTest, IsTheRealExecutable)
     EXPECT_TRUE(info.isAbsolute()) << name.toStdString();
     EXPECT_FALSE(info.isSymLink()) << name.toStdString();
     EXPECT_TRUE(info.isExecutable()) << name.toStdString();
-    EXPECT_EQ(info.fileName(), QStringLiteral("platform_filesystem_test"));
+    EXPECT_EQ(info.fileName(), QStringLiteral("FileSystemTest"));
 }
 
 // Would catch the current directory not changing, or a case-insensitive

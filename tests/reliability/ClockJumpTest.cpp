@@ -4,6 +4,7 @@
 // at which it was made, so repeats and replays are seen directly.
 #include "MainWindowFixture.h"
 
+#include "Panel.h"
 #include "eventunit.h"
 
 #include <QFileInfo>
@@ -80,7 +81,7 @@ protected:
     {
         QStringList texts;
         for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
-            texts << popup->pnlText->caption();
+            texts << Child<Panel>(*popup, "pnlText")->caption();
         return texts;
     }
 

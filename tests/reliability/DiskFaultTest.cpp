@@ -5,6 +5,9 @@
 // full disk is a file-size limit.
 #include "MainWindowFixture.h"
 
+#include "FilenameEdit.h"
+
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -74,9 +77,9 @@ protected:
         TfrmMain& form = *Form;
         RunHandler([&] {
             switch (trigger) {
-            case Trigger::Ok: form.Button1->click(); break;
+            case Trigger::Ok: Button1()->click(); break;
             case Trigger::Minimise: form.showMinimized(); break;
-            case Trigger::Exit: form.btnExit->click(); break;
+            case Trigger::Exit: btnExit()->click(); break;
             }
         });
     }
@@ -103,8 +106,8 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
             WriteIni({"[settings]", "constant=3", "state=1", "", "[event1]", "time=7:30:00", "desc=Чай", "file="});
             const QByteArray before = IniBytes();
             Start();
-            Form->cboConstant->setCurrentIndex(9);
-            Form->txtWelcome->setText(QStringLiteral("длинный-путь/приветствие.wav"));
+            cboConstant()->setCurrentIndex(9);
+            txtWelcome()->setText(QStringLiteral("длинный-путь/приветствие.wav"));
             Boxes.Boxes.clear();
             {
                 std::unique_ptr<ReadOnlyFolder> readOnly;

@@ -97,7 +97,7 @@ protected:
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        Form->btnSay->click();
+        btnSay()->click();
         LongestClickMs = std::max(LongestClickMs, elapsed.elapsed());
     }
 

@@ -4,6 +4,7 @@
 #include "eventunit.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -43,7 +44,7 @@ protected:
         QStringList texts;
         for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
             if (popup->isVisible())
-                texts << popup->pnlText->caption();
+                texts << Child<Panel>(*popup, "pnlText")->caption();
         return texts;
     }
 };
@@ -70,7 +71,7 @@ TEST_F(MainWindowTickTest, AlarmWithTwoDueEventsPlaysOnceWithPopupsInOrder)
 
     EXPECT_EQ(PlayedNames(), QStringList({"alarm.wav", "gym.wav", "tea.wav", "now.wav"}));
     EXPECT_EQ(PopupTexts(), QStringList({"Зарядка", "Чай", "ЗВЕНИТ БУДИЛЬНИК!!!"}));
-    EXPECT_EQ(frmEvent->pnlText->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
+    EXPECT_EQ(Child<Panel>(*frmEvent, "pnlText")->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
 }
 
 TEST_F(MainWindowTickTest, NothingInTheStartUpMinuteThenTheNextHour)
@@ -96,9 +97,9 @@ TEST_F(MainWindowTickTest, IntervalFollowsTheListAtTheNextTick)
 
     TickThrough(10, 4, 0, 10, 5, 2);
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
-    Form->cboConstant->setCurrentIndex(7);
+    cboConstant()->setCurrentIndex(7);
     EXPECT_EQ(Form->IntervalMinutes(), 15);
-    Form->cboConstant->setCurrentIndex(5);
+    cboConstant()->setCurrentIndex(5);
     EXPECT_EQ(Form->IntervalMinutes(), 5);
     TickThrough(10, 5, 3, 10, 5, 3);
     EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));

@@ -1,0 +1,15 @@
+#include "WindowPlacement.h"
+
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+
+void CenterOnScreen(QWidget& window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect client(QPoint(), window.size());
+        client.moveCenter(screen->availableGeometry().center());
+        window.setGeometry(client);
+    }
+}
