@@ -122,8 +122,7 @@ void TfrmMain::ConnectHandlers()
 
     // toggled, not clicked: a change made by the program runs the handler too.
     connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
-    connect(FUi->chkAutostart, &QCheckBox::toggled, this,
-            Application::guarded([this] { chkAutostartClick(); }));
+    connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
 
     connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
     connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));

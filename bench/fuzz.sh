@@ -6,7 +6,11 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-targets=(ini expand sound cp1251 autostart)
+if [ ! -f build-fuzz/fuzz/targets ]; then
+  echo "bench/fuzz.sh: no fuzzers in build-fuzz; scripts/test.sh builds them" >&2
+  exit 1
+fi
+mapfile -t targets <build-fuzz/fuzz/targets
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for target in "${targets[@]}"; do

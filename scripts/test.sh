@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds and runs the whole test suite: the normal
-# build, an AddressSanitizer + UndefinedBehaviorSanitizer build, and a
-# ThreadSanitizer build of the parts where threads meet.
+# build, an AddressSanitizer + UndefinedBehaviorSanitizer build, a
+# ThreadSanitizer build of the parts where threads meet, and the fuzzers.
+#   scripts/test.sh [--quick]
+# --quick builds and runs the normal build only, for the edit-test loop;
+# CI runs the whole suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+quick=0
+case "${1:-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  *) echo "usage: scripts/test.sh [--quick]" >&2; exit 2 ;;
+esac
 scripts/deps.sh test
 
 jobs=${HORALIA_JOBS:-$(nproc)}  # fewer on a machine that does other work too
@@ -20,6 +29,11 @@ run_ctest() {  # DIR CTEST-ARGS...
 }
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+if [ "$quick" = 1 ]; then
+  echo "== normal build (quick: no sanitizer builds, no fuzzers)"
+  run_ctest build
+  exit
+fi
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DHORALIA_SANITIZE=address,undefined -DHORALIA_BUILD_VOICELIB=OFF -DHORALIA_BUILD_BENCH=OFF
 build build-tsan -DCMAKE_BUILD_TYPE=Debug -DHORALIA_SANITIZE=thread -DHORALIA_BUILD_VOICELIB=OFF -DHORALIA_BUILD_APP=OFF -DHORALIA_BUILD_BENCH=OFF
 build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 -DHORALIA_FUZZ=ON \
@@ -37,17 +51,17 @@ echo "== ThreadSanitizer"
 HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E SaveCrashTest || status=1
 echo "== fuzzers, a short run each (bench/fuzz.sh runs them longer)"
 fuzz_passed=0 fuzz_failed=0
-for target in ini expand sound cp1251 autostart; do
+while read -r target; do
   corpus=$(mktemp -d)
   cp tests/fuzz/corpus/$target/* "$corpus/"
   if build-fuzz/fuzz/fuzz_$target -max_total_time=15 -max_len=4096 -artifact_prefix="$corpus/" "$corpus" \
-       >"$corpus.log" 2>&1; then
+       </dev/null >"$corpus.log" 2>&1; then
     fuzz_passed=$((fuzz_passed + 1))
   else
     fuzz_failed=$((fuzz_failed + 1)); status=1
     echo "fuzz_$target found a fault:"; grep -m10 -E 'violated|ERROR|SUMMARY|Test unit' "$corpus.log"
   fi
   rm -rf "$corpus" "$corpus.log"
-done
+done <build-fuzz/fuzz/targets
 echo "fuzz: $fuzz_passed passed, $fuzz_failed failed"
 exit $status

@@ -14,7 +14,7 @@
 // from a button's click and from a handler that takes the signal's argument.
 TEST(Application, ExceptionInAGuardedHandlerShowsTheErrorBoxAndTheProgramGoesOn)
 {
-    MessageBoxAnswerer answerer;
+    MessageBoxCatcher boxes;
     QPushButton failing(QStringLiteral("fail"));
     QPushButton working(QStringLiteral("work"));
     int worked = 0;
@@ -26,15 +26,15 @@ TEST(Application, ExceptionInAGuardedHandlerShowsTheErrorBoxAndTheProgramGoesOn)
     working.show();
 
     QTest::mouseClick(&failing, Qt::LeftButton);
-    EXPECT_EQ(answerer.count(), 1);
-    EXPECT_EQ(answerer.lastText(), QStringLiteral("Не удалось записать файл horalia.ini"));
-    EXPECT_EQ(answerer.lastIcon(), QMessageBox::Critical);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("Не удалось записать файл horalia.ini"));
+    EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
 
     QTest::mouseClick(&working, Qt::LeftButton);
     QTest::mouseClick(&failing, Qt::LeftButton);
     QTest::mouseClick(&working, Qt::LeftButton);
     EXPECT_EQ(worked, 2);
-    EXPECT_EQ(answerer.count(), 2);
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
 
     QComboBox choice;
     choice.addItems({"a", "b"});
@@ -45,15 +45,15 @@ TEST(Application, ExceptionInAGuardedHandlerShowsTheErrorBoxAndTheProgramGoesOn)
     }));
     choice.setCurrentIndex(1);
     EXPECT_EQ(seen, 1);
-    EXPECT_EQ(answerer.count(), 3);
-    EXPECT_EQ(answerer.lastText(), QStringLiteral("index out of range"));
+    ASSERT_EQ(boxes.Boxes.size(), 3u);
+    EXPECT_EQ(boxes.Boxes.back().Text, QStringLiteral("index out of range"));
 }
 
 // Catches an exception that no handler caught ending the program: the event
 // dispatch shows it, and the timer that raised it goes on ticking.
 TEST(Application, EventDispatchCatchesWhatNoHandlerCaught)
 {
-    MessageBoxAnswerer answerer;
+    MessageBoxCatcher boxes;
     QTimer tick;
     int ticks = 0;
     QObject::connect(&tick, &QTimer::timeout, [&ticks] {
@@ -63,7 +63,7 @@ TEST(Application, EventDispatchCatchesWhatNoHandlerCaught)
     tick.start(5);
     EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 3; }, 2000)) << "the timer went on ticking";
     tick.stop();
-    EXPECT_EQ(answerer.count(), 1);
-    EXPECT_EQ(answerer.lastText(), QStringLiteral("'25:61' is not a valid time"));
-    EXPECT_EQ(answerer.lastIcon(), QMessageBox::Critical);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("'25:61' is not a valid time"));
+    EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
 }

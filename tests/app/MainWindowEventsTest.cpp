@@ -47,6 +47,16 @@ protected:
         EXPECT_EQ(Background(*txtDesc()), color);
         EXPECT_EQ(Background(*txtFile()->lineEdit()), color);
     }
+
+    // Types into the event's time field on the events page, as a user would.
+    void TypeEventTime(const char* keys)
+    {
+        QApplication::setActiveWindow(Form.get());
+        ctrlPages()->setCurrentIndex(1);
+        txtEvent()->setFocus();
+        txtEvent()->selectAll();
+        QTest::keyClicks(txtEvent(), keys);
+    }
 };
 
 } // namespace
@@ -251,11 +261,7 @@ TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
     const TDateTime before = Form->EventAt(0)->Time;
-    QApplication::setActiveWindow(Form.get());
-    ctrlPages()->setCurrentIndex(1);
-    txtEvent()->setFocus();
-    txtEvent()->selectAll();
-    QTest::keyClicks(txtEvent(), "1");
+    TypeEventTime("1");
     ASSERT_FALSE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
     for (int i = 0; i < 20 && Boxes.Boxes.empty(); ++i)
@@ -271,11 +277,7 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
-    QApplication::setActiveWindow(Form.get());
-    ctrlPages()->setCurrentIndex(1);
-    txtEvent()->setFocus();
-    txtEvent()->selectAll();
-    QTest::keyClicks(txtEvent(), "2500");
+    TypeEventTime("2500");
     ASSERT_TRUE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
     // The error box takes the activation from the window and gives it back:

@@ -60,24 +60,6 @@ QStringList RecordingSound::SettledPaths() const
     }
 }
 
-MessageBoxCatcher::MessageBoxCatcher()
-{
-    connect(&FTimer, &QTimer::timeout, this, &MessageBoxCatcher::Poll);
-    FTimer.start(5);
-}
-
-void MessageBoxCatcher::Poll()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(window);
-        if (!box || !box->isVisible())
-            continue;
-        Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
-                         static_cast<int>(box->buttons().size())});
-        box->done(QMessageBox::Ok);
-    }
-}
-
 void MainWindowTest::SetUp()
 {
     ASSERT_TRUE(FFolder.isValid());

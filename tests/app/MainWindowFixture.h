@@ -6,12 +6,9 @@
 #include "WidgetTestSupport.h"
 
 #include <QByteArray>
-#include <QMessageBox>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -53,26 +50,6 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     QStringList FPaths;
-};
-
-// Closes every message box that opens, as a user pressing OK would, and
-// remembers what it said.
-class MessageBoxCatcher : public QObject {
-public:
-    struct Box {
-        QString Caption;
-        QString Text;
-        QMessageBox::Icon Icon;
-        QWidget* Parent;
-        int ButtonCount;
-    };
-
-    MessageBoxCatcher();
-    std::vector<Box> Boxes;
-
-private:
-    void Poll();
-    QTimer FTimer;
 };
 
 // Each test runs the main window in a fresh temporary folder that stands

@@ -118,8 +118,8 @@ TEST_F(MainWindowTest, TheListsHoldTheirItems)
 {
     TfrmMain& form = Start();
     EXPECT_EQ(ItemTexts(*cboConstant()),
-              QStringList({"(нет)", "1 мин", "2 мин", "3 мин", "4 мин", "5 мин", "10 мин", "15 мин", "20 мин",
-                           "30 мин", "1 час", "2 часа", "3 часа", "4 часа", "6 часов", "12 часов"}));
+              QStringList({"(нет)", "1 мин", "2 мин", "3 мин", "4 мин", "5 мин", "10 мин", "15 мин", "20 мин", "30 мин",
+                           "1 час", "2 часа", "3 часа", "4 часа", "6 часов", "12 часов"}));
     EXPECT_EQ(cboConstant()->maxVisibleItems(), 16);
     const QStringList slotItems = {"(нет)", "\"сегодня\"", "\"сейчас\"", "<год>", "<месяц>", "<день>",
                                    "<день недели>", "<часов>", "<минут>", "bell0.wav", "bell1.wav", "bell2.wav",

@@ -67,11 +67,11 @@ struct TimeFieldWindow {
 // never match), and a complaint about a field the user did not touch.
 TEST(MaskEdit, LeavingAfterAChangeWithADigitMissingIsReportedAndKeepsTheFocus)
 {
-    MessageBoxAnswerer answerer;
+    MessageBoxCatcher boxes;
     {
         TimeFieldWindow w;
         w.leave();
-        EXPECT_EQ(answerer.count(), 0) << "untouched empty field";
+        EXPECT_EQ(boxes.Boxes.size(), 0u) << "untouched empty field";
         EXPECT_TRUE(w.other->hasFocus());
     }
     {
@@ -79,9 +79,9 @@ TEST(MaskEdit, LeavingAfterAChangeWithADigitMissingIsReportedAndKeepsTheFocus)
         w.time->setCursorPosition(0);
         QTest::keyClicks(w.time, QStringLiteral("730"));
         w.leave();
-        EXPECT_EQ(answerer.count(), 1);
-        EXPECT_EQ(answerer.lastText(), MaskEdit::invalidInputMessage());
-        EXPECT_EQ(answerer.lastIcon(), QMessageBox::Critical);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes.back().Text, MaskEdit::invalidInputMessage());
+        EXPECT_EQ(boxes.Boxes.back().Icon, QMessageBox::Critical);
         EXPECT_TRUE(w.time->hasFocus());
         EXPECT_EQ(w.time->text(), QStringLiteral("73:0 "));
 
@@ -89,7 +89,7 @@ TEST(MaskEdit, LeavingAfterAChangeWithADigitMissingIsReportedAndKeepsTheFocus)
         QTest::keyClick(w.time, Qt::Key_Escape);
         EXPECT_EQ(w.time->text(), QStringLiteral("  :  "));
         w.leave();
-        EXPECT_EQ(answerer.count(), 1);
+        EXPECT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_TRUE(w.other->hasFocus());
     }
     {
@@ -97,7 +97,7 @@ TEST(MaskEdit, LeavingAfterAChangeWithADigitMissingIsReportedAndKeepsTheFocus)
         w.time->setCursorPosition(0);
         QTest::keyClicks(w.time, QStringLiteral(" 730"));
         w.leave();
-        EXPECT_EQ(answerer.count(), 1) << "a complete time with a one-digit hour";
+        EXPECT_EQ(boxes.Boxes.size(), 1u) << "a complete time with a one-digit hour";
         EXPECT_TRUE(w.other->hasFocus());
     }
 }

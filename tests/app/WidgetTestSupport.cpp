@@ -2,7 +2,7 @@
 
 #include "Application.h"
 
-#include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QRect>
 #include <gtest/gtest.h>
@@ -33,21 +33,22 @@ private:
 
 } // namespace
 
-MessageBoxAnswerer::MessageBoxAnswerer()
+MessageBoxCatcher::MessageBoxCatcher()
 {
-    connect(&FPoll, &QTimer::timeout, this, &MessageBoxAnswerer::answer);
-    FPoll.start(10);
+    connect(&FTimer, &QTimer::timeout, this, &MessageBoxCatcher::Poll);
+    FTimer.start(5);
 }
 
-void MessageBoxAnswerer::answer()
+void MessageBoxCatcher::Poll()
 {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box)
-        return;
-    ++FCount;
-    FLastText = box->text();
-    FLastIcon = box->icon();
-    box->button(QMessageBox::Ok)->click();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (!box || !box->isVisible())
+            continue;
+        Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+                         static_cast<int>(box->buttons().size())});
+        box->done(QMessageBox::Ok);
+    }
 }
 
 QRect PixelsOfColor(const QImage& image, const QColor& color)

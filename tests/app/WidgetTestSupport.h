@@ -6,27 +6,29 @@
 #include <QTimer>
 
 #include <stdexcept>
+#include <vector>
 
 class QImage;
 class QRect;
 
-// Answers every modal message box that opens while it lives: records its
-// icon and text and presses its OK button, so that a test can go on.
-class MessageBoxAnswerer : public QObject {
+// Closes every message box that opens, as a user pressing OK would, and
+// remembers what it said.
+class MessageBoxCatcher : public QObject {
 public:
-    MessageBoxAnswerer();
+    struct Box {
+        QString Caption;
+        QString Text;
+        QMessageBox::Icon Icon;
+        QWidget* Parent;
+        int ButtonCount;
+    };
 
-    int count() const { return FCount; }
-    QString lastText() const { return FLastText; }
-    QMessageBox::Icon lastIcon() const { return FLastIcon; }
+    MessageBoxCatcher();
+    std::vector<Box> Boxes;
 
 private:
-    void answer();
-
-    QTimer FPoll;
-    int FCount = 0;
-    QString FLastText;
-    QMessageBox::Icon FLastIcon = QMessageBox::NoIcon;
+    void Poll();
+    QTimer FTimer;
 };
 
 // The control of a window that has this object name (the form's name for
