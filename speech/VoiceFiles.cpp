@@ -30,8 +30,7 @@ QString Path(const QString& name)
 QString NameInPath(const QString& path)
 {
     const qsizetype nameStart = Folder.size() + 1;
-    if (path.size() <= nameStart || path[Folder.size()] != Separator
-        || !path.startsWith(Folder, Qt::CaseInsensitive))
+    if (path.size() <= nameStart || path[Folder.size()] != Separator || !path.startsWith(Folder, Qt::CaseInsensitive))
         return QString();
     const QString name = path.mid(nameStart);
     if (name.contains(Separator) || name.contains(QLatin1Char('/')))

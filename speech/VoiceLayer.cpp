@@ -53,7 +53,7 @@ bool OlderThan(const timespec& time, const timespec& reference)
 bool VoiceLayer::Stamp::operator==(const Stamp& other) const
 {
     return device == other.device && inode == other.inode && SameTime(modified, other.modified)
-        && SameTime(changed, other.changed);
+           && SameTime(changed, other.changed);
 }
 
 bool VoiceLayer::Entry::operator<(const Entry& other) const
@@ -62,7 +62,8 @@ bool VoiceLayer::Entry::operator<(const Entry& other) const
 }
 
 VoiceLayer::VoiceLayer(const QString& folder)
-    : FFolder(folder), FEncodedFolder(QFile::encodeName(folder))
+    : FFolder(folder)
+    , FEncodedFolder(QFile::encodeName(folder))
 {
 }
 
@@ -117,8 +118,8 @@ void VoiceLayer::Refresh(const Stamp& stamp)
     ReadListing(stamp);
     timespec wallClock{};
     ::clock_gettime(CLOCK_REALTIME, &wallClock);
-    FListingTrusted = (OlderThan(stamp.modified, wallClock) && OlderThan(stamp.changed, wallClock))
-        || now - FStampSeen >= TrustAfter;
+    FListingTrusted =
+        (OlderThan(stamp.modified, wallClock) && OlderThan(stamp.changed, wallClock)) || now - FStampSeen >= TrustAfter;
 }
 
 void VoiceLayer::ReadListing(const Stamp& stamp)

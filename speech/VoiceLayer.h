@@ -42,8 +42,8 @@ private:
         bool operator==(const Stamp& other) const;
     };
     struct Entry {
-        std::string folded;  // the key names are compared by
-        std::string name;    // as the folder spells it
+        std::string folded; // the key names are compared by
+        std::string name;   // as the folder spells it
         bool operator<(const Entry& other) const;
     };
 
@@ -61,5 +61,5 @@ private:
     // or (for clocks that disagree) it was read well after the stamp was first seen.
     std::chrono::steady_clock::time_point FStampSeen;
     bool FListingTrusted = false;
-    std::vector<Entry> FEntries;  // sorted
+    std::vector<Entry> FEntries; // sorted
 };

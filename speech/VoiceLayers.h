@@ -22,11 +22,11 @@ public:
 
     // From the environment, as the XDG base directory rules read it.
     static QString UserFolder();
-    static QStringList LayerFolders();  // UserFolder() first, then the system's, each once
+    static QStringList LayerFolders(); // UserFolder() first, then the system's, each once
 
     struct Found {
-        QString path;    // empty when no layer holds the name
-        int layer = -1;  // index into the layer folders
+        QString path;   // empty when no layer holds the name
+        int layer = -1; // index into the layer folders
     };
     Found Find(const QString& name);
 

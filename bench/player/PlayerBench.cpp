@@ -183,7 +183,8 @@ int main()
         }
         LetTheFolderSettle();
         Print("Play, words, a whole set of the user's", Measure(kCalls, [&] { player.Play(wordList); }));
-        Print("Play, chimes (upper-cased), a whole set of the user's", Measure(kCalls, [&] { player.Play(chimeList); }));
+        Print("Play, chimes (upper-cased), a whole set of the user's",
+              Measure(kCalls, [&] { player.Play(chimeList); }));
         // The worst case: the user's folder changed just before every call.
         const QString scratch = userLayer + QStringLiteral("/scratch");
         const auto changeTheFolder = [&] {
@@ -191,9 +192,11 @@ int main()
             QDir().rmdir(scratch);
         };
         Print("Play, words, a whole set of the user's, the folder just changed",
-              Measure(kCalls, [&] { player.Play(wordList); }, changeTheFolder));
+              Measure(
+                  kCalls, [&] { player.Play(wordList); }, changeTheFolder));
         Print("Play, chimes (upper-cased), a whole set, the folder just changed",
-              Measure(kCalls, [&] { player.Play(chimeList); }, changeTheFolder));
+              Measure(
+                  kCalls, [&] { player.Play(chimeList); }, changeTheFolder));
         player.Stop();
     }
     SetSoundService(nullptr);

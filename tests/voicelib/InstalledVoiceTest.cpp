@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kRate = MonitorRecorder::kRate;  // the library's rate too
+constexpr int kRate = MonitorRecorder::kRate; // the library's rate too
 
 std::vector<float> ReadMono(const QString& path)
 {
@@ -75,9 +75,9 @@ Match BestMatch(const std::vector<float>& recording, const std::vector<float>& p
 // One word of the announcement as the recording holds it.
 struct Heard {
     std::string name;
-    double similarity;  // to the file that should play there
-    double lateMs;      // where it starts, against where it would start with no gap before it
-    double installedSimilarity;  // to the installed word, where a recording of the user's should play
+    double similarity;          // to the file that should play there
+    double lateMs;              // where it starts, against where it would start with no gap before it
+    double installedSimilarity; // to the installed word, where a recording of the user's should play
 };
 
 class InstalledVoiceTest : public ::testing::Test {
@@ -97,9 +97,10 @@ protected:
             {"now", "сейчас"}, {"c14", "четырнадцать"}, {"chasov", "часов"}, {"c0", "ноль"}, {"minut", "минут"}};
         for (const auto& [name, text] : words) {
             const QString raw = Words() + QStringLiteral("/raw-%1.wav").arg(QLatin1String(name));
-            ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
-                                        {QStringLiteral("-v"), QStringLiteral("ru"), QStringLiteral("-w"), raw,
-                                         QString::fromUtf8(text)}), 0);
+            ASSERT_EQ(
+                QProcess::execute(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru"),
+                                                                QStringLiteral("-w"), raw, QString::fromUtf8(text)}),
+                0);
             // The library's format: 22050 Hz mono 16-bit, cut to the speech.
             ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
                                         {raw, QStringLiteral("-r"), QString::number(kRate), QStringLiteral("-c"),
@@ -107,7 +108,8 @@ protected:
                                          Word(QLatin1String(name)), QStringLiteral("silence"), QStringLiteral("1"),
                                          QStringLiteral("0.005"), QStringLiteral("-45d"), QStringLiteral("reverse"),
                                          QStringLiteral("silence"), QStringLiteral("1"), QStringLiteral("0.005"),
-                                         QStringLiteral("-45d"), QStringLiteral("reverse")}), 0);
+                                         QStringLiteral("-45d"), QStringLiteral("reverse")}),
+                      0);
         }
     }
     static void TearDownTestSuite() { FShared.reset(); }
@@ -191,7 +193,7 @@ protected:
             pieces.push_back(ReadMono(file));
             whole.insert(whole.end(), pieces.back().begin(), pieces.back().end());
         }
-        const long margin = kRate / 40;  // 25 ms
+        const long margin = kRate / 40; // 25 ms
         const auto [loud, end] = SoundFixtures::LoudSpan(recording);
         EXPECT_GT(end, loud) << "nothing was heard";
         const long guess = long(loud) - long(SoundFixtures::LoudSpan(whole).first);
@@ -212,7 +214,8 @@ protected:
         std::string text;
         for (const Heard& word : heard)
             text += word.name + ": similarity " + std::to_string(word.similarity) + ", late "
-                + std::to_string(word.lateMs) + " ms, like the installed word " + std::to_string(word.installedSimilarity) + "\n";
+                    + std::to_string(word.lateMs) + " ms, like the installed word "
+                    + std::to_string(word.installedSimilarity) + "\n";
         return text;
     }
 
@@ -264,7 +267,8 @@ TEST_F(InstalledVoiceTest, AWholeSetOfTheUsersReplacesEveryInstalledWord)
     QProcess files;
     files.start(Prefix() + QStringLiteral("/lib/horalia/horalia-voicelib"), {QStringLiteral("files")});
     ASSERT_TRUE(files.waitForFinished(30000));
-    for (const QString& name : QString::fromUtf8(files.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    for (const QString& name :
+         QString::fromUtf8(files.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         Copy(Word(QStringLiteral("now")), UserLayer() + QLatin1Char('/') + name);
     std::vector<QString> spoken;
     for (const char* name : kWordsOf1400) {
@@ -284,9 +288,10 @@ TEST_F(InstalledVoiceTest, AWholeSetOfTheUsersReplacesEveryInstalledWord)
 // the rest), and check not warning of it.
 TEST_F(InstalledVoiceTest, AWordInAnotherFormatPlaysAndCheckWarnsOfIt)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {Word(QStringLiteral("now")), QStringLiteral("-r"),
-                                                        QStringLiteral("44100"), QStringLiteral("-c"), QStringLiteral("2"),
-                                                        UserLayer() + QStringLiteral("/now.wav")}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
+                                {Word(QStringLiteral("now")), QStringLiteral("-r"), QStringLiteral("44100"),
+                                 QStringLiteral("-c"), QStringLiteral("2"), UserLayer() + QStringLiteral("/now.wav")}),
+              0);
     const std::vector<float> recording = RecordTheAnnouncementOf1400();
     // Another format may open a stream of its own: each word is looked for
     // on its own, wherever it starts after the one before.
@@ -298,7 +303,8 @@ TEST_F(InstalledVoiceTest, AWordInAnotherFormatPlaysAndCheckWarnsOfIt)
     std::string found;
     for (const std::vector<float>& piece : pieces) {
         const Match match = BestMatch(recording, piece, from, from + kRate / 2);
-        found += std::to_string(match.similarity) + " at " + std::to_string(1000.0 * double(match.at) / kRate) + " ms\n";
+        found +=
+            std::to_string(match.similarity) + " at " + std::to_string(1000.0 * double(match.at) / kRate) + " ms\n";
         EXPECT_GT(match.similarity, 0.85) << found;
         from = match.at + long(piece.size()) - kRate / 100;
     }

@@ -19,12 +19,18 @@
 #include <unistd.h>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
 
-QString L(const char* text) { return QString::fromUtf8(text); }
+QString L(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 void MakeFile(const QString& path, mode_t mode = 0644)
 {
@@ -61,13 +67,13 @@ protected:
 TEST_F(VoiceLayersTest, LocateTakesTheHighestLayerThatHoldsTheWord)
 {
     for (const char* file : {"user/now.wav", "sys1/now.wav", "sys2/now.wav", "sys1/c14.wav", "sys2/c14.wav",
-                             "sys2/chasov.wav", "user/bell3.wav", "user/Minut.wav", "user/minut.wav",
-                             "user/MINUTA.wav", "user/alarm.wav", "user/c0.wav/inside.wav"})
+                             "sys2/chasov.wav", "user/bell3.wav", "user/Minut.wav", "user/minut.wav", "user/MINUTA.wav",
+                             "user/alarm.wav", "user/c0.wav/inside.wav"})
         MakeFile(FRoot.filePath(L(file)));
     VoiceLayers layers(Folders());
     const struct {
         const char* entry;
-        const char* played;  // relative to the root, or the entry itself
+        const char* played; // relative to the root, or the entry itself
     } cases[] = {
         {"voicelib\\now.wav", "user/now.wav"},
         {"voicelib\\c14.wav", "sys1/c14.wav"},
@@ -86,8 +92,8 @@ TEST_F(VoiceLayersTest, LocateTakesTheHighestLayerThatHoldsTheWord)
     };
     for (const auto& c : cases) {
         const QString played = L(c.played);
-        const QString expected = played.contains(QLatin1Char('/')) && !played.startsWith(L("voicelib"))
-            ? FRoot.filePath(played) : played;
+        const QString expected =
+            played.contains(QLatin1Char('/')) && !played.startsWith(L("voicelib")) ? FRoot.filePath(played) : played;
         EXPECT_EQ(layers.Locate(L(c.entry)), expected) << c.entry;
     }
     EXPECT_EQ(layers.Find(L("c14.wav")).layer, 1);
@@ -131,7 +137,7 @@ TEST_F(VoiceLayersTest, AWordAddedLongAfterTheFirstLookIsFound)
     VoiceLayers layers(Folders());
     EXPECT_EQ(layers.Find(L("now.wav")).layer, -1);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    EXPECT_EQ(layers.Find(L("now.wav")).layer, -1);  // read again, now trusted
+    EXPECT_EQ(layers.Find(L("now.wav")).layer, -1); // read again, now trusted
     MakeFile(File("sys2", "now.wav"));
     EXPECT_EQ(layers.Find(L("now.wav")).layer, 2);
 }
@@ -154,7 +160,7 @@ TEST_F(VoiceLayersTest, OnlyRegularFilesInFoldersCount)
     EXPECT_EQ(layers.Find(L("c2.wav")).path, File("sys1", "c2.wav"));
     const std::vector<VoiceLayer::State> states = layers.States();
     EXPECT_EQ(states, (std::vector<VoiceLayer::State>{VoiceLayer::State::Missing, VoiceLayer::State::Listed,
-                                                       VoiceLayer::State::Listed}));
+                                                      VoiceLayer::State::Listed}));
 }
 
 namespace {
@@ -169,7 +175,7 @@ bool AsOrdinaryUser(const std::function<bool()>& check)
     if (child == 0) {
         const gid_t nobody = 65534;
         const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(nobody, nobody, nobody) == 0
-            && ::setresuid(nobody, nobody, nobody) == 0;
+                             && ::setresuid(nobody, nobody, nobody) == 0;
         ::_exit(dropped && check() ? 0 : 1);
     }
     int status = 0;
@@ -193,7 +199,7 @@ TEST_F(VoiceLayersTest, UnreadableFoldersAndFilesAreSkipped)
     EXPECT_TRUE(AsOrdinaryUser([&] {
         VoiceLayers layers(folders);
         return layers.Find(L("now.wav")).path == sysNow && layers.Find(L("c1.wav")).path == sysC1
-            && layers.States().front() == VoiceLayer::State::Unreadable;
+               && layers.States().front() == VoiceLayer::State::Unreadable;
     }));
     ASSERT_EQ(::chmod(QFile::encodeName(Layer("user")).constData(), 0755), 0);
 }
@@ -243,21 +249,28 @@ TEST(VoiceLayersEnvironment, LayerFoldersFollowTheBaseDirectoryRules)
         const char* dataDirs;
         QStringList folders;
     } cases[] = {
-        {nullptr, nullptr,
+        {nullptr,
+         nullptr,
          {L("/home/u/.local/share/horalia/voicelib"), L("/usr/local/share/horalia/voicelib"),
           L("/usr/share/horalia/voicelib")}},
-        {"", "", {L("/home/u/.local/share/horalia/voicelib"), L("/usr/local/share/horalia/voicelib"),
-                  L("/usr/share/horalia/voicelib")}},
-        {"/data/me/", "/opt/share:relative/share::/usr/share/",
+        {"",
+         "",
+         {L("/home/u/.local/share/horalia/voicelib"), L("/usr/local/share/horalia/voicelib"),
+          L("/usr/share/horalia/voicelib")}},
+        {"/data/me/",
+         "/opt/share:relative/share::/usr/share/",
          {L("/data/me/horalia/voicelib"), L("/opt/share/horalia/voicelib"), L("/usr/share/horalia/voicelib")}},
-        {"relative", "/data/me:/usr/share", {L("/home/u/.local/share/horalia/voicelib"),
-                                             L("/data/me/horalia/voicelib"), L("/usr/share/horalia/voicelib")}},
+        {"relative",
+         "/data/me:/usr/share",
+         {L("/home/u/.local/share/horalia/voicelib"), L("/data/me/horalia/voicelib"),
+          L("/usr/share/horalia/voicelib")}},
         {"/usr/share", "/usr/share:/usr/share/", {L("/usr/share/horalia/voicelib")}},
     };
     for (const auto& c : cases) {
-        ScopedEnvironment environment{{"HOME", "/home/u"}, {"XDG_DATA_HOME", c.dataHome}, {"XDG_DATA_DIRS", c.dataDirs}};
-        EXPECT_EQ(VoiceLayers::LayerFolders(), c.folders) << (c.dataHome ? c.dataHome : "(unset)") << " "
-                                                           << (c.dataDirs ? c.dataDirs : "(unset)");
+        ScopedEnvironment environment{
+            {"HOME", "/home/u"}, {"XDG_DATA_HOME", c.dataHome}, {"XDG_DATA_DIRS", c.dataDirs}};
+        EXPECT_EQ(VoiceLayers::LayerFolders(), c.folders)
+            << (c.dataHome ? c.dataHome : "(unset)") << " " << (c.dataDirs ? c.dataDirs : "(unset)");
         EXPECT_EQ(VoiceLayers::UserFolder(), c.folders.first());
     }
 }
@@ -267,9 +280,8 @@ TEST(VoiceLayersEnvironment, LayerFoldersFollowTheBaseDirectoryRules)
 TEST_F(VoiceLayersTest, ThePlayerPlaysTheUsersWordsAndTheInstalledOnesElsewhere)
 {
     for (const char* file : {"program/voicelib/now.wav", "program/voicelib/c14.wav", "program/voicelib/bell3.wav",
-                             "program/alarm.wav", "data/horalia/voicelib/now.wav",
-                             "data/horalia/voicelib/Bell3.wav", "data/horalia/voicelib/y2150.wav",
-                             "data/horalia/voicelib/alarm.wav"})
+                             "program/alarm.wav", "data/horalia/voicelib/now.wav", "data/horalia/voicelib/Bell3.wav",
+                             "data/horalia/voicelib/y2150.wav", "data/horalia/voicelib/alarm.wav"})
         MakeFile(FRoot.filePath(L(file)));
     const QString userLayer = FRoot.filePath(L("data/horalia/voicelib"));
     const QString program = FRoot.filePath(L("program"));
@@ -292,6 +304,5 @@ TEST_F(VoiceLayersTest, ThePlayerPlaysTheUsersWordsAndTheInstalledOnesElsewhere)
     }
     ASSERT_TRUE(QDir::setCurrent(before));
     EXPECT_EQ(paths, (std::vector<QString>{userLayer + L("/now.wav"), L("voicelib/c14.wav"),
-                                           userLayer + L("/Bell3.wav"), userLayer + L("/y2150.wav"),
-                                           L("alarm.wav")}));
+                                           userLayer + L("/Bell3.wav"), userLayer + L("/y2150.wav"), L("alarm.wav")}));
 }

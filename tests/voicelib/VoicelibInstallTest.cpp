@@ -15,7 +15,10 @@
 #include <algorithm>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
@@ -57,8 +60,8 @@ protected:
     QString Layer() const { return FRoot.filePath(QStringLiteral("data/horalia/voicelib")); }
     QSet<QString> LayerFiles() const
     {
-        const QStringList files = QDir(Layer()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                          | QDir::NoDotAndDotDot);
+        const QStringList files =
+            QDir(Layer()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         return QSet<QString>(files.begin(), files.end());
     }
 
@@ -113,16 +116,18 @@ TEST_F(VoicelibInstall, InstallsTheGoodFilesAndListsTheRest)
                            QStringLiteral("now.wav"), QStringLiteral("y2150.wav")}));
     QStringList skipped = Lines(run.out, QStringLiteral("skipped: "));
     // libsndfile's own words for an empty file.
-    const auto empty = std::find_if(skipped.begin(), skipped.end(),
-                                    [](const QString& line) { return line.startsWith(QLatin1String("c6.wav (cannot decode: ")); });
+    const auto empty = std::find_if(skipped.begin(), skipped.end(), [](const QString& line) {
+        return line.startsWith(QLatin1String("c6.wav (cannot decode: "));
+    });
     ASSERT_NE(empty, skipped.end()) << run.out.toStdString();
     skipped.erase(empty);
-    EXPECT_EQ(QSet<QString>(skipped.begin(), skipped.end()),
-              QSet<QString>({QStringLiteral("Now.wav (another spelling of now.wav)"),
-                             QStringLiteral("c5.wav (cannot decode: data cut off after 1956 of 8820 bytes)"),
-                             QStringLiteral("d1.wav (a folder)"), QStringLiteral("hello.wav (not a name the clock asks for)"),
-                             QStringLiteral("minut.wav (not a WAV file but FLAC (Free Lossless Audio Codec))"),
-                             QStringLiteral("notes.txt (not a name the clock asks for)")}))
+    EXPECT_EQ(
+        QSet<QString>(skipped.begin(), skipped.end()),
+        QSet<QString>({QStringLiteral("Now.wav (another spelling of now.wav)"),
+                       QStringLiteral("c5.wav (cannot decode: data cut off after 1956 of 8820 bytes)"),
+                       QStringLiteral("d1.wav (a folder)"), QStringLiteral("hello.wav (not a name the clock asks for)"),
+                       QStringLiteral("minut.wav (not a WAV file but FLAC (Free Lossless Audio Codec))"),
+                       QStringLiteral("notes.txt (not a name the clock asks for)")}))
         << run.out.toStdString();
     EXPECT_EQ(Lines(run.out, QStringLiteral("note: ")),
               QStringList(QStringLiteral("chasov.wav is 44100 Hz, 2 channels, WAV (Microsoft), Signed 16 bit PCM, "
@@ -131,9 +136,9 @@ TEST_F(VoicelibInstall, InstallsTheGoodFilesAndListsTheRest)
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("4 file(s) installed into %1, 7 skipped\n").arg(Layer())))
         << run.out.toStdString();
 
-    EXPECT_EQ(LayerFiles(), QSet<QString>({QStringLiteral("c14.wav"), QStringLiteral("chasov.wav"),
-                                           QStringLiteral("now.wav"), QStringLiteral("y2150.wav"),
-                                           QStringLiteral("m01.wav")}));
+    EXPECT_EQ(LayerFiles(),
+              QSet<QString>({QStringLiteral("c14.wav"), QStringLiteral("chasov.wav"), QStringLiteral("now.wav"),
+                             QStringLiteral("y2150.wav"), QStringLiteral("m01.wav")}));
     const struct {
         const char* installed;
         const char* source;

@@ -208,11 +208,14 @@ TEST_F(LayeredLibrary, CheckNamesTheWordsThatOtherFoldersGive)
     WriteWav(UserLayer() + QStringLiteral("/notes.wav"), 22050, 1, SF_FORMAT_PCM_16);
     const ToolRun run = CheckLayers();
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
-    EXPECT_EQ(Lines(run.out), QStringList({
-        QStringLiteral("now.wav from ") + UserLayer(),
-        QStringLiteral("c5.wav from ") + SystemLayer(),
-        QStringLiteral("%1 with 2 file(s) from the folders above: %2 files, complete, all 22050 Hz, 1 channel, "
-                       "WAV (Microsoft), Signed 16 bit PCM").arg(Folder()).arg(ExpectedNames().size())}));
+    EXPECT_EQ(
+        Lines(run.out),
+        QStringList(
+            {QStringLiteral("now.wav from ") + UserLayer(), QStringLiteral("c5.wav from ") + SystemLayer(),
+             QStringLiteral("%1 with 2 file(s) from the folders above: %2 files, complete, all 22050 Hz, 1 channel, "
+                            "WAV (Microsoft), Signed 16 bit PCM")
+                 .arg(Folder())
+                 .arg(ExpectedNames().size())}));
 }
 
 // Catches a word of the user's in another format passing (the announcement

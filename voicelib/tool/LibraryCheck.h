@@ -11,9 +11,9 @@ class VoiceLayers;
 class LibraryCheck {
 public:
     struct Result {
-        QStringList problems;  // one line each: unreadable folder, missing, undecodable, other format
-        QStringList origins;   // "name from folder" for each file that a layer above the last gives
-        QString format;        // the majority format, described; empty if no file decodes
+        QStringList problems; // one line each: unreadable folder, missing, undecodable, other format
+        QStringList origins;  // "name from folder" for each file that a layer above the last gives
+        QString format;       // the majority format, described; empty if no file decodes
         int checked = 0;
         bool ok() const { return problems.isEmpty(); }
     };

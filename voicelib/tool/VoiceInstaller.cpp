@@ -22,8 +22,8 @@
 namespace {
 
 struct Candidate {
-    QString name;    // as the library spells it
-    QString source;  // the file in the user's folder
+    QString name;   // as the library spells it
+    QString source; // the file in the user's folder
     SampleFormat format;
 };
 
@@ -83,8 +83,8 @@ QString FormatNote(const Candidate& candidate, VoiceLayers& installed)
 {
     const QString installedFile = installed.Find(candidate.name).path;
     QString error;
-    const std::optional<SampleFormat> theirs = installedFile.isEmpty()
-        ? std::nullopt : SampleFormat::Decode(installedFile, error);
+    const std::optional<SampleFormat> theirs =
+        installedFile.isEmpty() ? std::nullopt : SampleFormat::Decode(installedFile, error);
     if (!theirs || *theirs == candidate.format)
         return QString();
     return QStringLiteral("%1 is %2, the installed one %3: it plays with a short break around it")
@@ -98,9 +98,9 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
 {
     Outcome outcome;
     // Sorted, so that of two spellings of one name the same one always wins.
-    const QFileInfoList entries = QDir(source).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    QMap<QString, std::vector<Candidate>> spellings;  // by the library's name
+    const QFileInfoList entries =
+        QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QMap<QString, std::vector<Candidate>> spellings; // by the library's name
     for (const QFileInfo& entry : entries) {
         const QString file = entry.fileName();
         QString error;
@@ -161,13 +161,15 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
         QTemporaryFile& file = *staged[index++];
         const QString target = layer + QLatin1Char('/') + candidate.name;
         if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-            outcome.error = QStringLiteral("cannot put %1 in place: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+            outcome.error =
+                QStringLiteral("cannot put %1 in place: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
             break;
         }
         file.setAutoRemove(false);
         const QString spelling = QFileInfo(candidate.source).fileName();
         outcome.installed << candidate.name
-                + (spelling != candidate.name ? QStringLiteral(" (from %1)").arg(spelling) : QString());
+                                 + (spelling != candidate.name ? QStringLiteral(" (from %1)").arg(spelling)
+                                                               : QString());
         const QString note = FormatNote(candidate, installed);
         if (!note.isEmpty())
             outcome.notes << note;

@@ -11,10 +11,10 @@
 class VoiceInstaller {
 public:
     struct Outcome {
-        QStringList installed;  // the library's names, with the file's own spelling when it differs
-        QStringList skipped;    // "file (reason)"
-        QStringList notes;      // files installed in another format than the installed words
-        QString error;          // why nothing was installed, if the copy itself failed
+        QStringList installed; // the library's names, with the file's own spelling when it differs
+        QStringList skipped;   // "file (reason)"
+        QStringList notes;     // files installed in another format than the installed words
+        QString error;         // why nothing was installed, if the copy itself failed
     };
 
     // installedLibrary: the library beside the executable, whose formats the

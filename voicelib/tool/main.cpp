@@ -21,23 +21,22 @@
 
 namespace {
 
-const char Usage[] =
-    "usage: horalia-voicelib files\n"
-    "       horalia-voicelib check [DIR]\n"
-    "       horalia-voicelib install DIR\n"
-    "       horalia-voicelib uninstall [--yes]\n"
-    "       horalia-voicelib phrase MOMENT TOKEN...\n"
-    "\n"
-    "files      prints every file name the program asks for in the voice library\n"
-    "check      checks the library as the clock plays it (your own recordings in\n"
-    "           $XDG_DATA_HOME/horalia/voicelib, then $XDG_DATA_DIRS/horalia/voicelib,\n"
-    "           over the voicelib folder beside this program), or only DIR: every\n"
-    "           file present, decodable and in one sample format; exit 0 only then\n"
-    "install    copies the WAV files of DIR whose names the clock asks for into\n"
-    "           your own folder; files that do not decode are skipped\n"
-    "uninstall  removes your own folder after asking (--yes: without asking)\n"
-    "phrase     prints the Playlist for MOMENT (dd.mm.yyyy hh:nn:ss) and the tokens\n"
-    "           TODAY NOW YEAR MONTH DAY WEEKDAY HOUR MINUTE or file paths\n";
+const char Usage[] = "usage: horalia-voicelib files\n"
+                     "       horalia-voicelib check [DIR]\n"
+                     "       horalia-voicelib install DIR\n"
+                     "       horalia-voicelib uninstall [--yes]\n"
+                     "       horalia-voicelib phrase MOMENT TOKEN...\n"
+                     "\n"
+                     "files      prints every file name the program asks for in the voice library\n"
+                     "check      checks the library as the clock plays it (your own recordings in\n"
+                     "           $XDG_DATA_HOME/horalia/voicelib, then $XDG_DATA_DIRS/horalia/voicelib,\n"
+                     "           over the voicelib folder beside this program), or only DIR: every\n"
+                     "           file present, decodable and in one sample format; exit 0 only then\n"
+                     "install    copies the WAV files of DIR whose names the clock asks for into\n"
+                     "           your own folder; files that do not decode are skipped\n"
+                     "uninstall  removes your own folder after asking (--yes: without asking)\n"
+                     "phrase     prints the Playlist for MOMENT (dd.mm.yyyy hh:nn:ss) and the tokens\n"
+                     "           TODAY NOW YEAR MONTH DAY WEEKDAY HOUR MINUTE or file paths\n";
 
 void PrintLine(FILE* stream, const QString& text)
 {
@@ -76,19 +75,20 @@ int Check(const QStringList& folders)
         PrintLine(stdout, origin);
     for (const QString& problem : result.problems)
         PrintLine(stdout, problem);
-    const QString what = result.origins.isEmpty()
-        ? library
-        : QStringLiteral("%1 with %2 file(s) from the folders above").arg(library).arg(result.origins.size());
+    const QString what =
+        result.origins.isEmpty()
+            ? library
+            : QStringLiteral("%1 with %2 file(s) from the folders above").arg(library).arg(result.origins.size());
     if (result.ok()) {
-        PrintLine(stdout, QStringLiteral("%1: %2 files, complete, all %3").arg(what).arg(result.checked).arg(result.format));
+        PrintLine(stdout,
+                  QStringLiteral("%1: %2 files, complete, all %3").arg(what).arg(result.checked).arg(result.format));
         return 0;
     }
     PrintLine(stderr, QStringLiteral("%1: %2 problem(s) in %3 files%4")
                           .arg(what)
                           .arg(result.problems.size())
                           .arg(result.checked)
-                          .arg(result.format.isEmpty() ? QString()
-                                                       : QStringLiteral("; most are ") + result.format));
+                          .arg(result.format.isEmpty() ? QString() : QStringLiteral("; most are ") + result.format));
     return 1;
 }
 
@@ -111,7 +111,9 @@ int Install(const QString& source)
         return 1;
     }
     PrintLine(stdout, QStringLiteral("%1 file(s) installed into %2, %3 skipped")
-                          .arg(outcome.installed.size()).arg(layer).arg(outcome.skipped.size()));
+                          .arg(outcome.installed.size())
+                          .arg(layer)
+                          .arg(outcome.skipped.size()));
     return outcome.skipped.isEmpty() && !outcome.installed.isEmpty() ? 0 : 1;
 }
 
@@ -136,8 +138,9 @@ int Uninstall(bool askFirst)
     }
     // A link to a folder of the user's own: the link goes, the recordings stay.
     if (info.isSymLink()) {
-        if (askFirst && !Confirmed(QStringLiteral("Remove the link %1 (to %2; the files there stay)?")
-                                       .arg(layer, info.symLinkTarget()))) {
+        if (askFirst
+            && !Confirmed(
+                QStringLiteral("Remove the link %1 (to %2; the files there stay)?").arg(layer, info.symLinkTarget()))) {
             PrintLine(stdout, QStringLiteral("nothing removed"));
             return 1;
         }
