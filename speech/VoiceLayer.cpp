@@ -96,11 +96,14 @@ VoiceLayer::State VoiceLayer::Look()
     return FState;
 }
 
-bool VoiceLayer::StatFolder(Stamp& stamp) const
+bool VoiceLayer::StatFolder(Stamp& stamp)
 {
     struct stat info;
-    if (::stat(FEncodedFolder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(FEncodedFolder.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        FState = State::Missing;
+        FEntries.clear();
         return false;
+    }
     stamp = {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
     return true;
 }

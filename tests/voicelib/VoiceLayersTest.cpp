@@ -120,6 +120,7 @@ TEST_F(VoiceLayersTest, ChangesToTheFoldersAreSeenAtTheNextLookup)
 
     ASSERT_TRUE(QDir(Layer("user")).removeRecursively());
     EXPECT_EQ(layers.Find(L("now.wav")).layer, 1);
+    EXPECT_EQ(layers.States().front(), VoiceLayer::State::Missing);
     MakeFile(File("user", "now.wav"));
     EXPECT_EQ(layers.Find(L("now.wav")).layer, 0);
 

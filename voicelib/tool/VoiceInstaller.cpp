@@ -156,6 +156,7 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
     }
 
     VoiceLayers installed({installedLibrary});
+    QStringList names;
     int index = 0;
     for (const Candidate& candidate : candidates) {
         QTemporaryFile& file = *staged[index++];
@@ -166,6 +167,7 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
             break;
         }
         file.setAutoRemove(false);
+        names << candidate.name;
         const QString spelling = QFileInfo(candidate.source).fileName();
         outcome.installed << candidate.name
                                  + (spelling != candidate.name ? QStringLiteral(" (from %1)").arg(spelling)
@@ -175,9 +177,6 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
             outcome.notes << note;
     }
     SyncFolder(layer);
-    QStringList names;
-    for (const Candidate& candidate : candidates)
-        names << candidate.name;
     RemoveOtherSpellings(layer, names);
     return outcome;
 }
