@@ -10,6 +10,7 @@
 #include "Dtunit.h"
 #include "EventMenuImages.h"
 #include "Exception.h"
+#include "ExitQuestion.h"
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -69,7 +71,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
 
     FLastAlarm = 0.0;
     try {
-        FUi->chkAutostart->setChecked(AutostartEntry().exists());
+        FUi->chkAutostart->setChecked(AutostartEntry().isEnabled());
     } catch (const Exception&) {
         // Start-up goes on with the box as it is.
     }
@@ -153,6 +155,11 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     // The window stays unless FormClose lets it go: a save that fails on the
     // way out leaves everything as it was.
     event->ignore();
+    // A request that comes while a box of the last one waits for its answer
+    // (a signal, the window manager) has that answer to wait for too.
+    if (FClosing)
+        return;
+    const QScopedValueRollback<bool> closing(FClosing, true);
     bool closes = false;
     Application::runHandler([&] {
         TCloseAction action = caHide;
@@ -172,12 +179,30 @@ void TfrmMain::FormClose(TCloseAction& Action)
         if (!FTray.isActive()) {
             Action = caNone;
             FTray.hideIntoTray();
+            return;
         }
+        // Hidden, the window is closed only from outside: the session ends,
+        // or "Close" on the task bar entry of the window minimised in the
+        // tray's place. Nothing may be lost: it is the exit command.
+        FExiting = true;
+    }
+    if (!SaveSettingsOnExit()) {
+        Action = caNone;
         return;
     }
-    SaveSettings();
     EventList::FreeEvents(*FUi->lstEvents);
     FPlayer.reset();
+}
+
+bool TfrmMain::SaveSettingsOnExit()
+{
+    try {
+        SaveSettings();
+        return true;
+    } catch (const Exception& error) {
+        Application::showException(error.message());
+        return ConfirmExitWithoutSaving(this);
+    }
 }
 
 void TfrmMain::changeEvent(QEvent* event)

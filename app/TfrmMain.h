@@ -105,6 +105,8 @@ protected:
 
 private:
     void ConnectHandlers();
+    // False when the save failed and the user chose to stay.
+    bool SaveSettingsOnExit();
     void BindEditor(bool bound);
     QComboBox* Slot(int number) const;
 
@@ -122,6 +124,7 @@ private:
     // The form's controls; the tests reach them by their object names.
     const std::unique_ptr<Ui::TfrmMain> FUi;
     bool FExiting = false;
+    bool FClosing = false;
     std::unique_ptr<CPlayer> FPlayer;
     TDateTime FLastAlarm = 0.0;
     SEVENT* FCurEvent = nullptr;

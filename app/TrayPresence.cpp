@@ -5,6 +5,8 @@
 TrayPresence::TrayPresence(QWidget& window)
     : FWindow(window)
 {
+    QObject::connect(&FWatcher, &NotificationAreaWatcher::availabilityChanged, &FWindow,
+                     [this](bool available) { trayAvailabilityChanged(available); });
 }
 
 void TrayPresence::showWindow()
@@ -17,13 +19,27 @@ void TrayPresence::showWindow()
 void TrayPresence::hideIntoTray()
 {
     FActive = true;
-    FHiddenInTray = TrayIcon::isAvailable();
-    if (FHiddenInTray) {
-        FWindow.hide();
+    placeWindow(FWatcher.isAvailable());
+}
+
+// The way back is always there first: the icon before the window goes, the
+// task bar entry before the icon goes.
+void TrayPresence::placeWindow(bool trayAvailable)
+{
+    FHiddenInTray = trayAvailable;
+    if (trayAvailable) {
         FIcon.setActive(true);
+        FWindow.hide();
     } else {
         FWindow.showMinimized();
+        FIcon.setActive(false);
     }
+}
+
+void TrayPresence::trayAvailabilityChanged(bool available)
+{
+    if (FActive && available != FHiddenInTray)
+        placeWindow(available);
 }
 
 void TrayPresence::restore()

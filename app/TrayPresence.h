@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NotificationAreaWatcher.h"
 #include "TrayIcon.h"
 
 #include <Qt>
@@ -9,7 +10,9 @@ class QWidget;
 // Where the program shows itself: its window, or the icon in the tray. Where
 // the desktop has no notification area, the window is minimised to the task
 // bar instead of hidden, so that the user can always get it back; restoring
-// it from there counts as restoring it from the tray.
+// it from there counts as restoring it from the tray. The desktop may gain
+// its notification area after the program has started, or lose it and gain
+// it again (a panel restart): the window follows it.
 class TrayPresence {
 public:
     explicit TrayPresence(QWidget& window);
@@ -27,11 +30,18 @@ public:
     // while it stands for the tray: the user restored it from the task bar.
     bool isRestoreFromTaskBar(Qt::WindowStates oldState) const;
 
+    // A notification area appeared or went away: the window in the tray
+    // moves into it (hidden) or out to the task bar (minimised).
+    void trayAvailabilityChanged(bool available);
+
 private:
+    void placeWindow(bool trayAvailable);
+
     QWidget& FWindow;
     TrayIcon FIcon;
+    NotificationAreaWatcher FWatcher;
     bool FActive = false;
-    // Whether the icon was shown at the last hiding; a desktop can gain or
-    // lose its notification area while the program runs.
+    // Whether the window is hidden behind the icon rather than standing
+    // minimised on the task bar.
     bool FHiddenInTray = false;
 };

@@ -5,15 +5,23 @@
 #include "WindowPlacement.h"
 
 #include <QPushButton>
+#include <QWindow>
 
 TfrmEvent* frmEvent = nullptr;
 
+// A normal window, not a tool window: X11 ties every tool window to another
+// (WM_TRANSIENT_FOR), and a desktop then hides it while that one is
+// minimised, or restores that one with it.
 TfrmEvent::TfrmEvent(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , FUi(std::make_unique<Ui::TfrmEvent>())
 {
     FUi->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // The owner frees the popup; the window does not hang from the owner's,
+    // which a Wayland desktop would otherwise take as its parent.
+    winId();
+    windowHandle()->setTransientParent(nullptr);
     setFixedSize(size());
     // Centred on the desktop, so that every popup opens at the same place.
     CenterOnScreen(*this);
@@ -41,5 +49,6 @@ TfrmEvent* ShowEventPopup(QWidget* owner, const QString& text)
     frmEvent = new TfrmEvent(owner);
     frmEvent->SetText(text);
     frmEvent->setVisible(true);
+    frmEvent->raise();
     return frmEvent;
 }

@@ -30,5 +30,7 @@ private:
 extern TfrmEvent* frmEvent;
 
 // Opens a new popup owned by owner with the text and returns at once: every
-// reminder and every alarm gets a window of its own, the newest on top.
+// reminder and every alarm gets a window of its own, the newest on top. It is
+// a top-level window of its own: showing it leaves the owner where it is,
+// minimised or hidden.
 TfrmEvent* ShowEventPopup(QWidget* owner, const QString& text);

@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Exception.h"
+#include "TerminationRequests.h"
 #include "TfrmMain.h"
 
 int main(int argc, char** argv)
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     try {
         frmMain = new TfrmMain;
+        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
         application.exec();
     } catch (const Exception& error) {
         Application::showException(error.message());

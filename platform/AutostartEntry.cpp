@@ -34,6 +34,30 @@ QString EscapeStringValue(const QString& text)
     return result;
 }
 
+// A boolean key of the main group as GLib reads it: "true" or "1", "false"
+// or "0", blanks around the "=" ignored, the last one wins.
+bool MainGroupFlag(const QByteArray& entry, const QByteArray& key, bool defaultValue)
+{
+    bool value = defaultValue;
+    bool inMainGroup = false;
+    for (const QByteArray& rawLine : entry.split('\n')) {
+        const QByteArray line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!inMainGroup || equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        const QByteArray text = line.mid(equals + 1).trimmed();
+        if (text == "true" || text == "1")
+            value = true;
+        else if (text == "false" || text == "0")
+            value = false;
+    }
+    return value;
+}
+
 } // namespace
 
 AutostartEntry::AutostartEntry()
@@ -55,9 +79,16 @@ QString AutostartEntry::DefaultPath()
     return configHome + QStringLiteral("/autostart/") + EntryName + QStringLiteral(".desktop");
 }
 
-bool AutostartEntry::exists() const
+bool AutostartEntry::isEnabled() const
 {
-    return QFileInfo::exists(FFilePath);
+    QFile file(FFilePath);
+    if (!file.exists())
+        return false;
+    // An entry that cannot be read counts by its presence, as before.
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray entry = file.readAll();
+    return !MainGroupFlag(entry, "Hidden", false) && MainGroupFlag(entry, "X-GNOME-Autostart-enabled", true);
 }
 
 QString AutostartEntry::ExecValue(const QString& executablePath)

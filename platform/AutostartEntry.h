@@ -4,7 +4,8 @@
 
 // The current user's log-on start entry, the XDG autostart file
 // $XDG_CONFIG_HOME/autostart/Horalia.desktop (default ~/.config/autostart).
-// Its presence is the setting; its Exec line starts the given executable.
+// Its presence is the setting, unless the desktop has marked it disabled;
+// its Exec line starts the given executable.
 class AutostartEntry {
 public:
     AutostartEntry();                              // the current user's entry
@@ -13,7 +14,10 @@ public:
     static QString DefaultPath();
 
     const QString& FilePath() const { return FFilePath; }
-    bool exists() const;
+    // Present, and not marked disabled ("Hidden=true", or
+    // "X-GNOME-Autostart-enabled=false", as desktops' session settings
+    // switch an entry off without deleting it).
+    bool isEnabled() const;
 
     // Writes the entry atomically, creating its folder; raises ERegistryError
     // "Failed to set data for 'Horalia'" when it cannot.

@@ -13,6 +13,19 @@ namespace {
 
 const QByteArray Utf8Mark("\xEF\xBB\xBF");
 
+// With the byte-order mark the file is UTF-8. Without it, it is Windows-1251
+// as the program writes it, unless the whole file is valid UTF-8: what an
+// editor on Linux writes. Russian text in Windows-1251 is practically never
+// valid UTF-8, and text in ASCII alone reads the same either way.
+QString DecodeFile(const QByteArray& bytes)
+{
+    if (bytes.startsWith(Utf8Mark))
+        return QString::fromUtf8(bytes.mid(Utf8Mark.size()));
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return TextCodec::FromCp1251(bytes);
+}
+
 bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -117,10 +130,7 @@ TMemIniFile::TMemIniFile(const QString& fileName)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));
-    if (bytes.startsWith(Utf8Mark))
-        Parse(QString::fromUtf8(bytes.mid(Utf8Mark.size())));
-    else
-        Parse(TextCodec::FromCp1251(bytes));
+    Parse(DecodeFile(bytes));
 }
 
 void TMemIniFile::Parse(const QString& fileText)
@@ -260,8 +270,13 @@ QByteArray TMemIniFile::ToBytes() const
             text += line.Text + lineEnd;
         text += lineEnd;
     }
-    if (TextCodec::FitsCp1251(text))
-        return TextCodec::ToCp1251(text);
+    if (TextCodec::FitsCp1251(text)) {
+        const QByteArray cp1251 = TextCodec::ToCp1251(text);
+        // The rare Windows-1251 bytes that are also valid UTF-8 would come
+        // back as other text; the mark keeps them.
+        if (DecodeFile(cp1251) == text)
+            return cp1251;
+    }
     return Utf8Mark + text.toUtf8();
 }
 

@@ -13,9 +13,11 @@
 // section are dropped. Section and entry names compare without regard to
 // case. A section counts as present only while it holds a line.
 //
-// The file is Windows-1251 with CR LF; a file that starts with the UTF-8
-// byte-order mark is read as UTF-8, and a copy holding text Windows-1251
-// cannot represent is written that way.
+// The file is Windows-1251 with CR LF. A file that starts with the UTF-8
+// byte-order mark, or is valid UTF-8 throughout (written by hand on Linux),
+// is read as UTF-8. A copy holding text that Windows-1251 cannot represent,
+// or whose Windows-1251 bytes would read back as UTF-8, is written as UTF-8
+// with the mark.
 class TMemIniFile {
 public:
     // A missing file gives an empty copy; a file that exists but cannot be

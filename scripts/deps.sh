@@ -7,13 +7,13 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libsndfile1-dev libpulse-dev
+  libsndfile1-dev libpulse-dev libxcb1-dev
   festival festvox-ru espeak-ng sox librsvg2-bin
   pulseaudio pulseaudio-utils fonts-dejavu-core
 )
 test_packages=(
   googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  xvfb xauth openbox x11-utils xdotool imagemagick trayer
+  xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
 )
 

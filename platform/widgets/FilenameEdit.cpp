@@ -1,5 +1,7 @@
 #include "FilenameEdit.h"
 
+#include "Application.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -8,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -81,11 +84,30 @@ std::unique_ptr<QFileDialog> FilenameEdit::createDialog()
     return dialog;
 }
 
+QString FilenameEdit::separatorRefusal(const QString& file)
+{
+    return QStringLiteral("Путь к звуковому файлу не должен содержать знак «|»:\n%1\n"
+                          "Переименуйте файл или папку и выберите файл снова.")
+        .arg(file);
+}
+
+bool FilenameEdit::takeChosenFile(const QString& file)
+{
+    if (!file.contains(QLatin1Char('|'))) {
+        setText(file);
+        return true;
+    }
+    // After the dialog or the drop has finished: a drag source waits for the
+    // drop's answer, not for the user to read a message.
+    QTimer::singleShot(0, this, [file] { Application::showException(separatorRefusal(file)); });
+    return false;
+}
+
 void FilenameEdit::browse()
 {
     const auto dialog = createDialog();
     if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        setText(dialog->selectedFiles().constFirst());
+        takeChosenFile(dialog->selectedFiles().constFirst());
 }
 
 void FilenameEdit::dragEnterEvent(QDragEnterEvent* event)
@@ -97,8 +119,6 @@ void FilenameEdit::dragEnterEvent(QDragEnterEvent* event)
 void FilenameEdit::dropEvent(QDropEvent* event)
 {
     const QString file = firstLocalFile(event->mimeData());
-    if (file.isEmpty())
-        return;
-    setText(file);
-    event->acceptProposedAction();
+    if (!file.isEmpty() && takeChosenFile(file))
+        event->acceptProposedAction();
 }

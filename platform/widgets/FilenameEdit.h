@@ -32,6 +32,9 @@ public:
 
     static QString dialogTitle();
     static QString dialogFilter();
+    // Why a chosen or dropped file whose path holds "|" is refused: the
+    // program's playlists separate files with it, so it could never play.
+    static QString separatorRefusal(const QString& file);
 
 public slots:
     void browse();
@@ -41,6 +44,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Sets the text, or refuses the file in the standard error box.
+    bool takeChosenFile(const QString& file);
+
     QString FInitialDir;
     QLineEdit* FEdit;
     QToolButton* FBrowse;

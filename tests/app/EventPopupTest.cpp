@@ -7,13 +7,15 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
 
 // Catches popups that reuse one window, open elsewhere than the desktop's
-// centre, lose their text, or are kept (not released) once "OK" or the close
-// box has hidden them.
+// centre, lose their text, hang from the owner's window (a desktop hides
+// them with it), or are kept (not released) once "OK" or the close box has
+// hidden them.
 TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
 {
     QPointer<TfrmEvent> first;
@@ -32,7 +34,9 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
         EXPECT_EQ(second->windowTitle(), QStringLiteral("Событие Horalia"));
         EXPECT_EQ(second->size(), QSize(375, 99));
         EXPECT_EQ(second->minimumSize(), second->maximumSize());
-        EXPECT_EQ(second->windowType(), Qt::Tool);
+        EXPECT_EQ(second->windowType(), Qt::Window);
+        EXPECT_EQ(second->windowHandle()->transientParent(), nullptr);
+        EXPECT_EQ(second->parentWidget(), &owner) << "the owner frees it";
         EXPECT_EQ(first->pos(), second->pos());
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 1);

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include "WidgetTestSupport.h"
 
 namespace {
 
@@ -112,4 +115,39 @@ TEST_F(FilenameEditTest, BrowsingSetsTheTextAndLeavesTheCurrentDirectory)
     edit.browse();
     EXPECT_EQ(QFileInfo(edit.text()).canonicalFilePath(), QFileInfo(FSound).canonicalFilePath());
     EXPECT_EQ(QDir::currentPath(), FFolder.path());
+}
+
+// Catches a file whose path holds the playlist separator "|" being taken in
+// silently (it would be split and never play) or refused without a word.
+TEST_F(FilenameEditTest, AFileWithTheSeparatorInItsPathIsRefusedWithAMessage)
+{
+    QDir(FFolder.path()).mkpath(QStringLiteral("a|b"));
+    const QString piped = FFolder.filePath(QStringLiteral("a|b/bell.wav"));
+    QFile(piped).open(QIODevice::WriteOnly);
+    MessageBoxCatcher boxes;
+    FilenameEdit edit;
+    edit.setText(QStringLiteral("old.wav"));
+
+    EXPECT_FALSE(Drop(edit, {QUrl::fromLocalFile(piped)}));
+    EXPECT_EQ(edit.text(), QStringLiteral("old.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() == 1; }));
+    EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.Boxes[0].Text, FilenameEdit::separatorRefusal(piped));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("«|»")));
+
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, &edit, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (name) {
+            name->setText(piped);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    answer.start(20);
+    edit.browse();
+    answer.stop();
+    EXPECT_EQ(edit.text(), QStringLiteral("old.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Boxes.size() == 2; }));
+    EXPECT_EQ(QFileInfo(boxes.Boxes[1].Text.section('\n', 1, 1)).canonicalFilePath(), QFileInfo(piped).canonicalFilePath());
 }

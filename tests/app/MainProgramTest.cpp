@@ -7,15 +7,21 @@
 #include <sndfile.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
+
+#include <csignal>
 
 namespace {
 
@@ -62,6 +68,17 @@ protected:
         ASSERT_TRUE(FProcess.waitForStarted());
     }
 
+    // libfaketime's clock for the program, from the given start ("@2026-12-19 10:00:00", optionally " x100").
+    static QProcessEnvironment FakeClock(const QString& start)
+    {
+        QProcessEnvironment clock;
+        clock.insert(QStringLiteral("LD_PRELOAD"), qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY"));
+        clock.insert(QStringLiteral("FAKETIME"), start);
+        // The sanitizers' runtime would otherwise refuse a library loaded before it.
+        clock.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
+        return clock;
+    }
+
     static QString Run(const QString& program, const QStringList& arguments)
     {
         QProcess process;
@@ -103,12 +120,7 @@ TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
 
     MonitorRecorder recorder(sink.toStdString());
     ASSERT_TRUE(recorder.waitUntilRecording());
-    QProcessEnvironment fast;
-    fast.insert(QStringLiteral("LD_PRELOAD"), faketime);
-    fast.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-19 10:00:00 x100"));
-    // The sanitizers' runtime would otherwise refuse a library loaded before it.
-    fast.insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
-    Launch(QStringLiteral("offscreen"), fast);
+    Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
     QThread::msleep(4000);
     const std::vector<float> samples = recorder.stop();
 
@@ -116,6 +128,25 @@ TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
     EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
     EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+}
+
+// How most sessions end the programs still running at log-out: the settings
+// are saved as by the exit command, and the program ends normally.
+TEST_F(MainProgramTest, TermAndHangUpSaveAndEnd)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        WriteIni("[settings]\r\nstate=0\r\n");
+        Launch(QStringLiteral("offscreen"));
+        // Past start-up: the program must be in its event loop to take the signal.
+        QThread::msleep(1500);
+        ::kill(FProcess.processId(), signal);
+        ASSERT_TRUE(FProcess.waitForFinished(10000)) << "signal " << signal;
+        EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(FProcess.exitCode(), 0);
+        const TMemIniFile saved(IniPath());
+        EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0")) << "signal " << signal;
+        EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
+    }
 }
 
 // On a real display, driven as a user drives it.
@@ -146,12 +177,53 @@ protected:
         return Run(QStringLiteral("xwininfo"), {"-id", window}).contains(state);
     }
 
-    // The first visible window of the program whose title matches.
-    QString WaitForWindow(const QString& title)
+    // The first visible window of the program whose title matches (case
+    // matters, unlike to xdotool: Qt's hidden leader window is "horalia");
+    // with visible false, also one that is minimised or hidden.
+    QString WaitForWindow(const QString& title, bool visible = true)
     {
-        return Run(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--pid",
-                                               QString::number(FProcess.processId()), "--name", title})
-            .section('\n', 0, 0);
+        QStringList arguments{"search", "--all", "--pid", QString::number(FProcess.processId()), "--name", title};
+        if (visible)
+            arguments.insert(2, "--onlyvisible");
+        const QRegularExpression pattern(title);
+        QString found;
+        WaitUntil([&] {
+            for (const QString& window : Run(QStringLiteral("xdotool"), arguments).split('\n', Qt::SkipEmptyParts)) {
+                if (pattern.match(Run(QStringLiteral("xdotool"), {"getwindowname", window})).hasMatch()) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    static bool IsIconic(const QString& window)
+    {
+        return Run(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}).contains("Iconic");
+    }
+
+    // Hidden: neither shown nor minimised to a task bar.
+    static bool IsHidden(const QString& window)
+    {
+        return MapStateIs(window, "IsUnMapped") && !IsIconic(window);
+    }
+
+    // The program's windows that are on the screen: with the main window
+    // hidden, the icon docked in a notification area.
+    QString VisibleWindows() const
+    {
+        return Run(QStringLiteral("xdotool"),
+                   {"search", "--all", "--onlyvisible", "--pid", QString::number(FProcess.processId()), "--name", ""});
+    }
+
+    // A notification area along the bottom left corner of the screen.
+    static void StartTray(QProcess& tray)
+    {
+        tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
+                                              "200", "--heighttype", "pixel", "--height", "24"});
+        ASSERT_TRUE(tray.waitForStarted());
     }
 };
 
@@ -191,9 +263,7 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     const int screenHeight = screen.section(' ', 1, 1).toInt();
     ASSERT_GT(screenHeight, 0);
     QProcess tray;
-    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
-                                          "200", "--heighttype", "pixel", "--height", "24"});
-    ASSERT_TRUE(tray.waitForStarted());
+    StartTray(tray);
     QThread::msleep(500);
 
     Launch(QStringLiteral("xcb"));
@@ -210,7 +280,7 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     EXPECT_EQ(TMemIniFile(IniPath()).ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
     ASSERT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsUnMapped"); }));
     // Hidden, not merely minimised to a task bar.
-    EXPECT_FALSE(Run(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}).contains("Iconic"));
+    EXPECT_FALSE(IsIconic(window));
 
     Run(QStringLiteral("xdotool"), {"mousemove", "12", QString::number(screenHeight - 12), "click", "--repeat", "2",
                                     "--delay", "80", "1"});
@@ -218,4 +288,130 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
 
     tray.terminate();
     tray.waitForFinished();
+}
+
+// A panel that starts after the program (autostart races it), and a panel
+// restart: the window in the tray follows the notification area without the
+// user doing anything, and is never left without a way back.
+TEST_F(MainProgramOnDisplayTest, TheWindowFollowsANotificationAreaThatComesLateGoesAndComesBack)
+{
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
+    QThread::msleep(2000);
+
+    QProcess tray;
+    QElapsedTimer since;
+    for (const char* round : {"a tray that comes late", "a tray that comes back"}) {
+        StartTray(tray);
+        since.start();
+        EXPECT_TRUE(WaitUntil([&] { return IsHidden(window) && !VisibleWindows().isEmpty(); })) << round;
+        std::printf("%s: window hidden and icon docked after %lld ms\n", round, since.elapsed());
+
+        tray.terminate();
+        ASSERT_TRUE(tray.waitForFinished());
+        since.start();
+        EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << round << ": back on the task bar";
+        std::printf("%s, then gone: minimised after %lld ms\n", round, since.elapsed());
+    }
+    // Restored from the task bar, it is the shown window again.
+    Run(QStringLiteral("xdotool"), {"windowactivate", window});
+    EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
+}
+
+// The same with a StatusNotifierItem tray (KDE Plasma, GNOME's AppIndicator):
+// the icon registers with the watcher on the session bus, and a watcher
+// that goes away (a panel restart) puts the window back on the task bar.
+TEST_F(MainProgramOnDisplayTest, TheWindowFollowsAStatusNotifierTrayThatGoesAndComesBack)
+{
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    QProcessEnvironment session;
+    session.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
+
+    QProcess watcher;
+    QString registrations;
+    const auto startWatcher = [&] {
+        watcher.setProcessEnvironment(session);
+        watcher.start(qEnvironmentVariable("HORALIA_STATUS_NOTIFIER_WATCHER"), {});
+        ASSERT_TRUE(watcher.waitForReadyRead(5000)) << "the watcher did not start";
+        registrations = QString::fromUtf8(watcher.readAllStandardOutput());
+    };
+    const auto registered = [&] {
+        watcher.waitForReadyRead(50);
+        registrations += QString::fromUtf8(watcher.readAllStandardOutput());
+        return registrations.contains(QStringLiteral("registered "));
+    };
+    // Never shown at all, or shown and then hidden.
+    const auto windowHidden = [&] {
+        const QStringList windows = Run(QStringLiteral("xdotool"), {"search", "--all", "--pid",
+                                        QString::number(FProcess.processId()), "--name", "^Horalia$"}).split('\n', Qt::SkipEmptyParts);
+        return std::all_of(windows.begin(), windows.end(), [](const QString& window) {
+            return Run(QStringLiteral("xdotool"), {"getwindowname", window}) != QStringLiteral("Horalia") || IsHidden(window);
+        });
+    };
+
+    startWatcher();
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"), session);
+    EXPECT_TRUE(WaitUntil(registered)) << "the icon did not register with the watcher";
+    EXPECT_TRUE(windowHidden());
+
+    watcher.terminate();
+    ASSERT_TRUE(watcher.waitForFinished());
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
+
+    startWatcher();
+    EXPECT_TRUE(WaitUntil(registered)) << "the icon did not register with the new watcher";
+    EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); }));
+
+    FProcess.kill();
+    FProcess.waitForFinished();
+    watcher.terminate();
+    watcher.waitForFinished();
+    bus.terminate();
+    bus.waitForFinished();
+}
+
+// Where no notification area exists (a stock GNOME desktop), the window
+// stands minimised on the task bar: a popup is a window of its own that the
+// window manager does not tie to it, and it leaves it minimised.
+TEST_F(MainProgramOnDisplayTest, APopupIsAWindowOfItsOwnAndLeavesTheMinimisedWindowAlone)
+{
+    WriteIni("[settings]\r\nalarm=1\r\ntime=07:00\r\npopup=1\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"), FakeClock(QStringLiteral("@2026-12-19 06:59:54")));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); }));
+
+    const QString popup = WaitForWindow(QStringLiteral("^Событие Horalia$"));
+    ASSERT_FALSE(popup.isEmpty()) << "no alarm popup at 07:00";
+    EXPECT_TRUE(Run(QStringLiteral("xprop"), {"-id", popup, "WM_TRANSIENT_FOR"}).contains("not found"));
+    QThread::msleep(500);
+    EXPECT_TRUE(IsIconic(window));
+    EXPECT_TRUE(MapStateIs(popup, "IsViewable"));
+}
+
+// "Close" on the task bar entry of the window that stands minimised in the
+// tray's place is the exit command: the settings are saved.
+TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
+{
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); }));
+    // Through the window manager, as a task bar asks it.
+    Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
+    ASSERT_TRUE(FProcess.waitForFinished(10000));
+    EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(FProcess.exitCode(), 0);
+    const TMemIniFile saved(IniPath());
+    EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0"));
+    EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
 }

@@ -3,7 +3,9 @@
 #include "FilenameEdit.h"
 #include "MaskEdit.h"
 #include "MemIniFile.h"
+#include "Panel.h"
 #include "TextCodec.h"
+#include "eventunit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -223,4 +225,13 @@ QAction* MainWindowTest::mnuPlay() const
 QAction* MainWindowTest::mnuDel() const
 {
     return Control<QAction>("mnuDel");
+}
+
+QStringList MainWindowTest::PopupTexts() const
+{
+    QStringList texts;
+    for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
+        if (popup->isVisible())
+            texts << Child<Panel>(*popup, "pnlText")->caption();
+    return texts;
 }

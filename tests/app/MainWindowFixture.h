@@ -106,6 +106,8 @@ protected:
     QAction* mnuAdd() const;
     QAction* mnuPlay() const;
     QAction* mnuDel() const;
+    // The texts of the reminder popups open now, oldest first.
+    QStringList PopupTexts() const;
 
     RecordingSound Sound;
     MessageBoxCatcher Boxes;

@@ -207,34 +207,57 @@ TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
     }
 }
 
-TEST_F(MainWindowTest, CloseFromOutsideWhileInTheTrayEndsWithoutSaving)
+// The session ending, or "Close" on the task bar entry of the window that
+// stands minimised in the tray's place: the exit command, nothing lost.
+TEST_F(MainWindowTest, CloseFromOutsideWhileInTheTraySavesAndEnds)
 {
     WriteIni({"[settings]", "state=0", "constant=3"});
-    const QByteArray before = IniBytes();
     TfrmMain& form = Start();
     cboConstant()->setCurrentIndex(5);
     EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
-    EXPECT_EQ(IniBytes(), before);
+    EXPECT_EQ(IniValue("constant"), QStringLiteral("5"));
+    EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
 }
 
-TEST_F(MainWindowTest, AFailedSaveOnExitKeepsTheProgramRunningAndTheNextCloseSavesAgain)
+// A failed save at exit is shown, then the user is asked whether to exit
+// without saving: "Нет" keeps the program running (and the next close saves
+// again), "Выход" ends it; without the question it could never end.
+TEST_F(MainWindowTest, AFailedSaveOnExitAsksWhetherToExitWithoutSaving)
 {
     TfrmMain& form = Start();
     // A folder where the file should be: it cannot be read, so nothing is written.
     ASSERT_TRUE(QDir().mkdir(IniPath()));
+    Boxes.Answer = QStringLiteral("Нет");
     btnExit()->click();
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    ASSERT_EQ(Boxes.Boxes.size(), 2u);
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_TRUE(Boxes.Boxes[0].Text.contains("horalia.ini"));
+    EXPECT_EQ(Boxes.Boxes[1].Icon, QMessageBox::Question);
+    EXPECT_EQ(Boxes.Boxes[1].Text, QStringLiteral("Настройки не сохранены. Выйти без сохранения?"));
+    EXPECT_EQ(Boxes.Boxes[1].Parent, &form);
+    EXPECT_EQ(Boxes.Boxes[1].ButtonCount, 2);
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.TrayActive());
     EXPECT_TRUE(form.Exiting());
 
+    // Still failing, answered "Выход": the program ends without the file.
+    Boxes.Answer = QStringLiteral("Выход");
+    EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
+    EXPECT_EQ(Boxes.Boxes.size(), 4u);
+    EXPECT_TRUE(QFileInfo(IniPath()).isDir());
+}
+
+TEST_F(MainWindowTest, AfterAFailedSaveOnExitTheNextCloseSavesAgain)
+{
+    TfrmMain& form = Start();
+    ASSERT_TRUE(QDir().mkdir(IniPath()));
+    Boxes.Answer = QStringLiteral("Нет");
+    btnExit()->click();
     ASSERT_TRUE(QDir().rmdir(IniPath()));
     // The close box now takes the way out too.
     EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
     EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
-    EXPECT_EQ(Boxes.Boxes.size(), 1u);
+    EXPECT_EQ(Boxes.Boxes.size(), 2u);
 }
 
 TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
@@ -277,6 +300,26 @@ TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartU
     const QByteArray text = entry.readAll();
     EXPECT_FALSE(text.contains("/old/place/horalia"));
     EXPECT_TRUE(text.contains(AutostartEntry::ExecValue(FileSystem::ExeName()).toUtf8()));
+}
+
+TEST_F(MainWindowTest, AnAutostartEntryMarkedDisabledLeavesTheBoxUntickedAndTheEntryAsItIs)
+{
+    for (const char* marker : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n"}) {
+        AutostartEntry(AutostartPath()).write("/old/place/horalia");
+        QFile entry(AutostartPath());
+        ASSERT_TRUE(entry.open(QIODevice::Append));
+        entry.write(marker);
+        entry.close();
+        const auto bytes = [&] {
+            QFile file(AutostartPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        };
+        const QByteArray before = bytes();
+        Start();
+        EXPECT_FALSE(chkAutostart()->isChecked()) << marker;
+        EXPECT_EQ(bytes(), before) << marker;
+        Form.reset();
+    }
 }
 
 TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)

@@ -2,10 +2,12 @@
 
 #include "Application.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QRect>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -47,7 +49,13 @@ void MessageBoxCatcher::Poll()
             continue;
         Boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
                          static_cast<int>(box->buttons().size())});
-        box->done(QMessageBox::Ok);
+        const QList<QAbstractButton*> buttons = box->buttons();
+        const auto answer = std::find_if(buttons.begin(), buttons.end(),
+                                         [&](const QAbstractButton* button) { return button->text() == Answer; });
+        if (answer != buttons.end())
+            (*answer)->click();
+        else
+            box->done(QMessageBox::Ok);
     }
 }
 

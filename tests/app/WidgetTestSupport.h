@@ -11,8 +11,8 @@
 class QImage;
 class QRect;
 
-// Closes every message box that opens, as a user pressing OK would, and
-// remembers what it said.
+// Closes every message box that opens, as a user pressing OK would (or the
+// button captioned Answer, where a box has one), and remembers what it said.
 class MessageBoxCatcher : public QObject {
 public:
     struct Box {
@@ -25,6 +25,7 @@ public:
 
     MessageBoxCatcher();
     std::vector<Box> Boxes;
+    QString Answer;
 
 private:
     void Poll();

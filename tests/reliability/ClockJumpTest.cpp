@@ -4,9 +4,6 @@
 // at which it was made, so repeats and replays are seen directly.
 #include "MainWindowFixture.h"
 
-#include "Panel.h"
-#include "eventunit.h"
-
 #include <QFileInfo>
 
 namespace {
@@ -76,14 +73,6 @@ protected:
     // The wall clock steps while no tick runs (a suspend, or a zone change
     // between two ticks).
     void Jump(TDateTime to) { Now = to; }
-
-    QStringList PopupTexts() const
-    {
-        QStringList texts;
-        for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
-            texts << Child<Panel>(*popup, "pnlText")->caption();
-        return texts;
-    }
 
     // The same clock minute never spoken twice within a minute of ticks.
     void ExpectNoRepeatWithinAMinute() const

@@ -109,6 +109,7 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
             cboConstant()->setCurrentIndex(9);
             txtWelcome()->setText(QStringLiteral("длинный-путь/приветствие.wav"));
             Boxes.Boxes.clear();
+            Boxes.Answer = QStringLiteral("Нет");
             {
                 std::unique_ptr<ReadOnlyFolder> readOnly;
                 std::unique_ptr<FullDisk> full;
@@ -121,7 +122,10 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
                 }
                 Save(trigger);
             }
-            ASSERT_EQ(Boxes.Boxes.size(), 1u);
+            // On the way out the user is then asked whether to exit without saving, and stays.
+            const size_t boxes = trigger == Trigger::Exit ? 2u : 1u;
+            ASSERT_EQ(Boxes.Boxes.size(), boxes);
+            EXPECT_EQ(Boxes.Boxes.back().Icon, trigger == Trigger::Exit ? QMessageBox::Question : QMessageBox::Critical);
             EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
             EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot create file " + Form->SettingsPath());
             EXPECT_EQ(IniBytes(), before);
@@ -132,7 +136,7 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
 
             // Once the disk takes the file again, a save gets through.
             Save(Trigger::Ok);
-            EXPECT_EQ(Boxes.Boxes.size(), 1u);
+            EXPECT_EQ(Boxes.Boxes.size(), boxes);
             EXPECT_NE(IniBytes(), before);
             Form.reset();
         }

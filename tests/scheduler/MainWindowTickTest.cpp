@@ -38,15 +38,6 @@ protected:
             names << QFileInfo(path.replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
         return names;
     }
-
-    QStringList PopupTexts() const
-    {
-        QStringList texts;
-        for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
-            if (popup->isVisible())
-                texts << Child<Panel>(*popup, "pnlText")->caption();
-        return texts;
-    }
 };
 
 } // namespace

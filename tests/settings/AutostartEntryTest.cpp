@@ -172,25 +172,52 @@ TEST_F(AutostartEntryTest, LocationFollowsXdgConfigHome)
 TEST_F(AutostartEntryTest, WriteAndRemove)
 {
     const AutostartEntry entry;
-    EXPECT_FALSE(entry.exists());
+    EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(entry.remove());
-    EXPECT_FALSE(entry.exists());
+    EXPECT_FALSE(entry.isEnabled());
 
     entry.write("/opt/horalia/horalia");
-    EXPECT_TRUE(entry.exists());
+    EXPECT_TRUE(entry.isEnabled());
     EXPECT_EQ(ReadBytes(entry.FilePath()), AutostartEntry::DesktopEntryText("/opt/horalia/horalia"));
     EXPECT_EQ(ExecLine(ReadBytes(entry.FilePath())), QStringLiteral("\"/opt/horalia/horalia\""));
 
     // An entry with other data (a moved program, arguments) is replaced whole.
     WriteBytes(entry.FilePath(), "[Desktop Entry]\nType=Application\nName=Horalia\nExec=/old/place/horalia --x\nX-Extra=1\n");
-    EXPECT_TRUE(entry.exists());
+    EXPECT_TRUE(entry.isEnabled());
     entry.write("/new/place/horalia");
     EXPECT_EQ(ReadBytes(entry.FilePath()), AutostartEntry::DesktopEntryText("/new/place/horalia"));
     EXPECT_EQ(OtherFiles(QFileInfo(entry.FilePath()).path(), {"Horalia.desktop"}), QStringList());
 
     EXPECT_TRUE(entry.remove());
-    EXPECT_FALSE(entry.exists());
+    EXPECT_FALSE(entry.isEnabled());
     EXPECT_TRUE(QFileInfo(QFileInfo(entry.FilePath()).path()).isDir());
+}
+
+// Catches an entry that the desktop switched off still counting as on (and
+// so rewritten, switched on again, at the next start), or a look-alike key
+// switching a working entry off.
+TEST_F(AutostartEntryTest, EntryMarkedDisabledCountsAsOff)
+{
+    const struct { const char* lines; bool enabled; } cases[] = {
+        {"Hidden=true\n", false},
+        {"Hidden = 1\n", false},
+        {"X-GNOME-Autostart-enabled=false\n", false},
+        {"X-GNOME-Autostart-enabled=0\r\n", false},
+        {"Hidden=false\nX-GNOME-Autostart-enabled=false\n", false},
+        {"Hidden=true\nHidden=false\n", true},
+        {"Hidden=false\n", true},
+        {"X-GNOME-Autostart-enabled=true\n", true},
+        {"#Hidden=true\n", true},
+        {"Hidden[de]=true\n", true},
+        {"Hidden=True\n", true},
+        {"[Desktop Action quit]\nHidden=true\n", true},
+    };
+    const AutostartEntry entry;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry.FilePath()).path()));
+    for (const auto& c : cases) {
+        WriteBytes(entry.FilePath(), AutostartEntry::DesktopEntryText("/opt/horalia/horalia") + c.lines);
+        EXPECT_EQ(entry.isEnabled(), c.enabled) << c.lines;
+    }
 }
 
 // Catches a failed write reported as success, or with another message.
@@ -205,7 +232,7 @@ TEST_F(AutostartEntryTest, FailedWriteRaisesTheRegistryMessage)
     } catch (const ERegistryError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("Failed to set data for 'Horalia'"));
     }
-    EXPECT_FALSE(entry.exists());
+    EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(entry.remove());
 }
 

@@ -148,6 +148,45 @@ TEST_F(MemIniFileTest, Cp1251BytesAreReadAndWrittenAsCp1251)
     EXPECT_EQ(TMemIniFile(Path()).ReadString("event1", "desc", ""), QString::fromUtf8("Планёрка №5"));
 }
 
+// Catches a file written by hand in UTF-8 read as Windows-1251 (its Russian
+// turning into mojibake), or a Windows-1251 or mixed file taken for UTF-8.
+TEST_F(MemIniFileTest, FileWithoutMarkIsUtf8OnlyWhenItIsValidUtf8Throughout)
+{
+    const struct { const char* name; QByteArray bytes; const char* desc; } cases[] = {
+        {"UTF-8 by hand", QByteArray("[e]\ndesc=Позвонить маме\n"), "Позвонить маме"},
+        {"UTF-8 with the mark", QByteArray("\xEF\xBB\xBF[e]\ndesc=Обед\n"), "Обед"},
+        {"Windows-1251", Cp1251Lines("[e]\ndesc=Позвонить маме\n"), "Позвонить маме"},
+        {"ASCII", QByteArray("[e]\r\ndesc=call\r\n"), "call"},
+        // One Windows-1251 word in a UTF-8 file: the whole file as today.
+        {"mixed", QByteArray("[e]\ndesc=Обед \xEE\xE1\xE5\xE4\n"), "РћР±РµРґ обед"},
+        // Overlong and surrogate forms are not UTF-8.
+        {"overlong", QByteArray("[e]\ndesc=\xC0\xAF\n"), "АЇ"},
+        {"surrogate", QByteArray("[e]\ndesc=\xED\xA0\x80\n"), "н\xC2\xA0Ђ"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(Path(), c.bytes);
+        EXPECT_EQ(TMemIniFile(Path()).ReadString("e", "desc", ""), QString::fromUtf8(c.desc)) << c.name;
+    }
+}
+
+// Catches a hand-written UTF-8 file saved in another encoding than the
+// program's own, and Windows-1251 bytes that would read back as UTF-8 (other
+// text) being written without the mark.
+TEST_F(MemIniFileTest, SavesInWindows1251UnlessTheBytesWouldReadBackAsOtherText)
+{
+    WriteBytes(Path(), QByteArray("[event1]\ndesc=Планёрка\nfile=/home/пользователь/звонок.wav\n"));
+    TMemIniFile(Path()).UpdateFile();
+    EXPECT_EQ(ReadBytes(Path()), Cp1251Lines("[event1]\ndesc=Планёрка\nfile=/home/пользователь/звонок.wav\n\n"));
+
+    // "В«" is C2 AB in Windows-1251, which is "«" in UTF-8.
+    QFile::remove(Path());
+    TMemIniFile ini(Path());
+    ini.WriteString("event1", "desc", QString::fromUtf8("В«"));
+    ini.UpdateFile();
+    EXPECT_TRUE(ReadBytes(Path()).startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(TMemIniFile(Path()).ReadString("event1", "desc", ""), QString::fromUtf8("В«"));
+}
+
 // Catches a value outside Windows-1251 being written as "?" and lost.
 TEST_F(MemIniFileTest, TextOutsideCp1251IsKeptAsUtf8WithMark)
 {

@@ -109,6 +109,25 @@ TEST_F(SettingsFileTest, ExampleFileReadsAndWritesBackExactly)
     EXPECT_EQ(ReadBytes(Path()), bytes);
 }
 
+// Catches a file edited in a Linux editor (UTF-8, no mark) losing its Russian
+// texts and paths at the next save.
+TEST_F(SettingsFileTest, HandWrittenUtf8FileKeepsItsTextThroughASave)
+{
+    QString text = QString::fromUtf8(ExampleFile);
+    text.replace(QStringLiteral("C:\\Programs\\Horalia"), QString::fromUtf8("/home/аня/Часы"));
+    const SSettings settings = SettingsFile::ReadSettings(Load(text.toUtf8()));
+    const std::vector<SEVENT> events = EventsOnDisk();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(settings.File, QString::fromUtf8("/home/аня/Часы\\voicelib\\bell3.wav"));
+    EXPECT_EQ(Descriptions(events), QStringList({QString::fromUtf8("Планёрка"), QString::fromUtf8("Обед")}));
+
+    Save(settings, events);
+    EXPECT_EQ(ReadBytes(Path()), Cp1251Lines(text.toUtf8().constData()));
+    EXPECT_EQ(SettingsFile::ReadSettings(TMemIniFile(Path())).File, settings.File);
+    EXPECT_EQ(EventsOnDisk()[1].File, QString::fromUtf8("/home/аня/Часы\\voicelib\\bell1.wav"));
+    EXPECT_EQ(Descriptions(EventsOnDisk()), Descriptions(events));
+}
+
 // Catches a wrong default, which would change the user's clock on the first start.
 TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndTheFirstSaveWritesThemInOrder)
 {

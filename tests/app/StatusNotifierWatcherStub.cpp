@@ -1,0 +1,66 @@
+// A StatusNotifierItem tray as KDE Plasma or GNOME's AppIndicator extension
+// offers one: the watcher name on the session bus, with a host registered.
+// Prints "registered SERVICE" for each icon that registers with it.
+#include <QCoreApplication>
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+class WatcherAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+public:
+    explicit WatcherAdaptor(QObject* parent) : QDBusAbstractAdaptor(parent) {}
+
+    QStringList items() const { return FItems; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message)
+    {
+        const QString item = service.startsWith(QLatin1Char('/')) ? message.service() + service : service;
+        FItems.append(item);
+        std::printf("registered %s\n", qPrintable(item));
+        std::fflush(stdout);
+        emit StatusNotifierItemRegistered(item);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& service);
+    void StatusNotifierItemUnregistered(const QString& service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList FItems;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QObject watcher;
+    new WatcherAdaptor(&watcher);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher)
+        || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        std::fprintf(stderr, "cannot own the watcher name\n");
+        return 1;
+    }
+    std::printf("watching\n");
+    std::fflush(stdout);
+    return application.exec();
+}
+
+#include "StatusNotifierWatcherStub.moc"
