@@ -5,12 +5,14 @@
 
 #include "MemIniFile.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 
 #include <vector>
 
 int TfrmMain::LoadSettings()
 {
-    const TMemIniFile ini(FSettingsPath);
+    // A first start reads the starting settings that the package provides.
+    const TMemIniFile ini(SettingsLocation::StartingSettingsPath(FSettingsPath));
     const SSettings settings = SettingsFile::ReadSettings(ini);
     FUi->cboConstant->setCurrentIndex(settings.Constant);
     FUi->chkAlarm->setChecked(settings.Alarm);

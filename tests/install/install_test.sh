@@ -25,6 +25,8 @@ done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/horalia.svg" ] || fail "scalable icon"
 
 desktop-file-validate "$prefix/share/applications/horalia.desktop" && pass "launcher validates" || fail "launcher"
+grep -q '^Exec=horalia --say$' "$prefix/share/applications/horalia.desktop" && pass "launcher action says the time" \
+  || fail "launcher action"
 for meta in "$prefix"/share/metainfo/*.metainfo.xml; do
   appstreamcli validate --no-net "$meta" >"$work/appstream.log" 2>&1 && pass "metainfo validates" \
     || { cat "$work/appstream.log"; fail "metainfo"; }
@@ -73,6 +75,14 @@ grep -q "$home2/.config/horalia/horalia.ini" "$work/trace2" && pass "read-only i
 found_probe "$work/trace2" && pass "read-only install finds its voice library" \
   || fail "read-only install: voice library not found"
 [ ! -e "$lib/horalia.ini" ] && pass "nothing written beside a read-only executable" || fail "file beside read-only executable"
+
+# 3. The first start of a new user, from the starting settings the install provides.
+if [ -n "${HORALIA_TEST_DISPLAY:-}" ]; then
+  "$source/tests/install/first_start_test.sh" "$prefix/bin/horalia" "$prefix/etc/xdg" \
+    && pass "a first start speaks" || fail "first start"
+else
+  echo "skipped: the first start needs a display (run under scripts/with-services.sh)"
+fi
 
 echo "install: $((failures == 0 ? 1 : 0)) passed, $((failures == 0 ? 0 : 1)) failed"
 [ $failures -eq 0 ]

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -83,4 +84,41 @@ TEST(SettingsLocation, ExistingFileBesideWins)
     file.close();
     QFile::setPermissions(f.exe, QFileDevice::Permissions(0x5555));
     EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.exe + "/horalia.ini");
+}
+
+// The starting settings of a first start: a fault here has a new user's clock
+// say nothing, or reads the package's file over the user's own settings.
+TEST(SettingsLocation, StartingSettingsComeFromTheConfigDirsOnlyWhileTheUserHasNone)
+{
+    QTemporaryDir root;
+    const QString user = root.filePath("exe/horalia.ini");
+    const QString configHome = root.filePath("config");
+    const QString inHome = configHome + "/horalia/horalia.ini";
+    const QString vendor = root.filePath("vendor/horalia/horalia.ini");
+    const QString admin = root.filePath("admin/horalia/horalia.ini");
+    struct Case {
+        const char* what;
+        QStringList files;
+        QString configDirs;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the user's file wins", {user, admin}, root.filePath("admin"), user},
+        {"a file in the config home is the user's too", {inHome, admin}, root.filePath("admin"), user},
+        {"no user file: the first config dir that has one", {vendor, admin},
+         root.filePath("none") + ":" + root.filePath("admin") + ":" + root.filePath("vendor"), admin},
+        {"relative entries are no paths", {vendor}, "admin:" + root.filePath("vendor"), vendor},
+        {"no file anywhere: the user's, missing", {}, root.filePath("admin"), user},
+    };
+    qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+    for (const Case& c : cases) {
+        for (const QString& file : c.files) {
+            QDir().mkpath(QFileInfo(file).path());
+            QFile(file).open(QIODevice::WriteOnly);
+        }
+        qputenv("XDG_CONFIG_DIRS", c.configDirs.toUtf8());
+        EXPECT_EQ(SettingsLocation::StartingSettingsPath(user), c.expected) << c.what;
+        for (const QString& file : c.files)
+            QFile::remove(file);
+    }
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "InstanceCommand.h"
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+
+class ApplicationInterface;
+
+// The clock's well-known name on the session bus. Whoever owns the name is
+// the session's clock; the bus gives it up when its owner ends, however it ends.
+class SessionBusInstance : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Claim {
+        Owned,       // the name is ours: this process is the clock
+        Taken,       // another process owns it
+        Unavailable, // no session bus, or it will not give the name
+    };
+
+    // serviceName: the program's AppStream id, such as org.example.Horalia.
+    explicit SessionBusInstance(const QString& serviceName, QObject* parent = nullptr);
+    ~SessionBusInstance() override;
+
+    bool isConnected() const;
+    Claim claim();
+    void release();
+
+    // Hands the command to the name's owner; false unless it answered
+    // within the time-out.
+    bool send(InstanceCommand command, int timeoutMs) const;
+
+    // /org/example/Horalia for org.example.Horalia, by the D-Bus convention.
+    static QString ObjectPath(const QString& serviceName);
+
+signals:
+    void received(InstanceCommand command);
+
+private:
+    QString FServiceName;
+    QDBusConnection FConnection;
+    ApplicationInterface* FInterface = nullptr;
+    bool FOwned = false;
+};

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A user's first start of an installed Horalia, as an unprivileged user with
+# a tray: with no settings file of their own, the clock starts from the
+# starting settings in CONFIG_DIRS/horalia/horalia.ini and a tray click says
+# "сейчас … часов … минут"; the first save writes the user's own file and
+# leaves the starting settings alone. With CONFIG_DIRS an empty folder, the
+# defaults: a tray click says nothing. Runs under scripts/with-services.sh.
+#   first_start_test.sh PROGRAM CONFIG_DIRS   (CONFIG_DIRS empty: XDG_CONFIG_DIRS unset, /etc/xdg)
+set -euo pipefail
+program=$1 config_dirs=$2
+[ -n "${HORALIA_TEST_DISPLAY:-}" ] || { echo "needs a display: run under scripts/with-services.sh"; exit 1; }
+work=$(mktemp -d /tmp/horalia-first-start.XXXXXX)
+tray_pid=""
+trap '[ -n "$tray_pid" ] && kill $tray_pid 2>/dev/null; rm -rf "$work"' EXIT
+chmod 755 "$work"
+user=65534
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+defaults="${config_dirs:-/etc/xdg}/horalia/horalia.ini"
+[ -f "$defaults" ] && pass "starting settings installed at $defaults" || fail "no starting settings at $defaults"
+defaults_before=$(md5sum < "$defaults")
+
+screen_height=$(xdotool getdisplaygeometry | cut -d' ' -f2)
+trayer --edge bottom --align left --widthtype pixel --width 200 --heighttype pixel --height 24 >/dev/null 2>&1 &
+tray_pid=$!
+sleep 0.5
+
+# Starts the program as the user in a fresh home, minimises it into the tray
+# (the first save), clicks the tray icon and lists the files it looked at.
+first_start() {  # NAME XDG_CONFIG_DIRS
+  local name=$1 dirs=$2 home="$work/$1"
+  mkdir -p "$home/runtime" && chmod 700 "$home/runtime" && chown -R "$user:$user" "$home"
+  local dirs_env=(-u XDG_CONFIG_DIRS)
+  [ -n "$dirs" ] && dirs_env=(XDG_CONFIG_DIRS="$dirs")
+  ( cd / && exec env -u DBUS_SESSION_BUS_ADDRESS "${dirs_env[@]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+      XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$HORALIA_TEST_DISPLAY" QT_QPA_PLATFORM=xcb \
+      strace -f -qq -e trace=%file -o "$work/$name.trace" setpriv --reuid=$user --regid=$user --clear-groups "$program" ) \
+      >"$work/$name.log" 2>&1 &
+  local pid=$!
+  local window
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Horalia$' | head -1) || true
+  if [ -z "$window" ]; then fail "$name: no window"; kill $pid; return; fi
+  # A start slowed by the trace may not have the window managed yet: ask again.
+  for _ in $(seq 100); do
+    [ -f "$home/.config/horalia/horalia.ini" ] && break
+    xdotool windowminimize "$window" 2>/dev/null || true
+    sleep 0.1
+  done
+  sleep 0.5
+  xdotool mousemove 12 $((screen_height - 12)) click 1
+  sleep 2
+  # The program, not the tracer: the tracer would let it run on.
+  kill "$(pgrep -P $pid)"; wait $pid 2>/dev/null || true
+}
+
+# The voice files a tray click asked for, in order, as names in the library
+# (each is looked at more than once on its way to the sound server).
+spoken() {  # TRACE
+  { grep -oE '"voicelib/[^"]+\.wav"' "$1" || true; } | tr -d '"' | sed 's|voicelib/||' | uniq | tr '\n' ' '
+}
+
+first_start defaults "$config_dirs"
+saved="$work/defaults/.config/horalia/horalia.ini"
+words=$(spoken "$work/defaults.trace")
+echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?\.wav )+minut[a-z]*\.wav $' \
+  && pass "a tray click says the time: $words" || fail "a tray click said: '$words'"
+[ -f "$saved" ] && grep -q $'^constant=10\r$' "$saved" && grep -q $'^ph0=2\r$' "$saved" && grep -q $'^ph2=8\r$' "$saved" \
+  && pass "the first save writes the user's own file" || fail "user file after the first save: $(cat "$saved" 2>/dev/null)"
+[ "$(md5sum < "$defaults")" = "$defaults_before" ] && pass "the starting settings are untouched" \
+  || fail "the starting settings changed"
+
+mkdir -p "$work/empty"
+first_start none "$work/empty"
+saved="$work/none/.config/horalia/horalia.ini"
+words=$(spoken "$work/none.trace")
+[ -z "$words" ] && pass "without starting settings a tray click says nothing" || fail "without starting settings it said: $words"
+[ -f "$saved" ] && grep -q $'^constant=0\r$' "$saved" && grep -q $'^ph0=0\r$' "$saved" \
+  && pass "without starting settings the defaults are saved" || fail "user file without starting settings: $(cat "$saved" 2>/dev/null)"
+
+echo "first start: $((failures == 0 ? 1 : 0)) passed, $((failures == 0 ? 0 : 1)) failed"
+[ $failures -eq 0 ]
