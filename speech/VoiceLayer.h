@@ -47,7 +47,7 @@ private:
         bool operator<(const Entry& other) const;
     };
 
-    bool StatFolder(Stamp& stamp);  // false, and nothing listed, when the folder is not there
+    bool StatFolder(Stamp& stamp); // false, and nothing listed, when the folder is not there
     void Refresh(const Stamp& stamp);
     void ReadListing(const Stamp& stamp);
 

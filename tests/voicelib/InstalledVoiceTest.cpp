@@ -122,6 +122,9 @@ protected:
         ASSERT_TRUE(QFileInfo::exists(QStringLiteral(HORALIA_FAKETIME_LIBRARY))) << "libfaketime not found";
         ASSERT_TRUE(FHome.isValid());
         ASSERT_TRUE(QDir().mkpath(UserLayer()));
+        ASSERT_TRUE(QDir().mkpath(FHome.filePath(QStringLiteral("runtime"))));
+        ASSERT_TRUE(QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         // Every minute: "сейчас", the hours, the minutes.
         QFile ini(Prefix() + QStringLiteral("/lib/horalia/horalia.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -152,6 +155,10 @@ protected:
         environment.insert(QStringLiteral("HOME"), FHome.path());
         environment.insert(QStringLiteral("XDG_DATA_HOME"), FHome.filePath(QStringLiteral(".local/share")));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FHome.filePath(QStringLiteral(".config")));
+        // A session of its own: a clock already running in the tester's
+        // session would take the start over. The sound server is named by PULSE_SERVER.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         return environment;
     }
 
