@@ -1,5 +1,6 @@
 #include "Composer.h"
 
+#include "ChoiceLists.h"
 #include "VoiceFiles.h"
 
 #include <QStringList>
@@ -21,7 +22,7 @@ QString SlotToken(int itemIndex)
     };
     if (itemIndex >= 0 && itemIndex < phrases.size())
         return phrases[itemIndex];
-    if (itemIndex >= phrases.size() && itemIndex < SlotItemCount)
+    if (itemIndex >= phrases.size() && itemIndex < ChoiceLists::SlotItemCount)
         return VoiceFiles::Path(VoiceFiles::ChimeName(int(itemIndex - phrases.size())));
     return QString();
 }

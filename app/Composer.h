@@ -5,8 +5,6 @@
 // The pieces of an announcement that need no window.
 namespace Composer {
 
-constexpr int SlotItemCount = 19;
-
 // The token that an announcement slot's item contributes: a phrase token,
 // a chime file of the voice library, or an empty string for none.
 QString SlotToken(int itemIndex);

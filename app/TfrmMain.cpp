@@ -5,6 +5,7 @@
 #include "Application.h"
 #include "AutostartEntry.h"
 #include "CPlayer.h"
+#include "ChoiceLists.h"
 #include "Composer.h"
 #include "ControlColor.h"
 #include "Dtunit.h"
@@ -43,6 +44,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     , FScheduler(*this)
 {
     FUi->setupUi(this);
+    FUi->cboConstant->addItems(ChoiceLists::IntervalTexts());
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
+        Slot(number)->addItems(ChoiceLists::SlotItemTexts());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -69,7 +73,6 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     // Enabled from the start; the first tick can only come once the event loop runs.
     Timer->Start();
 
-    FLastAlarm = 0.0;
     try {
         FUi->chkAutostart->setChecked(AutostartEntry().isEnabled());
     } catch (const Exception&) {
@@ -90,9 +93,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
         FTray.showWindow();
     else
         FTray.hideIntoTray();
-    int hour, minute, second, msec;
-    DateTime::DecodeTime(DateTime::Now(), hour, minute, second, msec);
-    FLastMinute = minute;
+    FScheduler.Start(DateTime::Now());
     if (!FUi->txtWelcome->text().isEmpty())
         FPlayer->Play(FUi->txtWelcome->text());
 }
@@ -145,7 +146,16 @@ void TfrmMain::ConnectHandlers()
     connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
     connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
     connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
-    connect(Timer, &SecondTicker::Tick, this, Application::guarded([this] { TimerTimer(); }));
+    connect(Timer, &SecondTicker::Tick, this, Application::guarded([this](TDateTime now) { TimerTimer(now); }));
+
+    // An edit of what the tick reads is looked at within the current minute.
+    const auto settingsChanged = [this] { FScheduler.SettingsChanged(); };
+    connect(FUi->cboConstant, &QComboBox::currentIndexChanged, this, settingsChanged);
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, settingsChanged);
+    connect(FUi->txtAlarm, &QLineEdit::textChanged, this, settingsChanged);
+    const QAbstractItemModel* events = FUi->lstEvents->model();
+    connect(events, &QAbstractItemModel::rowsInserted, this, settingsChanged);
+    connect(events, &QAbstractItemModel::dataChanged, this, settingsChanged);
 }
 
 // ---- Start-up, tray and exit ----
@@ -281,8 +291,8 @@ void TfrmMain::btnAboutClick()
 
 QComboBox* TfrmMain::Slot(int number) const
 {
-    QComboBox* const combos[] = {FUi->cbo0, FUi->cbo1, FUi->cbo2, FUi->cbo3, FUi->cbo4,
-                                 FUi->cbo5, FUi->cbo6, FUi->cbo7, FUi->cbo8, FUi->cbo9};
+    QComboBox* const combos[ChoiceLists::SlotCount] = {FUi->cbo0, FUi->cbo1, FUi->cbo2, FUi->cbo3, FUi->cbo4,
+                                                       FUi->cbo5, FUi->cbo6, FUi->cbo7, FUi->cbo8, FUi->cbo9};
     return combos[number];
 }
 
@@ -290,7 +300,7 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
 {
     QStringList tokens;
     tokens.append(DateTime::FormatTimestamp(DateTime::Now()));
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         AddSlotToken(*Slot(number), tokens);
     QString spoken;
     ExpandTokens(tokens, spoken);
@@ -298,19 +308,14 @@ void TfrmMain::Say(bool alarm, const QString& prefix)
         FPlayer->Play(Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, spoken));
 }
 
-void TfrmMain::TimerTimer()
+void TfrmMain::TimerTimer(TDateTime now)
 {
-    FScheduler.Tick();
+    FScheduler.Tick(now);
 }
 
 int TfrmMain::IntervalMinutes() const
 {
-    return Scheduler::IntervalMinutes(FUi->cboConstant->currentIndex());
-}
-
-SEVENT* TfrmMain::NextDueEvent()
-{
-    return FScheduler.NextDueEvent();
+    return ChoiceLists::IntervalMinutes(FUi->cboConstant->currentIndex());
 }
 
 bool TfrmMain::AlarmChecked() const

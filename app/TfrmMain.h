@@ -54,10 +54,10 @@ public:
     void chkAlarmClick();
     void btnAboutClick();
 
-    // The clock tick, once a second just after each whole second.
-    void TimerTimer();
+    // The clock tick, once a second just after each whole second; now is
+    // the tick's reading of the clock.
+    void TimerTimer(TDateTime now);
     int IntervalMinutes() const;
-    SEVENT* NextDueEvent();
 
     // Announcements.
     void Say(bool alarm, const QString& prefix) override;
@@ -115,10 +115,6 @@ private:
     QString AlarmText() const override;
     bool PopupsChecked() const override;
     int IntervalItemIndex() const override;
-    TDateTime LastAlarm() const override { return FLastAlarm; }
-    void SetLastAlarm(TDateTime value) override { FLastAlarm = value; }
-    int LastMinute() const override { return FLastMinute; }
-    void SetLastMinute(int value) override { FLastMinute = value; }
     void ShowPopup(const QString& text) override;
 
     // The form's controls; the tests reach them by their object names.
@@ -126,10 +122,8 @@ private:
     bool FExiting = false;
     bool FClosing = false;
     std::unique_ptr<CPlayer> FPlayer;
-    TDateTime FLastAlarm = 0.0;
     SEVENT* FCurEvent = nullptr;
     int FCurEventIndex = -1;
-    int FLastMinute = -1;
     QString FSettingsPath;
     Scheduler FScheduler;
 };

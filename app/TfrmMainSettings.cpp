@@ -3,6 +3,7 @@
 #include "TfrmMain.h"
 #include "ui_TfrmMain.h"
 
+#include "ChoiceLists.h"
 #include "MemIniFile.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
@@ -20,7 +21,7 @@ int TfrmMain::LoadSettings()
     FUi->txtAlarmFile->setText(settings.File);
     FUi->txtWelcome->setText(settings.Welcome);
     FUi->chkPopups->setChecked(settings.Popup);
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
     LoadEvents(ini);
     return settings.State;
@@ -36,7 +37,7 @@ void TfrmMain::SaveSettings()
     settings.Time = FUi->txtAlarm->text();
     settings.File = FUi->txtAlarmFile->text();
     settings.Welcome = FUi->txtWelcome->text();
-    for (int number = 0; number < SettingsFile::SlotCount; ++number)
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         settings.Slots[number] = Slot(number)->currentIndex();
     settings.State = FTray.isActive() ? 0 : 1;
     SettingsFile::WriteSettings(ini, settings);

@@ -24,8 +24,6 @@ public:
     // read raises EFileError "Cannot open file %s".
     explicit TMemIniFile(const QString& fileName);
 
-    const QString& FileName() const { return FFileName; }
-
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
     QStringList ReadSections() const;

@@ -5,10 +5,10 @@
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
-// A thread object in the manner of the class library: created suspended or
-// running, asked to stop through a flag that Execute() reads, and, when
-// FreeOnTerminate is set, deleted on its own thread as soon as Execute()
-// returns. An exception that escapes Execute() ends the thread quietly.
+// A thread object: created suspended or running, asked to stop through a
+// flag that Execute() reads, and, when FreeOnTerminate is set, deleted on its
+// own thread as soon as Execute() returns. An exception that escapes
+// Execute() ends the thread quietly.
 //
 // C++ has no hook after the most derived constructor, so the body cannot be
 // started from this constructor; the most derived class calls

@@ -4,8 +4,10 @@
 
 #include <QString>
 
-// One reminder event. Time carries the date of the day on which the event was
-// loaded or last committed; LastFired is the Time value it last fired for.
+// One reminder event, which fires once a day at the time of day of Time.
+// The date in Time is the day on which the event was loaded or last
+// committed; the schedule does not depend on it. LastFired is the day it last
+// fired plus its time of day, 0 before it has fired.
 struct SEVENT {
     TDateTime Time = 0.0;
     QString Desc;

@@ -31,12 +31,7 @@ SecondTicker::SecondTicker(QObject* parent)
 
 void SecondTicker::Start()
 {
-    Arm();
-}
-
-void SecondTicker::Stop()
-{
-    FTimer.stop();
+    Arm(DateTime::Now());
 }
 
 int SecondTicker::MsecUntilNextSecond(TDateTime now)
@@ -46,17 +41,18 @@ int SecondTicker::MsecUntilNextSecond(TDateTime now)
     return 1000 - msecOfSecond + kMarginMsec;
 }
 
-void SecondTicker::Arm()
+void SecondTicker::Arm(TDateTime now)
 {
-    FTimer.start(MsecUntilNextSecond(DateTime::Now()));
+    FTimer.start(MsecUntilNextSecond(now));
 }
 
 void SecondTicker::OnTimeout()
 {
+    const TDateTime now = DateTime::Now();
     // Re-armed first, so that a tick ending in an exception keeps the clock going.
-    Arm();
+    Arm(now);
     if (FInTick)
         return;
     TickGuard guard(FInTick);
-    emit Tick();
+    emit Tick(now);
 }

@@ -15,19 +15,19 @@ public:
     explicit SecondTicker(QObject* parent = nullptr);
 
     void Start();
-    void Stop();
     bool IsActive() const { return FTimer.isActive(); }
 
     // Milliseconds from now until just after the next whole second of now.
     static int MsecUntilNextSecond(TDateTime now);
 
 signals:
-    // A slot that spins a nested event loop is not re-entered: shots that
-    // fall while it runs are dropped.
-    void Tick();
+    // now is the shot's one reading of the clock, the one the next shot was
+    // armed from. A slot that spins a nested event loop is not re-entered:
+    // shots that fall while it runs are dropped.
+    void Tick(TDateTime now);
 
 private:
-    void Arm();
+    void Arm(TDateTime now);
     void OnTimeout();
 
     QTimer FTimer;

@@ -30,13 +30,13 @@ SSettings ReadSettings(const TMemIniFile& ini)
 {
     const QString& section = SettingsSection;
     SSettings settings;
-    settings.Constant = InRangeOrZero(ini.ReadInteger(section, QStringLiteral("constant"), 0), MaxConstant);
+    settings.Constant = InRangeOrZero(ini.ReadInteger(section, QStringLiteral("constant"), 0), ChoiceLists::IntervalCount - 1);
     settings.Alarm = ini.ReadInteger(section, QStringLiteral("alarm"), 0) != 0;
     settings.Time = ini.ReadString(section, QStringLiteral("time"), QStringLiteral("00:00"));
     settings.File = ini.ReadString(section, QStringLiteral("file"), QString());
     settings.Welcome = ini.ReadString(section, QStringLiteral("welcome"), QString());
     settings.Popup = ini.ReadInteger(section, QStringLiteral("popup"), 0) != 0;
-    for (int slot = 0; slot < SlotCount; ++slot)
+    for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         settings.Slots[slot] = ReadSlot(ini, slot);
     settings.State = ini.ReadInteger(section, QStringLiteral("state"), 1);
     return settings;
@@ -51,14 +51,14 @@ void WriteSettings(TMemIniFile& ini, const SSettings& settings)
     ini.WriteString(section, QStringLiteral("time"), settings.Time);
     ini.WriteString(section, QStringLiteral("file"), settings.File);
     ini.WriteString(section, QStringLiteral("welcome"), settings.Welcome);
-    for (int slot = 0; slot < SlotCount; ++slot)
+    for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         WriteSlot(ini, slot, settings.Slots[slot]);
     ini.WriteInteger(section, QStringLiteral("state"), settings.State);
 }
 
 int ReadSlot(const TMemIniFile& ini, int slot)
 {
-    return InRangeOrZero(ini.ReadInteger(SettingsSection, SlotKey(slot), 0), MaxSlotItem);
+    return InRangeOrZero(ini.ReadInteger(SettingsSection, SlotKey(slot), 0), ChoiceLists::SlotItemCount - 1);
 }
 
 void WriteSlot(TMemIniFile& ini, int slot, int itemIndex)

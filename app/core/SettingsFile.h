@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChoiceLists.h"
 #include "SEVENT.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ struct SSettings {
     QString Time = QStringLiteral("00:00");  // txtAlarm text, unchanged
     QString File;                     // txtAlarmFile
     QString Welcome;                  // txtWelcome
-    std::array<int, 10> Slots{};      // cbo0..cbo9 item indexes, 0..18
+    std::array<int, ChoiceLists::SlotCount> Slots{};  // cbo0..cbo9 item indexes, 0..18
     int State = 1;                    // non-zero: window shown, tray icon off
 };
 
@@ -26,10 +27,6 @@ namespace SettingsFile {
 
 inline const QString FileName = QStringLiteral("horalia.ini");
 inline const QString SettingsSection = QStringLiteral("settings");
-
-constexpr int MaxConstant = 15;
-constexpr int MaxSlotItem = 18;
-constexpr int SlotCount = 10;
 
 // Missing keys take their defaults; out-of-range indexes read as 0.
 SSettings ReadSettings(const TMemIniFile& ini);

@@ -1,9 +1,13 @@
-// The baseline of the idle benchmark: the least a Qt program in the tray
-// costs, a tray icon and a hidden window and nothing else.
+// The baselines of the idle benchmark: the least a Qt program in the tray
+// costs, a tray icon and a hidden window and nothing else; with --tick, also
+// a timer re-armed from the local clock once a second, the least a clock
+// that ticks every second can cost.
 #include <QApplication>
 #include <QColor>
+#include <QDateTime>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char** argv)
@@ -16,5 +20,14 @@ int main(int argc, char** argv)
     QSystemTrayIcon tray(icon);
     tray.setToolTip(QStringLiteral("bare tray"));
     tray.show();
+
+    QTimer second;
+    second.setSingleShot(true);
+    second.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&second, &QTimer::timeout, [&second] {
+        second.start(1002 - QDateTime::currentDateTime().time().msec());
+    });
+    if (app.arguments().contains(QStringLiteral("--tick")))
+        second.start(1000);
     return app.exec();
 }

@@ -1,9 +1,12 @@
-// What the program costs while it waits in the tray: CPU time and resident
-// memory over three minutes with an interval of one minute and 50 reminder
-// events, beside a bare Qt tray program measured the same way at the same
-// time. Run it under scripts/with-services.sh for a display and a sound
+// What the program costs while it waits in the tray: CPU time and private
+// memory over two minutes with 50 reminder events and the alarm set, beside
+// a bare Qt tray program measured the same way at the same time, and beside
+// the same program with a one-second timer re-armed from the clock (what
+// waking every second costs on this machine). Give --program more than once
+// to measure builds side by side (before and after a change). Run it under scripts/with-services.sh for a display and a sound
 // server; a notification area is started with trayer when it is installed.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,15 +19,17 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 struct Options {
-    QString program = QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
+    QStringList programs;
     QString voicelib = QStringLiteral(HORALIA_RUNTIME_DIR "/voicelib");
     QString baseline = QStringLiteral(IDLE_BASELINE_PATH);
-    int seconds = 180;
+    int seconds = 120;
     int events = 50;
+    int interval = 0;   // cboConstant's item: none, so that nothing is spoken
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -36,26 +41,33 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.seconds = args[++i].toInt();
         else if (arg == QLatin1String("--events") && hasValue)
             options.events = args[++i].toInt();
+        else if (arg == QLatin1String("--interval") && hasValue)
+            options.interval = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
-            options.program = QFileInfo(args[++i]).absoluteFilePath();
+            options.programs << QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
             options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
             return false;
     }
-    return options.seconds > 0 && options.events >= 0;
+    if (options.programs.isEmpty())
+        options.programs << QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
+    return options.seconds > 0 && options.events >= 0 && options.interval >= 0 && options.interval <= 15;
 }
 
-// Interval "1 мин", the time spoken as now, hours, minutes; hidden in the
-// tray; events spread over the day, none without a description.
-bool WriteSettings(const QString& path, int events)
+// The time spoken as now, hours, minutes; hidden in the tray; popups off;
+// the alarm on, twelve hours away so that it does not ring during the run;
+// events spread over the day, none with a sound file.
+bool WriteSettings(const QString& path, const Options& options)
 {
-    QByteArray text = "[settings]\r\nconstant=1\r\npopup=0\r\nalarm=0\r\ntime=00:00\r\nfile=\r\nwelcome=\r\n";
+    const QByteArray alarm = QDateTime::currentDateTime().addSecs(12 * 3600).toString(QStringLiteral("hh:mm")).toLatin1();
+    QByteArray text = "[settings]\r\nconstant=" + QByteArray::number(options.interval)
+        + "\r\npopup=0\r\nalarm=1\r\ntime=" + alarm + "\r\nfile=\r\nwelcome=\r\n";
     const char* slotItems[10] = {"2", "7", "8", "0", "0", "0", "0", "0", "0", "0"};
     for (int slot = 0; slot < 10; ++slot)
         text += "ph" + QByteArray::number(slot) + "=" + slotItems[slot] + "\r\n";
     text += "state=0\r\n\r\n";
-    for (int n = 1; n <= events; ++n) {
+    for (int n = 1; n <= options.events; ++n) {
         const int minuteOfDay = (n * 28 + 7) % 1440;
         text += "[event" + QByteArray::number(n) + "]\r\n";
         text += "time=" + QByteArray::number(minuteOfDay / 60) + ":" + QByteArray::number(minuteOfDay % 60).rightJustified(2, '0') + ":00\r\n";
@@ -66,15 +78,27 @@ bool WriteSettings(const QString& path, int events)
 }
 
 struct Usage {
-    double cpuSeconds = 0.0;   // user + system, all threads, exited ones included
+    double cpuSeconds = 0.0;     // user + system in clock ticks, all threads, exited ones included
+    double liveThreadsNs = 0.0;  // time on a CPU to the nanosecond, threads alive at the reading
+    double mainThreadNs = 0.0;   // the same, the main (window) thread alone
+    int threads = 0;
     long rssKiB = 0;
-    long peakRssKiB = 0;
+    long rssAnonKiB = 0;         // private memory: heap, stacks, anonymous maps
 };
+
+double OnCpuNs(const QString& schedstatPath)
+{
+    QFile file(schedstatPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    return file.readAll().split(' ').value(0).toDouble();
+}
 
 Usage Measure(qint64 pid)
 {
     Usage usage;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    QFile stat(proc + QStringLiteral("/stat"));
     if (stat.open(QIODevice::ReadOnly)) {
         const QByteArray line = stat.readAll();
         // Fields after the command name, which is in parentheses and may hold blanks.
@@ -82,25 +106,33 @@ Usage Measure(qint64 pid)
         if (fields.size() > 12)
             usage.cpuSeconds = double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
     }
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    for (const QString& task : QDir(proc + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const double ns = OnCpuNs(proc + QStringLiteral("/task/") + task + QStringLiteral("/schedstat"));
+        usage.liveThreadsNs += ns;
+        if (task.toLongLong() == pid)
+            usage.mainThreadNs = ns;
+        ++usage.threads;
+    }
+    QFile status(proc + QStringLiteral("/status"));
     if (status.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : status.readAll().split('\n')) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             if (parts.size() >= 2 && parts[0] == "VmRSS:")
                 usage.rssKiB = parts[1].toLong();
-            else if (parts.size() >= 2 && parts[0] == "VmHWM:")
-                usage.peakRssKiB = parts[1].toLong();
+            else if (parts.size() >= 2 && parts[0] == "RssAnon:")
+                usage.rssAnonKiB = parts[1].toLong();
         }
     }
     return usage;
 }
 
-std::unique_ptr<QProcess> Start(const QString& program, const QProcessEnvironment& env)
+std::unique_ptr<QProcess> Start(const QString& program, const QProcessEnvironment& env,
+                                const QStringList& arguments = {})
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(program, {});
+    process->start(program, arguments);
     process->waitForStarted();
     return process;
 }
@@ -114,13 +146,37 @@ void Stop(QProcess& process)
     }
 }
 
-void Print(const char* name, const Usage& settled, const Usage& end, int seconds)
+// One program under measurement, in a folder of its own with the settings.
+struct Measured {
+    QString name;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QProcess> process;
+    Usage settled;
+    Usage end;
+};
+
+bool SetUpFolder(const QString& program, const QString& folder, const Options& options)
 {
-    const double window = end.cpuSeconds - settled.cpuSeconds;
-    std::printf("%-22s CPU %6.2f s in all, %6.2f s over the %d s (%5.2f %% of a core); "
-                "RSS %6.1f MiB at the end, peak %6.1f MiB\n",
-                name, end.cpuSeconds, window, seconds, 100.0 * window / seconds, end.rssKiB / 1024.0,
-                end.peakRssKiB / 1024.0);
+    const QString copy = QDir(folder).filePath(QStringLiteral("horalia"));
+    return QFile::copy(program, copy) && QFile::setPermissions(copy, QFile::permissions(program))
+        && QFile::link(options.voicelib, QDir(folder).filePath(QStringLiteral("voicelib")))
+        && WriteSettings(QDir(folder).filePath(QStringLiteral("horalia.ini")), options)
+        && QDir(folder).mkpath(QStringLiteral("config"));
+}
+
+void Print(const Measured& measured, const Usage& bareEnd, int seconds)
+{
+    const Usage& a = measured.settled;
+    const Usage& b = measured.end;
+    std::printf("%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
+                "%d threads; RssAnon %6.1f MiB (%+6.2f MiB beside the bare program), RSS %6.1f MiB\n",
+                qPrintable(measured.name), (b.liveThreadsNs - a.liveThreadsNs) / 1e6,
+                (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
+                (b.liveThreadsNs - a.liveThreadsNs) / 1e6 / seconds, b.threads, b.rssAnonKiB / 1024.0,
+                (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
+    // Exited threads (an announcement's play threads) count only here, to the clock tick.
+    std::printf("%-30s     %7.0f ms in clock ticks, exited threads included\n", "",
+                (b.cpuSeconds - a.cpuSeconds) * 1000.0);
 }
 
 } // namespace
@@ -130,27 +186,33 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--seconds N] [--events N] [--program PATH] [--voicelib DIR]\n", argv[0]);
-        return 2;
-    }
-    if (!QFile::exists(options.program)) {
-        std::fprintf(stderr, "need %s\n", qPrintable(options.program));
+        std::fprintf(stderr,
+                     "usage: %s [--seconds N] [--events N] [--interval ITEM] [--program PATH]... [--voicelib DIR]\n",
+                     argv[0]);
         return 2;
     }
 
-    QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("horalia"));
-    if (!QFile::copy(options.program, program)
-        || !QFile::setPermissions(program, QFile::permissions(options.program))
-        || !QFile::link(options.voicelib, dir.filePath(QStringLiteral("voicelib")))
-        || !WriteSettings(dir.filePath(QStringLiteral("horalia.ini")), options.events)) {
-        std::fprintf(stderr, "cannot set up %s\n", qPrintable(dir.path()));
-        return 1;
+    std::vector<Measured> measured;
+    for (const QString& program : options.programs) {
+        if (!QFile::exists(program)) {
+            std::fprintf(stderr, "need %s\n", qPrintable(program));
+            return 2;
+        }
+        Measured one;
+        one.name = program;
+        one.folder = std::make_unique<QTemporaryDir>();
+        if (!SetUpFolder(program, one.folder->path(), options)) {
+            std::fprintf(stderr, "cannot set up %s\n", qPrintable(one.folder->path()));
+            return 1;
+        }
+        measured.push_back(std::move(one));
     }
-    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    Measured bare;
+    bare.name = QStringLiteral("bare Qt tray program");
+    Measured ticking;
+    ticking.name = QStringLiteral("bare, ticking every second");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     std::unique_ptr<QProcess> trayer;
     QString where;
     if (env.contains(QStringLiteral("DISPLAY"))) {
@@ -167,31 +229,44 @@ int main(int argc, char** argv)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         where = QStringLiteral("the offscreen platform (no DISPLAY)");
     }
-    std::printf("%d s in the tray, interval 1 min, %d events, on %s; sound server %s\n", options.seconds,
-                options.events, qPrintable(where),
+    std::printf("%d s in the tray, interval item %d, %d events, alarm set, on %s; sound server %s\n",
+                options.seconds, options.interval, options.events, qPrintable(where),
                 env.contains(QStringLiteral("PULSE_SERVER")) ? "running" : "absent (announcements return at once)");
     std::fflush(stdout);
 
-    auto horalia = Start(program, env);
-    auto bare = Start(options.baseline, env);
+    for (Measured& one : measured) {
+        QProcessEnvironment own = env;
+        own.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(one.folder->path()).filePath(QStringLiteral("config")));
+        one.process = Start(QDir(one.folder->path()).filePath(QStringLiteral("horalia")), own);
+    }
+    bare.process = Start(options.baseline, env);
+    ticking.process = Start(options.baseline, env, {QStringLiteral("--tick")});
+    measured.push_back(std::move(ticking));
+
     // Start-up is not idling: the window opens after the first seconds.
     constexpr int SettleSeconds = 10;
     QThread::sleep(SettleSeconds);
-    const Usage horaliaSettled = Measure(horalia->processId());
-    const Usage bareSettled = Measure(bare->processId());
+    for (Measured& one : measured)
+        one.settled = Measure(one.process->processId());
+    bare.settled = Measure(bare.process->processId());
     QThread::sleep(options.seconds);
-    const Usage horaliaEnd = Measure(horalia->processId());
-    const Usage bareEnd = Measure(bare->processId());
-    const bool bothRan = horalia->state() == QProcess::Running && bare->state() == QProcess::Running;
-    Stop(*horalia);
-    Stop(*bare);
+    for (Measured& one : measured)
+        one.end = Measure(one.process->processId());
+    bare.end = Measure(bare.process->processId());
+    bool allRan = bare.process->state() == QProcess::Running;
+    for (Measured& one : measured) {
+        allRan = allRan && one.process->state() == QProcess::Running;
+        Stop(*one.process);
+    }
+    Stop(*bare.process);
     if (trayer)
         Stop(*trayer);
-    if (!bothRan) {
+    if (!allRan) {
         std::fprintf(stderr, "a program ended during the measurement\n");
         return 1;
     }
-    Print("horalia", horaliaSettled, horaliaEnd, options.seconds);
-    Print("bare Qt tray program", bareSettled, bareEnd, options.seconds);
+    for (const Measured& one : measured)
+        Print(one, bare.end, options.seconds);
+    Print(bare, bare.end, options.seconds);
     return 0;
 }

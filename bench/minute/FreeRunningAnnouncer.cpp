@@ -1,5 +1,5 @@
-// The baseline of the minute benchmark: a free-running one-second timer
-// started at a random phase, as a plain periodic TTimer would tick. When a
+// The baseline of the minute benchmark: a periodic one-second timer, never
+// re-armed from the clock, started at a random phase of the second. When a
 // tick sees the minute change it plays the file through the program's player
 // and sound service, the same road an announcement takes.
 #include "CPlayer.h"

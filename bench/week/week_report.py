@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Figures of one week run: announcements expected and heard per simulated
-day (from the files opened), how many of them reached the sink whole (from
-the recording), and the samples."""
+day (from the files opened), the alarm's rings and the events fired each day,
+how many announcements reached the sink whole (from the recording), and the
+samples."""
 import bisect
 import calendar
+import collections
 import re
 import sys
 import time
@@ -15,6 +17,7 @@ TONE_MS = 50
 first_midnight = calendar.timegm(time.strptime(start, "%Y-%m-%d %H:%M:%S")) + 3600
 interval = set(range(0, 1440, 15))
 events = {(n - 1) * 71 + 7 for n in range(1, 21)}
+event_count = len(events)
 alarm = 7 * 60
 
 # Opens of WAV files, with the program's own (fake) clock.
@@ -35,7 +38,7 @@ def minute_of(ts):
 said = [[] for _ in range(days)]
 files = [0] * days
 alarms = [0] * days
-event_files = [0] * days
+event_files = [collections.Counter() for _ in range(days)]
 for ts, name in opens:
     day = day_of(ts)
     if not 0 <= day < days:
@@ -46,7 +49,7 @@ for ts, name in opens:
     elif name.endswith("alarm.wav"):
         alarms[day] += 1
     elif "events/" in name:
-        event_files[day] += 1
+        event_files[day][name] += 1
 
 # The recording, in 10 ms blocks: loud or not.
 recording_start, real_start = (float(v) for v in open(f"{work}/clocks.txt").read().split())
@@ -106,15 +109,20 @@ effective = ((matched[-1][0] - matched[0][0]) / ((matched[-1][1] - matched[0][1]
 
 print(f"rate x{rate:g} (x{effective:.2f} measured between the first and last sound), {days} simulated days, "
       f"50 ms tones, interval 15 min, alarm 07:00, 20 events")
+# alarm: rings that day; events: distinct events fired, of all of them;
+# again: fires of an event beyond its first that day.
 print(f"{'day':>3} {'expected':>8} {'heard':>5} {'missing':>7} {'extra':>5} {'twice':>5} "
-      f"{'alarm':>5} {'events':>6} {'files':>5} {'whole':>9}")
+      f"{'alarm':>5} {'events':>6} {'again':>5} {'files':>5} {'whole':>9}")
 for day in range(days):
-    # The events are dated the day before, and fire once, on the first day.
-    expected = interval | events if day == 0 else interval
+    # The alarm and every event act once on each day.
+    expected = interval | events
     heard = set(said[day])
     twice = len(said[day]) - len(heard)
+    fired = event_files[day]
+    again = sum(fired.values()) - len(fired)
     print(f"{day + 1:>3} {len(expected):>8} {len(heard & expected):>5} {len(expected - heard):>7} "
-          f"{len(heard - expected):>5} {twice:>5} {alarms[day]:>5} {event_files[day]:>6} {files[day]:>5} {whole[day]:>4}/{spoken[day]:<4}")
+          f"{len(heard - expected):>5} {twice:>5} {alarms[day]:>5} {len(fired):>3}/{event_count:<2} {again:>5} "
+          f"{files[day]:>5} {whole[day]:>4}/{spoken[day]:<4}")
 
 print()
 print(f"{'day':>3} {'VmRSS kB':>9} {'threads':>7} {'fds':>4} {'windows':>7} {'visible':>7} {'after OK':>8}")

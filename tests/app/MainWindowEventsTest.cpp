@@ -213,20 +213,29 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
     EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по фокусу"));
 }
 
-TEST_F(MainWindowEventsTest, ACommitOnALaterDayReArmsAFiredEvent)
+// An event fires once a day whatever date a commit stamps on it: catches a
+// commit in the minute it fired that fires it again, and an event that needs
+// a commit to fire on the next day.
+TEST_F(MainWindowEventsTest, ACommitNeitherReArmsNorIsNeededToFireNextDay)
 {
-    WriteIni({"[settings]", "[event1]", "time=14:30:00", "desc=a"});
+    WriteIni({"[settings]", "[event1]", "time=14:30:00", "desc=a", "file=a.wav"});
+    Touch("a.wav");
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 29, 30);
     Start();
-    SEVENT* event = Form->EventAt(0);
-    event->LastFired = event->Time;  // as the scheduler marks it
+    const auto tickAt = [&](TDateTime moment) {
+        Now = moment;
+        Form->TimerTimer(Now);
+    };
+    const TDateTime fires = DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0, 2);
 
+    tickAt(fires);
     Form->lstEventsEnter();
-    EXPECT_EQ(event->Time, event->LastFired) << "same day, same time: still fired";
+    EXPECT_EQ(Form->EventAt(0)->Time, DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0));
+    tickAt(fires + 1.0 / 86400);
+    EXPECT_EQ(Sound.SettledPaths().size(), 1);
 
-    Now += 1.0;
-    Form->lstEventsEnter();
-    EXPECT_EQ(event->Time, DateTime::Date() + DateTime::EncodeTime(14, 30, 0));
-    EXPECT_NE(event->Time, event->LastFired);
+    tickAt(fires + 1.0);
+    EXPECT_EQ(Sound.SettledPaths().size(), 2);
 }
 
 TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)

@@ -12,7 +12,8 @@ constexpr TDateTime OneSecond = 1.0 / 86400.0;
 
 struct Announcement {
     int Tick;          // ticks since the run began: one per elapsed second
-    QString ClockTime; // "hh:nn" of the wall clock when it was made
+    TDateTime Date;    // of the wall clock when it was made
+    QString ClockTime; // "hh:nn" of the wall clock
     bool Alarm;
     QString Prefix;    // the due events' files
 };
@@ -27,7 +28,7 @@ public:
 
     void Say(bool alarm, const QString& prefix) override
     {
-        FSaid.push_back({FTick, DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
+        FSaid.push_back({FTick, DateTime::Date(), DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
         TfrmMain::Say(alarm, prefix);
     }
 
@@ -65,7 +66,7 @@ protected:
     void RunUntil(TDateTime to)
     {
         for (; Now <= to + 1e-9; Now += OneSecond) {
-            Form->TimerTimer();
+            Form->TimerTimer(Now);
             ++FTick;
         }
     }
@@ -74,12 +75,12 @@ protected:
     // between two ticks).
     void Jump(TDateTime to) { Now = to; }
 
-    // The same clock minute never spoken twice within a minute of ticks.
+    // The same minute of the same day never spoken twice within a minute of ticks.
     void ExpectNoRepeatWithinAMinute() const
     {
         for (size_t i = 0; i < Said.size(); ++i)
             for (size_t j = i + 1; j < Said.size(); ++j)
-                if (Said[j].Tick - Said[i].Tick < 60) {
+                if (Said[j].Tick - Said[i].Tick < 60 && Said[i].Date == Said[j].Date) {
                     EXPECT_NE(Said[i].ClockTime, Said[j].ClockTime)
                         << "ticks " << Said[i].Tick << " and " << Said[j].Tick;
                 }
@@ -103,28 +104,31 @@ private:
 } // namespace
 
 // A suspend: catches a tick that catches up on the minutes it slept through
-// (an alarm, events or interval announcements replayed on waking), or that
-// loses the minute it wakes in.
+// (an alarm, events or interval announcements replayed on waking), that
+// loses the minute it wakes in, or that takes the same minute a whole day
+// later for the one already spoken.
 TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksTheCurrentMinute)
 {
     struct Case {
         const char* name;
+        TDateTime sleep;
         TDateTime wake;
         TDateTime until;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"between due minutes", At(19, 11, 40, 0), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
-        {"inside a due minute", At(19, 11, 45, 30), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
-        {"on another day at the alarm", At(21, 7, 0, 20), At(21, 8, 0, 5),
+        {"between due minutes", At(19, 6, 59, 50), At(19, 11, 40, 0), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
+        {"inside a due minute", At(19, 6, 59, 50), At(19, 11, 45, 30), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
+        {"on another day at the alarm", At(19, 6, 59, 50), At(21, 7, 0, 20), At(21, 8, 0, 5),
          {"07:00 alarm", "07:15", "07:30 a.wav", "07:45", "08:00"}},
+        {"exactly a day later, in the minute spoken before the sleep", At(19, 7, 15, 30), At(20, 7, 15, 30),
+         At(20, 7, 30, 5), {"07:00 alarm", "07:15", "07:15", "07:30 a.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Said.clear();
         StartWith(At(19, 6, 58, 30), "07:00", {{"7:30:00", "A", "a.wav"}, {"11:45:00", "B", "b.wav"}});
-        RunUntil(At(19, 6, 59, 50));
-        ASSERT_TRUE(Said.empty());
+        RunUntil(c.sleep);
 
         Jump(c.wake);
         RunUntil(c.until);

@@ -1,12 +1,18 @@
 #include "MainWindowFixture.h"
 
+#include "FilenameEdit.h"
+#include "MaskEdit.h"
 #include "Panel.h"
 #include "eventunit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -24,10 +30,13 @@ protected:
     void TickThrough(int hour, int minute, int second, int toHour, int toMinute, int toSecond)
     {
         const TDateTime day = DateTime::EncodeDate(2026, 12, 19);
-        const TDateTime to = day + DateTime::EncodeTime(toHour, toMinute, toSecond, 2);
-        for (TDateTime t = day + DateTime::EncodeTime(hour, minute, second, 2); t <= to + 1e-9; t += 1.0 / 86400.0) {
-            Now = t;
-            Form->TimerTimer();
+        TickThrough(day + DateTime::EncodeTime(hour, minute, second), day + DateTime::EncodeTime(toHour, toMinute, toSecond));
+    }
+    void TickThrough(TDateTime from, TDateTime to)
+    {
+        for (qint64 tick = 0; from + tick / 86400.0 <= to + 1e-9; ++tick) {
+            Now = from + (tick * 1000 + 2) / 86400000.0;
+            Form->TimerTimer(Now);
         }
     }
 
@@ -94,6 +103,65 @@ TEST_F(MainWindowTickTest, IntervalFollowsTheListAtTheNextTick)
     EXPECT_EQ(Form->IntervalMinutes(), 5);
     TickThrough(10, 5, 3, 10, 5, 3);
     EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
+}
+
+// Catches a form that does not tell the scheduler of an edit: the minute
+// has been looked at already, and the edit must still act in it.
+TEST_F(MainWindowTickTest, AnEditActsWithinTheMinuteAlreadyLookedAt)
+{
+    struct Case {
+        const char* name;
+        QStringList settings;
+        std::function<void()> edit;
+        QStringList played;
+    };
+    const std::vector<Case> cases = {
+        {"the alarm box ticked", {"alarm=0", "time=10:05", "file=alarm.wav"},
+         [this] { chkAlarm()->setChecked(true); }, {"alarm.wav", "now.wav"}},
+        {"the alarm time typed", {"alarm=1", "time=07:00", "file=alarm.wav"},
+         [this] { txtAlarm()->setText(QStringLiteral("10:05")); }, {"alarm.wav", "now.wav"}},
+        {"an event added at this minute",
+         {},
+         [this] {
+             Form->mnuAddClick();
+             txtEvent()->setText(QStringLiteral("10:05"));
+             txtFile()->setText(QStringLiteral("event.wav"));
+             Form->CommitEvent();
+         },
+         {"event.wav", "now.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.settings);
+        Touch(QStringLiteral("alarm.wav"));
+        Touch(QStringLiteral("event.wav"));
+        Now = DateTime::EncodeDateTime(2026, 12, 19, 10, 3, 30);
+        Start();
+        const qsizetype before = Sound.SettledPaths().size();
+        TickThrough(10, 4, 0, 10, 5, 2);
+        ASSERT_EQ(Sound.SettledPaths().size(), before);
+        RunHandler(c.edit);
+        TickThrough(10, 5, 3, 10, 5, 3);
+        EXPECT_EQ(PlayedNames().mid(before), c.played);
+        Form.reset();
+    }
+}
+
+// Two days on the real form without a restart: catches a form whose
+// start-up or event list makes the alarm or an event act on the first day
+// only.
+TEST_F(MainWindowTickTest, AlarmAndEventOnTwoDaysRunning)
+{
+    WriteSettings({QStringLiteral("alarm=1"), QStringLiteral("time=07:00"), QStringLiteral("file=alarm.wav")},
+                  {QStringLiteral("[event1]"), QStringLiteral("time=7:00:00"), QStringLiteral("desc=Зарядка"),
+                   QStringLiteral("file=gym.wav")});
+    Touch(QStringLiteral("alarm.wav"));
+    Touch(QStringLiteral("gym.wav"));
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 6, 59, 30);
+    Start();
+
+    TickThrough(Now, DateTime::EncodeDateTime(2026, 12, 21, 6, 0, 0));
+    EXPECT_EQ(PlayedNames(), QStringList({"alarm.wav", "gym.wav", "now.wav", "alarm.wav", "gym.wav", "now.wav"}));
 }
 
 // Catches a Timer that is not started or not connected to TimerTimer: the

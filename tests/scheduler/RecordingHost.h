@@ -18,7 +18,8 @@ inline void PrintTo(const QString& text, std::ostream* out)
 }
 
 // The main window as the scheduler sees it, writing every Say and popup into
-// one log, in the order they happen, stamped with the clock.
+// one log, in the order they happen, stamped with the clock. Counts how often
+// the settings are read.
 class RecordingHost : public SchedulerHost {
 public:
     bool alarmChecked = false;
@@ -26,21 +27,16 @@ public:
     bool popupsChecked = false;
     int intervalItemIndex = 0;
     std::deque<SEVENT> events;   // list order; a deque keeps the records in place
-    TDateTime lastAlarm = 0.0;
-    int lastMinute = -1;
     QStringList log;
     std::function<void(const QString&)> onPopup;
+    mutable int reads = 0;
 
-    bool AlarmChecked() const override { return alarmChecked; }
-    QString AlarmText() const override { return alarmText; }
-    bool PopupsChecked() const override { return popupsChecked; }
-    int IntervalItemIndex() const override { return intervalItemIndex; }
-    int EventCount() const override { return int(events.size()); }
-    SEVENT* EventAt(int index) const override { return const_cast<SEVENT*>(&events.at(size_t(index))); }
-    TDateTime LastAlarm() const override { return lastAlarm; }
-    void SetLastAlarm(TDateTime value) override { lastAlarm = value; }
-    int LastMinute() const override { return lastMinute; }
-    void SetLastMinute(int value) override { lastMinute = value; }
+    bool AlarmChecked() const override { return Read(alarmChecked); }
+    QString AlarmText() const override { return Read(alarmText); }
+    bool PopupsChecked() const override { return Read(popupsChecked); }
+    int IntervalItemIndex() const override { return Read(intervalItemIndex); }
+    int EventCount() const override { return Read(int(events.size())); }
+    SEVENT* EventAt(int index) const override { return Read(const_cast<SEVENT*>(&events.at(size_t(index)))); }
 
     void Say(bool alarm, const QString& prefix) override
     {
@@ -66,5 +62,13 @@ public:
             .arg(hour, 2, 10, QLatin1Char('0'))
             .arg(minute, 2, 10, QLatin1Char('0'))
             .arg(second, 2, 10, QLatin1Char('0'));
+    }
+
+private:
+    template <class T>
+    T Read(T value) const
+    {
+        ++reads;
+        return value;
     }
 };

@@ -1,5 +1,6 @@
 #include "RecordingHost.h"
 
+#include "ChoiceLists.h"
 #include "DateTime.h"
 #include "Scheduler.h"
 
@@ -17,6 +18,8 @@ constexpr qint64 MSecsPerDay = 86400000;
 qint64 ToMsecs(TDateTime value) { return std::llround(value * double(MSecsPerDay)); }
 TDateTime FromMsecs(qint64 msecs) { return double(msecs) / double(MSecsPerDay); }
 
+TDateTime At(const char* text) { return DateTime::StrToDateTime(QString::fromUtf8(text)); }
+
 class ClockFixture : public ::testing::Test {
 protected:
     void SetNow(TDateTime value)
@@ -30,10 +33,22 @@ protected:
 };
 
 struct EventSpec {
-    const char* time;   // time of day; the date is the day the run starts
+    const char* time;   // "h:nn" or "h:nn:ss"; the date is the day the run starts
     const char* desc;
     const char* file;
 };
+
+SEVENT MakeEvent(TDateTime date, const EventSpec& spec)
+{
+    QString time = QString::fromUtf8(spec.time);
+    if (time.count(QLatin1Char(':')) == 1)
+        time += QStringLiteral(":00");
+    SEVENT event;
+    event.Time = date + DateTime::StrToDateTime(time);
+    event.Desc = QString::fromUtf8(spec.desc);
+    event.File = QString::fromUtf8(spec.file);
+    return event;
+}
 
 struct Change {
     const char* at;     // "dd.mm.yyyy hh:nn:ss"; applied before the first tick at or after it
@@ -55,42 +70,36 @@ struct Scenario {
 
 class SchedulerScenario : public ClockFixture {
 protected:
-    // Starts up as the main window does (FLastAlarm 0, FLastMinute the minute
-    // of the start), then ticks 2 ms after every whole second until the end.
+    // Starts the scheduler as the main window does at the end of start-up,
+    // then ticks 2 ms after every whole second until the end. Each change is
+    // an edit in the window, which tells the scheduler.
     QStringList Run(const Scenario& scenario)
     {
-        const TDateTime start = DateTime::StrToDateTime(QString::fromUtf8(scenario.start));
-        const TDateTime end = DateTime::StrToDateTime(QString::fromUtf8(scenario.end));
+        const TDateTime start = At(scenario.start);
         SetNow(start);
 
         host.intervalItemIndex = scenario.intervalItem;
         host.alarmChecked = scenario.alarm;
         host.alarmText = QString::fromUtf8(scenario.alarmText);
         host.popupsChecked = scenario.popups;
-        for (const EventSpec& wanted : scenario.events) {
-            SEVENT event;
-            event.Time = DateTime::DateOf(start) + DateTime::StrToDateTime(QString::fromUtf8(wanted.time) + QStringLiteral(":00"));
-            event.Desc = QString::fromUtf8(wanted.desc);
-            event.File = QString::fromUtf8(wanted.file);
-            host.events.push_back(event);
-        }
-        host.lastAlarm = 0.0;
-        int hour, minute, second, msec;
-        DateTime::DecodeTime(start, hour, minute, second, msec);
-        host.lastMinute = minute;
+        for (const EventSpec& wanted : scenario.events)
+            host.events.push_back(MakeEvent(DateTime::DateOf(start), wanted));
 
         std::vector<qint64> changeTimes;
         for (const Change& change : scenario.changes)
-            changeTimes.push_back(ToMsecs(DateTime::StrToDateTime(QString::fromUtf8(change.at))));
+            changeTimes.push_back(ToMsecs(At(change.at)));
         size_t nextChange = 0;
 
         Scheduler scheduler(host);
-        const qint64 endMsecs = ToMsecs(end);
+        scheduler.Start(start);
+        const qint64 endMsecs = ToMsecs(At(scenario.end));
         for (qint64 t = (ToMsecs(start) / 1000 + 1) * 1000 + 2; t <= endMsecs; t += 1000) {
-            while (nextChange < scenario.changes.size() && changeTimes[nextChange] <= t)
+            while (nextChange < scenario.changes.size() && changeTimes[nextChange] <= t) {
                 scenario.changes[nextChange++].apply(host);
+                scheduler.SettingsChanged();
+            }
             SetNow(FromMsecs(t));
-            scheduler.Tick();
+            scheduler.Tick(FromMsecs(t));
         }
         return host.log;
     }
@@ -108,9 +117,9 @@ QStringList Expected(const std::vector<const char*>& lines)
 
 } // namespace
 
-// Whole runs, tick by tick, of the cases where the three memories and the
-// order of alarm, events, Say and popups decide what is heard and seen; each
-// would catch a memory that is reset, compared or set at the wrong place.
+// Whole runs, tick by tick, of the cases where the memories and the order of
+// alarm, events, Say and popups decide what is heard and seen; each would
+// catch a memory that is reset, compared or set at the wrong place.
 TEST_F(SchedulerScenario, WholeRuns)
 {
     const std::vector<Scenario> scenarios = {
@@ -118,12 +127,16 @@ TEST_F(SchedulerScenario, WholeRuns)
          "19.12.2026 12:00:30", "19.12.2026 13:00:30", 10, true, "12:00", true,
          {{"12:00", "Обед", "lunch.wav"}},
          {"19 13:00:00 say []"}},
+        {"an event in the start-up minute is passed over that day and fires on the next",
+         "19.12.2026 08:00:30", "20.12.2026 08:00:30", 0, false, "00:00", false,
+         {{"08:00", "Почта", "mail.wav"}},
+         {"20 08:00:00 say [mail.wav]"}},
         {"interval of 15 minutes, counted from midnight, once per multiple",
          "19.12.2026 10:07:10", "19.12.2026 11:00:59", 7, false, "00:00", false, {},
          {"19 10:15:00 say []", "19 10:30:00 say []", "19 10:45:00 say []", "19 11:00:00 say []"}},
-        {"midnight before any interval announcement or alarm of the run is silent",
+        {"midnight is announced before any other announcement of the run",
          "19.12.2026 23:10:10", "20.12.2026 01:00:30", 10, false, "00:00", false, {},
-         {"20 01:00:00 say []"}},
+         {"20 00:00:00 say []", "20 01:00:00 say []"}},
         {"midnight after an announcement the minute before is spoken",
          "19.12.2026 23:58:10", "20.12.2026 00:01:30", 1, false, "00:00", false, {},
          {"19 23:59:00 say []", "20 00:00:00 say []", "20 00:01:00 say []"}},
@@ -152,16 +165,13 @@ TEST_F(SchedulerScenario, WholeRuns)
          {{"09:00", "Без звука", ""}, {"09:00", "Пятиминутка", "five.wav"}, {"09:00", "Обход", "round.wav"}},
          {"19 09:00:00 popup [Без звука]", "19 09:00:00 popup [Пятиминутка]", "19 09:00:00 popup [Обход]",
           "19 09:00:00 say [five.wav|round.wav]"}},
-        {"the alarm stays silent at the same time on the next day",
-         "19.12.2026 06:59:30", "20.12.2026 07:01:30", 0, true, "07:00", false, {},
-         {"19 07:00:00 say alarm []"}},
-        {"alarm 00:00 in a fresh run does not ring",
+        {"an event written with seconds fires at its second, with the interval at the minute",
+         "19.12.2026 08:59:30", "19.12.2026 09:01:30", 10, false, "00:00", true,
+         {{"9:00:30", "Ровно", "half.wav"}},
+         {"19 09:00:00 say []", "19 09:00:30 popup [Ровно]", "19 09:00:30 say [half.wav]"}},
+        {"alarm 00:00 rings in a fresh run",
          "19.12.2026 23:59:30", "20.12.2026 00:01:00", 0, true, "00:00", false, {},
-         {}},
-        {"alarm 00:00 rings once the alarm has rung at another time",
-         "19.12.2026 06:59:30", "20.12.2026 00:00:30", 0, true, "07:00", false, {},
-         {"19 07:00:00 say alarm []", "20 00:00:00 say alarm []"},
-         {{"19.12.2026 12:00:00", [](RecordingHost& h) { h.alarmText = QStringLiteral("00:00"); }}}},
+         {"20 00:00:00 say alarm []"}},
         {"an alarm text with a blank first hour digit never rings",
          "19.12.2026 06:59:30", "19.12.2026 07:01:30", 0, true, " 7:00", true, {},
          {}},
@@ -172,20 +182,23 @@ TEST_F(SchedulerScenario, WholeRuns)
          "19.12.2026 10:00:30", "19.12.2026 10:06:30", 0, false, "00:00", false, {},
          {"19 10:05:30 say []", "19 10:06:00 say []"},
          {{"19.12.2026 10:05:30", [](RecordingHost& h) { h.intervalItemIndex = 1; }}}},
-        {"an event that has fired does not fire again on the next day",
-         "19.12.2026 07:59:30", "20.12.2026 08:00:30", 0, false, "00:00", false,
-         {{"08:00", "Почта", "mail.wav"}},
-         {"19 08:00:00 say [mail.wav]"}},
         {"an event whose time had passed when it was loaded fires on the next day",
          "19.12.2026 10:00:30", "20.12.2026 06:00:30", 0, false, "00:00", false,
          {{"06:00", "Пробежка", "run.wav"}},
          {"20 06:00:00 say [run.wav]"}},
-        {"a new Time from the editor re-arms a fired event",
-         "19.12.2026 07:59:30", "20.12.2026 08:00:30", 0, false, "00:00", false,
+        {"an event committed again at its time in the minute it fired does not fire twice",
+         "19.12.2026 07:59:30", "19.12.2026 08:01:30", 0, false, "00:00", false,
          {{"08:00", "Почта", "mail.wav"}},
-         {"19 08:00:00 say [mail.wav]", "20 08:00:00 say [mail.wav]"},
-         {{"20.12.2026 07:00:00", [](RecordingHost& h) {
+         {"19 08:00:00 say [mail.wav]"},
+         {{"19.12.2026 08:00:20", [](RecordingHost& h) {
               h.events[0].Time = DateTime::Date() + DateTime::EncodeTime(8, 0, 0);
+          }}}},
+        {"an event moved to a later time after it fired fires again that day",
+         "19.12.2026 07:59:30", "19.12.2026 09:00:30", 0, false, "00:00", false,
+         {{"08:00", "Почта", "mail.wav"}},
+         {"19 08:00:00 say [mail.wav]", "19 09:00:00 say [mail.wav]"},
+         {{"19.12.2026 08:30:00", [](RecordingHost& h) {
+              h.events[0].Time = DateTime::Date() + DateTime::EncodeTime(9, 0, 0);
           }}}},
     };
 
@@ -196,25 +209,168 @@ TEST_F(SchedulerScenario, WholeRuns)
     }
 }
 
+// The alarm time changed after a ring: catches a memory that keeps the old
+// time armed, one that lets the alarm ring twice in the minute it rang, and
+// one that forgets the date.
+TEST_F(SchedulerScenario, AlarmTimeChangedAfterARing)
+{
+    const auto setAlarm = [](const char* text) {
+        return [text](RecordingHost& h) { h.alarmText = QString::fromUtf8(text); };
+    };
+    const std::vector<Scenario> scenarios = {
+        {"to a later time the same day: rings again there",
+         "19.12.2026 06:59:30", "19.12.2026 08:01:00", 0, true, "07:00", false, {},
+         {"19 07:00:00 say alarm []", "19 08:00:00 say alarm []"},
+         {{"19.12.2026 07:30:00", setAlarm("08:00")}}},
+        {"to an earlier time: rings there on the next day, not at the old time",
+         "19.12.2026 06:59:30", "20.12.2026 07:01:00", 0, true, "07:00", false, {},
+         {"19 07:00:00 say alarm []", "20 06:30:00 say alarm []"},
+         {{"19.12.2026 07:30:00", setAlarm("06:30")}}},
+        {"away and back within the minute it rang: no second ring that minute",
+         "19.12.2026 06:59:30", "19.12.2026 07:06:00", 0, true, "07:00", false, {},
+         {"19 07:00:00 say alarm []"},
+         {{"19.12.2026 07:00:10", setAlarm("07:05")}, {"19.12.2026 07:00:20", setAlarm("07:00")}}},
+        {"ticked off and on again after the ring: the next ring is the next day's",
+         "19.12.2026 06:59:30", "20.12.2026 07:00:30", 0, true, "07:00", false, {},
+         {"19 07:00:00 say alarm []", "20 07:00:00 say alarm []"},
+         {{"19.12.2026 07:00:10", [](RecordingHost& h) { h.alarmChecked = false; }},
+          {"19.12.2026 07:00:20", [](RecordingHost& h) { h.alarmChecked = true; }}}},
+    };
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        host = RecordingHost();
+        EXPECT_EQ(Run(scenario), Expected(scenario.expected));
+    }
+}
+
+// Days on end without a restart: catches an alarm, an event or an interval
+// minute that acts on the first day only, or twice on one day.
+TEST_F(SchedulerScenario, EveryDayWithoutARestart)
+{
+    for (int days : {2, 7}) {
+        SCOPED_TRACE(days);
+        host = RecordingHost();
+        const TDateTime first = At("19.12.2026");
+        const QString end = DateTime::FormatTimestamp(first + days + DateTime::EncodeTime(5, 0, 0));
+        const QByteArray endText = end.toUtf8();
+        const Scenario scenario = {
+            "", "19.12.2026 05:00:30", endText.constData(), 14, true, "07:00", true,
+            {{"07:00", "Зарядка", ""}, {"08:30", "Таблетки", "pill.wav"}}, {}};
+
+        QStringList expected;
+        for (int day = 0; day < days; ++day) {
+            const QString dd = QString::number(19 + day);
+            expected << dd + " 06:00:00 say []" << dd + " 07:00:00 popup [Зарядка]" << dd + " 07:00:00 say alarm []"
+                     << dd + " 07:00:00 popup [ЗВЕНИТ БУДИЛЬНИК!!!]" << dd + " 08:30:00 popup [Таблетки]"
+                     << dd + " 08:30:00 say [pill.wav]" << dd + " 12:00:00 say []" << dd + " 18:00:00 say []"
+                     << QString::number(20 + day) + " 00:00:00 say []";
+        }
+        EXPECT_EQ(Run(scenario), expected);
+    }
+}
+
+// The work of a tick: catches a scheduler that reads the settings and walks
+// the events every second, one that stays quiet after an edit or a new
+// minute, and one that settles a minute while an event is still to come in it.
+TEST_F(ClockFixture, AMinuteIsLookedAtOnceUntilSomethingChanges)
+{
+    const TDateTime today = At("19.12.2026");
+    RecordingHost host;
+    host.alarmChecked = true;
+    host.alarmText = QStringLiteral("18:00");
+    host.intervalItemIndex = 1;
+    for (int n = 0; n < 50; ++n)
+        host.events.push_back(MakeEvent(today, {"13:00", "Событие", ""}));
+    host.events.push_back(MakeEvent(today, {"10:02:30", "С секундами", "late.wav"}));
+    Scheduler scheduler(host);
+    scheduler.Start(today + DateTime::EncodeTime(9, 59, 30));
+
+    const auto tick = [&](int minute, int second) {
+        const TDateTime now = today + DateTime::EncodeTime(10, minute, second, 2);
+        SetNow(now);
+        host.reads = 0;
+        scheduler.Tick(now);
+        return host.reads;
+    };
+    EXPECT_GT(tick(0, 0), 50);
+    for (int second = 1; second < 60; ++second)
+        ASSERT_EQ(tick(0, second), 0) << "10:00:" << second;
+
+    scheduler.SettingsChanged();
+    EXPECT_GT(tick(0, 59), 0) << "after an edit";
+    EXPECT_EQ(tick(0, 59), 0);
+    EXPECT_GT(tick(1, 0), 0) << "a new minute";
+
+    for (int second = 0; second < 30; ++second)
+        EXPECT_GT(tick(2, second), 0) << "10:02:" << second << ", an event still to come";
+    EXPECT_GT(tick(2, 30), 0);
+    EXPECT_EQ(tick(2, 31), 0);
+    EXPECT_EQ(host.log, QStringList({"19 10:00:00 say []", "19 10:01:00 say []", "19 10:02:00 say []",
+                                     "19 10:02:30 say [late.wav]"}));
+}
+
+// What the sound service may ask a second ahead: catches a forecast that
+// disagrees with what the tick then does.
+TEST_F(ClockFixture, SpeaksInMinuteOfForetellsTheTick)
+{
+    const TDateTime today = At("19.12.2026");
+    struct Case {
+        const char* name;
+        int intervalItem;
+        const char* alarmText;
+        EventSpec event;
+        const char* minute;
+        bool speaks;
+    };
+    const std::vector<Case> cases = {
+        {"nothing due", 7, "07:00", {"12:00", "E", "e.wav"}, "19.12.2026 10:01:00", false},
+        {"an interval minute", 7, "07:00", {"12:00", "E", "e.wav"}, "19.12.2026 10:15:00", true},
+        {"the alarm", 0, "10:01", {"12:00", "E", "e.wav"}, "19.12.2026 10:01:00", true},
+        {"an event with a sound file", 0, "07:00", {"10:01:40", "E", "e.wav"}, "19.12.2026 10:01:00", true},
+        {"an event without one", 0, "07:00", {"10:01", "E", ""}, "19.12.2026 10:01:00", false},
+        {"the start-up minute", 1, "10:00", {"10:00", "E", "e.wav"}, "19.12.2026 10:00:00", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        host.alarmChecked = true;
+        host.alarmText = QString::fromUtf8(c.alarmText);
+        host.intervalItemIndex = c.intervalItem;
+        host.events.push_back(MakeEvent(today, c.event));
+        Scheduler scheduler(host);
+        scheduler.Start(today + DateTime::EncodeTime(10, 0, 30));
+
+        const TDateTime minute = At(c.minute);
+        EXPECT_EQ(scheduler.SpeaksInMinuteOf(minute), c.speaks);
+        for (int second = 0; second < 60; ++second) {
+            SetNow(minute + DateTime::EncodeTime(0, 0, second, 2));
+            scheduler.Tick(FNow);
+        }
+        EXPECT_EQ(host.log.filter(QStringLiteral(" say")).size(), c.speaks ? 1 : 0);
+        EXPECT_FALSE(scheduler.SpeaksInMinuteOf(minute)) << "once spoken";
+    }
+}
+
 // Would catch an interval table that is off by one or lets an index past
 // either end through.
-TEST(SchedulerIntervalMinutes, ItemIndexToMinutes)
+TEST(ChoiceListsIntervalMinutes, ItemIndexToMinutes)
 {
     const int expected[] = {0, 1, 2, 3, 4, 5, 10, 15, 20, 30, 60, 120, 180, 240, 360, 720};
     for (int index = 0; index < 16; ++index)
-        EXPECT_EQ(Scheduler::IntervalMinutes(index), expected[index]) << "item " << index;
-    EXPECT_EQ(Scheduler::IntervalMinutes(-1), 0);
-    EXPECT_EQ(Scheduler::IntervalMinutes(16), 0);
+        EXPECT_EQ(ChoiceLists::IntervalMinutes(index), expected[index]) << "item " << index;
+    EXPECT_EQ(ChoiceLists::IntervalMinutes(-1), 0);
+    EXPECT_EQ(ChoiceLists::IntervalMinutes(16), 0);
     for (int index = 1; index < 16; ++index)
         EXPECT_EQ(1440 % expected[index], 0) << expected[index];
 }
 
 // Would catch a search that returns an event twice, skips the list order,
-// fires an event dated later than now, or fires one already fired at its Time.
+// lets the date of Time matter, fires one already fired today, or fires one
+// whose seconds are still ahead.
 TEST_F(ClockFixture, NextDueEventWalksTheListOnce)
 {
-    const TDateTime today = DateTime::EncodeDate(2026, 12, 19);
-    SetNow(today + DateTime::EncodeTime(8, 0, 20));
+    const TDateTime today = At("19.12.2026");
+    const TDateTime now = today + DateTime::EncodeTime(8, 0, 20);
     RecordingHost host;
     const auto add = [&](TDateTime time, const char* desc, TDateTime lastFired = 0.0) {
         SEVENT event;
@@ -223,54 +379,52 @@ TEST_F(ClockFixture, NextDueEventWalksTheListOnce)
         event.LastFired = lastFired;
         host.events.push_back(event);
     };
-    const TDateTime eight = today + DateTime::EncodeTime(8, 0, 0);
-    add(eight, "first");
+    const TDateTime eight = DateTime::EncodeTime(8, 0, 0);
+    add(today + eight, "first");
     add(today + DateTime::EncodeTime(8, 1, 0), "next minute");
-    add(eight + 1.0, "tomorrow");
-    add(eight, "fired", eight);
-    add(eight - 1.0, "yesterday's date, fired then", eight - 1.0);
-    add(eight - 1.0, "yesterday's date, not fired");
-    add(eight, "last");
+    add(today + 1.0 + eight, "tomorrow's date");
+    add(today + eight, "fired today", today + eight);
+    add(today - 1.0 + eight, "fired yesterday", today - 1.0 + eight);
+    add(today + DateTime::EncodeTime(8, 0, 30), "seconds ahead");
+    add(today + eight, "last");
 
     Scheduler scheduler(host);
     QStringList returned;
-    while (SEVENT* event = scheduler.NextDueEvent())
+    while (SEVENT* event = scheduler.NextDueEvent(now))
         returned << event->Desc;
 
-    EXPECT_EQ(returned, QStringList({"first", "yesterday's date, not fired", "last"}));
-    EXPECT_EQ(host.events[0].LastFired, host.events[0].Time);
-    EXPECT_EQ(host.events[2].LastFired, 0.0);
-    EXPECT_EQ(scheduler.NextDueEvent(), nullptr);
+    EXPECT_EQ(returned, QStringList({"first", "tomorrow's date", "fired yesterday", "last"}));
+    EXPECT_EQ(host.events[0].LastFired, today + eight);
+    EXPECT_EQ(host.events[2].LastFired, today + eight);
+    EXPECT_EQ(host.events[1].LastFired, 0.0);
+    EXPECT_EQ(scheduler.NextDueEvent(now), nullptr);
 }
 
-// Would catch a tick that swallows a failing popup, or one that unmarks the
-// events it has already fired when it fails.
+// Would catch a tick that swallows a failing popup, one that unmarks the
+// events it has already fired when it fails, or one that settles the minute
+// it could not finish.
 TEST_F(ClockFixture, FailingPopupEndsTheTickAndKeepsTheMarks)
 {
-    const TDateTime today = DateTime::EncodeDate(2026, 12, 19);
+    const TDateTime today = At("19.12.2026");
     RecordingHost host;
     host.popupsChecked = true;
     host.intervalItemIndex = 10;
-    for (const char* desc : {"first", "second"}) {
-        SEVENT event;
-        event.Time = today + DateTime::EncodeTime(9, 0, 0);
-        event.Desc = QString::fromUtf8(desc);
-        event.File = QStringLiteral("%1.wav").arg(QString::fromUtf8(desc));
-        host.events.push_back(event);
-    }
+    host.events.push_back(MakeEvent(today, {"9:00", "first", "first.wav"}));
+    host.events.push_back(MakeEvent(today, {"9:00", "second", "second.wav"}));
     host.onPopup = [](const QString& text) {
         if (text == QLatin1String("first"))
             throw std::runtime_error("popup failed");
     };
     Scheduler scheduler(host);
+    scheduler.Start(today + DateTime::EncodeTime(8, 59, 30));
 
     SetNow(today + DateTime::EncodeTime(9, 0, 0, 2));
-    EXPECT_THROW(scheduler.Tick(), std::runtime_error);
-    EXPECT_EQ(host.events[0].LastFired, host.events[0].Time);
+    EXPECT_THROW(scheduler.Tick(FNow), std::runtime_error);
+    EXPECT_EQ(host.events[0].LastFired, today + DateTime::EncodeTime(9, 0, 0));
     EXPECT_EQ(host.events[1].LastFired, 0.0);
 
     SetNow(today + DateTime::EncodeTime(9, 0, 1, 2));
-    scheduler.Tick();
+    scheduler.Tick(FNow);
     EXPECT_EQ(host.log, QStringList({"19 09:00:00 popup [first]", "19 09:00:01 popup [second]",
                                      "19 09:00:01 say [second.wav]"}));
 }

@@ -104,8 +104,8 @@ TEST(SecondTickerDelay, UntilJustPastTheNextWholeSecond)
 }
 
 // Would catch a ticker that counts a free-running period instead of
-// re-arming from the replaced clock, or that stalls or drifts after the clock
-// jumps hours forward or back.
+// re-arming from the replaced clock, that stalls or drifts after the clock
+// jumps hours forward or back, or that hands on a stale reading.
 TEST(SecondTicker, FiresNearWholeSecondsAndRealignsAfterClockSteps)
 {
     App();
@@ -113,8 +113,10 @@ TEST(SecondTicker, FiresNearWholeSecondsAndRealignsAfterClockSteps)
     SecondTicker ticker;
     QElapsedTimer elapsed;
     std::vector<TickRecord> ticks;
-    QObject::connect(&ticker, &SecondTicker::Tick, [&] {
-        ticks.push_back({MsecOfSecond(DateTime::Now()), elapsed.elapsed()});
+    QObject::connect(&ticker, &SecondTicker::Tick, [&](TDateTime now) {
+        // The reading handed on is the shot's own, not one left from before.
+        EXPECT_LT(std::fabs(DateTime::Now() - now) * 86400000.0, 50.0);
+        ticks.push_back({MsecOfSecond(now), elapsed.elapsed()});
     });
     elapsed.start();
     ticker.Start();

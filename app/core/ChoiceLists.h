@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+// What the main window's lists offer: the fixed intervals and the items of
+// each announcement slot. The scheduler, the settings file, the composer and
+// the form all take their counts from here, so that they cannot disagree.
+namespace ChoiceLists {
+
+constexpr int IntervalCount = 16;
+
+// The slots cbo0..cbo9, each offering nothing, the eight phrases, then the
+// ten chimes.
+constexpr int SlotCount = 10;
+constexpr int PhraseCount = 8;
+constexpr int ChimeCount = 10;
+constexpr int SlotItemCount = 1 + PhraseCount + ChimeCount;
+
+// Minutes of the interval an item stands for: 0 for "(нет)" and for any
+// index outside the list (-1 is no selection). Every interval divides a day.
+int IntervalMinutes(int itemIndex);
+
+// The texts the lists show, in item order.
+QStringList IntervalTexts();
+QStringList SlotItemTexts();
+
+} // namespace ChoiceLists
