@@ -37,7 +37,7 @@ static QIcon ProgramIcon()
 
 TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     : QWidget(parent)
-    , FTray(*this)
+    , FTray(*this, [this] { mnuActivateClick(); })
     , Tray(&FTray.Icon())
     , Timer(new SecondTicker(this))
     , FUi(std::make_unique<Ui::TfrmMain>())
@@ -221,9 +221,8 @@ void TfrmMain::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const Qt::WindowStates oldState = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    if (FTray.isRestoreFromTaskBar(oldState))
-        mnuActivateClick();
-    else if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
+    FTray.windowStateChanged(oldState);
+    if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
         Application::runHandler([this] { AppEventsMinimize(); });
 }
 
