@@ -15,6 +15,7 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "VoiceFiles.h"
 #include "WindowPlacement.h"
 #include "eventunit.h"
 
@@ -33,12 +34,6 @@ static QIcon ProgramIcon()
     Q_INIT_RESOURCE(horalia);
     return QIcon(QStringLiteral(":/icons/horalia.svg"));
 }
-
-namespace {
-
-const QString VoiceLibFolder = QStringLiteral("voicelib");
-
-} // namespace
 
 TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     : QWidget(parent)
@@ -89,9 +84,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FPlayer = std::make_unique<CPlayer>();
     FileSystem::SetCurrentDirectory(programFolder);
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
-    FUi->txtAlarmFile->setInitialDir(VoiceLibFolder);
-    FUi->txtFile->setInitialDir(VoiceLibFolder);
-    FUi->txtWelcome->setInitialDir(VoiceLibFolder);
+    FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtWelcome->setInitialDir(VoiceFiles::FolderName());
     const int state = LoadSettings();
     chkAlarmClick();
     if (state != 0)

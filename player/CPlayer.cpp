@@ -3,6 +3,7 @@
 #include "CPlayThread.h"
 #include "FileSystem.h"
 #include "SoundService.h"
+#include "VoiceLayers.h"
 
 #include <algorithm>
 
@@ -82,11 +83,12 @@ bool CPlayer::PlayFirstEntry(const QString& playlist)
 // A missing file leaves the caller to go on with FRemaining.
 bool CPlayer::PlayFile(const QString& fileName)
 {
-    if (!FileSystem::FileExists(fileName)) {
+    const QString path = CurrentVoiceLayers().Locate(fileName);
+    if (!FileSystem::FileExists(path)) {
         FPlaying = false;
         return false;
     }
-    auto* thread = new CPlayThread(true, fileName);
+    auto* thread = new CPlayThread(true, path);
     FThread = thread;
     thread->SetOnDone({this, &CPlayer::ThreadDone});
     FPlaying = true;

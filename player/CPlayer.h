@@ -12,7 +12,8 @@ class CPlayThread;
 
 // Plays a playlist ("|"-separated sound files) in the background, one file
 // after another, each on a play thread of its own. A new playlist replaces
-// the one that plays; entries that do not exist are skipped silently.
+// the one that plays; entries that do not exist are skipped silently. A word
+// of the voice library plays from the user's layer when it holds one.
 //
 // The user-interface thread and the finishing play threads both drive it, so
 // every operation runs under one lock.
