@@ -15,7 +15,8 @@ test_packages=(
   googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
-  dbus-daemon dbus-bin at-spi2-core python3-pyatspi
+  pipewire pipewire-pulse wireplumber util-linux
+  dbus-bin at-spi2-core python3-pyatspi
 )
 
 wanted=("${run_packages[@]}")
