@@ -65,6 +65,9 @@ def application(pid):
 
 
 def window(app, name):
+    # A window opened since the last look may not be in what the library has
+    # cached of the application's children.
+    app.clear_cache()
     for child in app:
         if child is not None and child.name == name:
             return child

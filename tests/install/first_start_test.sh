@@ -28,9 +28,10 @@ tray_pid=$!
 sleep 0.5
 
 # Starts the program as the user in a fresh home, minimises it into the tray
-# (the first save), clicks the tray icon and lists the files it looked at.
-first_start() {  # NAME XDG_CONFIG_DIRS
-  local name=$1 dirs=$2 home="$work/$1"
+# (the first save), clicks the tray icon and lists the files it looked at:
+# for up to ten seconds until the time is said, or two when it should not be.
+first_start() {  # NAME XDG_CONFIG_DIRS SPEAKS(yes|no)
+  local name=$1 dirs=$2 speaks=$3 home="$work/$1"
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime" && chown -R "$user:$user" "$home"
   local dirs_env=(-u XDG_CONFIG_DIRS)
   [ -n "$dirs" ] && dirs_env=(XDG_CONFIG_DIRS="$dirs")
@@ -48,9 +49,19 @@ first_start() {  # NAME XDG_CONFIG_DIRS
     xdotool windowminimize "$window" 2>/dev/null || true
     sleep 0.1
   done
+  # Hidden into the tray, its icon docked.
+  for _ in $(seq 100); do
+    xwininfo -id "$window" 2>/dev/null | grep -q IsUnMapped && break
+    sleep 0.1
+  done
   sleep 0.5
   xdotool mousemove 12 $((screen_height - 12)) click 1
-  sleep 2
+  local polls=4
+  [ "$speaks" = yes ] && polls=20
+  for _ in $(seq $polls); do
+    sleep 0.5
+    grep -q '"voicelib/minut' "$work/$name.trace" && break
+  done
   # The program, not the tracer: the tracer would let it run on.
   kill "$(pgrep -P $pid)"; wait $pid 2>/dev/null || true
 }
@@ -61,7 +72,7 @@ spoken() {  # TRACE
   { grep -oE '"voicelib/[^"]+\.wav"' "$1" || true; } | tr -d '"' | sed 's|voicelib/||' | uniq | tr '\n' ' '
 }
 
-first_start defaults "$config_dirs"
+first_start defaults "$config_dirs" yes
 saved="$work/defaults/.config/horalia/horalia.ini"
 words=$(spoken "$work/defaults.trace")
 echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?\.wav )+minut[a-z]*\.wav $' \
@@ -72,7 +83,7 @@ echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?
   || fail "the starting settings changed"
 
 mkdir -p "$work/empty"
-first_start none "$work/empty"
+first_start none "$work/empty" no
 saved="$work/none/.config/horalia/horalia.ini"
 words=$(spoken "$work/none.trace")
 [ -z "$words" ] && pass "without starting settings a tray click says nothing" || fail "without starting settings it said: $words"

@@ -38,8 +38,9 @@ sox -n -r 16000 -c 1 -b 16 "$lib/voicelib/probe.wav" synth 0.05 sine 440
 chmod 644 "$lib/voicelib/probe.wav"
 ini() { printf '[settings]\r\nwelcome=voicelib\\PROBE.WAV\r\nstate=0\r\n\r\n' > "$1"; }
 
-# Runs the program through the link for a few seconds (as USER when given)
-# and lists the files it looked at.
+# Runs the program through the link (as USER when given) until it has asked
+# for its welcome sound, the last step of its start, or for 20 seconds, and
+# lists the files it looked at. Traced, a start on a busy machine takes seconds.
 # The program works in its real folder and finds the probe there.
 found_probe() {  # TRACE-FILE
   grep -q "chdir(\"$lib/\?\")" "$1" && grep -qE "\"voicelib/probe.wav\".* = 0\$" "$1"
@@ -48,9 +49,16 @@ run_program() {  # TRACE-FILE HOME [USER]
   local trace=$1 home=$2 user=${3:-}
   local as=()
   [ -n "$user" ] && as=(setpriv --reuid="$user" --regid="$user" --clear-groups)
-  ( cd / && env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
-      timeout -s INT 4 strace -f -qq -e trace=%file -o "$trace" "${as[@]}" "$prefix/bin/horalia" ) \
-      >/dev/null 2>&1 || true
+  ( cd / && exec env HOME="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+      strace -f -qq -e trace=%file -o "$trace" "${as[@]}" "$prefix/bin/horalia" ) >/dev/null 2>&1 &
+  local tracer=$!
+  for _ in $(seq 200); do
+    grep -q '"voicelib/probe.wav"' "$trace" 2>/dev/null && break
+    sleep 0.1
+  done
+  # The program, not the tracer: the tracer would let it run on.
+  kill "$(pgrep -P $tracer)" 2>/dev/null || true
+  wait $tracer 2>/dev/null || true
 }
 
 # 1. A folder the user may write: the settings file beside the executable.
