@@ -234,6 +234,9 @@ TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
     EXPECT_FALSE(FProcess.waitForFinished(500)) << "the error must wait for the user";
     Run(QStringLiteral("xdotool"), {"windowactivate", "--sync", box});
     Run(QStringLiteral("xdotool"), {"key", "--window", box, "Return"});
+    // The box goes with the press, and the release may never reach the
+    // server: a Return held down would repeat into the next test's windows.
+    Run(QStringLiteral("xdotool"), {"keyup", "Return"});
     ASSERT_TRUE(FProcess.waitForFinished(10000));
     EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(FProcess.exitCode(), 0);
