@@ -1,6 +1,7 @@
 #include "Composer.h"
 
 #include "ChoiceLists.h"
+#include "VoiceFiles.h"
 
 #include <QStringList>
 
@@ -22,7 +23,7 @@ QString SlotToken(int itemIndex)
     if (itemIndex >= 0 && itemIndex < phrases.size())
         return phrases[itemIndex];
     if (itemIndex >= phrases.size() && itemIndex < ChoiceLists::SlotItemCount)
-        return QStringLiteral("voicelib\\bell%1.wav").arg(itemIndex - phrases.size());
+        return VoiceFiles::Path(VoiceFiles::ChimeName(int(itemIndex - phrases.size())));
     return QString();
 }
 

@@ -15,6 +15,7 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "VoiceFiles.h"
 #include "WindowPlacement.h"
 #include "eventunit.h"
 
@@ -34,15 +35,9 @@ static QIcon ProgramIcon()
     return QIcon(QStringLiteral(":/icons/horalia.svg"));
 }
 
-namespace {
-
-const QString VoiceLibFolder = QStringLiteral("voicelib");
-
-} // namespace
-
 TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     : QWidget(parent)
-    , FTray(*this)
+    , FTray(*this, [this] { mnuActivateClick(); })
     , Tray(&FTray.Icon())
     , Timer(new SecondTicker(this))
     , FUi(std::make_unique<Ui::TfrmMain>())
@@ -89,9 +84,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FPlayer = std::make_unique<CPlayer>();
     FileSystem::SetCurrentDirectory(programFolder);
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
-    FUi->txtAlarmFile->setInitialDir(VoiceLibFolder);
-    FUi->txtFile->setInitialDir(VoiceLibFolder);
-    FUi->txtWelcome->setInitialDir(VoiceLibFolder);
+    FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
+    FUi->txtWelcome->setInitialDir(VoiceFiles::FolderName());
     const int state = LoadSettings();
     chkAlarmClick();
     if (state != 0)
@@ -226,9 +221,8 @@ void TfrmMain::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     const Qt::WindowStates oldState = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    if (FTray.isRestoreFromTaskBar(oldState))
-        mnuActivateClick();
-    else if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
+    FTray.windowStateChanged(oldState);
+    if (isMinimized() && !(oldState & Qt::WindowMinimized) && !FTray.isActive())
         Application::runHandler([this] { AppEventsMinimize(); });
 }
 

@@ -2,11 +2,23 @@
 
 #include <QWidget>
 
-TrayPresence::TrayPresence(QWidget& window)
-    : FWindow(window)
+namespace {
+
+constexpr int RestoreSettleMilliseconds = 250;
+
+} // namespace
+
+TrayPresence::TrayPresence(QWidget& window, std::function<void()> restoredFromTaskBar)
+    : FWindow(window), FRestoredFromTaskBar(std::move(restoredFromTaskBar))
 {
     QObject::connect(&FWatcher, &NotificationAreaWatcher::availabilityChanged, &FWindow,
                      [this](bool available) { trayAvailabilityChanged(available); });
+    FRestoreCheck.setSingleShot(true);
+    FRestoreCheck.setInterval(RestoreSettleMilliseconds);
+    QObject::connect(&FRestoreCheck, &QTimer::timeout, &FWindow, [this] {
+        if (standsMinimised() && FWindow.isVisible() && !(FWindow.windowState() & Qt::WindowMinimized))
+            FRestoredFromTaskBar();
+    });
 }
 
 void TrayPresence::showWindow()
@@ -52,8 +64,8 @@ void TrayPresence::restore()
     FWindow.activateWindow();
 }
 
-bool TrayPresence::isRestoreFromTaskBar(Qt::WindowStates oldState) const
+void TrayPresence::windowStateChanged(Qt::WindowStates oldState)
 {
-    return FActive && !FHiddenInTray && (oldState & Qt::WindowMinimized)
-        && !(FWindow.windowState() & Qt::WindowMinimized);
+    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized))
+        FRestoreCheck.start();
 }

@@ -3,7 +3,10 @@
 #include "NotificationAreaWatcher.h"
 #include "TrayIcon.h"
 
+#include <QTimer>
 #include <Qt>
+
+#include <functional>
 
 class QWidget;
 
@@ -15,7 +18,9 @@ class QWidget;
 // it again (a panel restart): the window follows it.
 class TrayPresence {
 public:
-    explicit TrayPresence(QWidget& window);
+    // restoredFromTaskBar runs when the user takes the window out of the
+    // minimised state while it stands for the tray.
+    TrayPresence(QWidget& window, std::function<void()> restoredFromTaskBar);
 
     TrayIcon& Icon() { return FIcon; }
 
@@ -26,9 +31,8 @@ public:
     void hideIntoTray();   // the window hidden, the icon on
     void restore();        // the icon off; the window shown, un-minimised, raised and activated
 
-    // A window state change that takes the window out of the minimised state
-    // while it stands for the tray: the user restored it from the task bar.
-    bool isRestoreFromTaskBar(Qt::WindowStates oldState) const;
+    // Every window state change of the window, with the state before it.
+    void windowStateChanged(Qt::WindowStates oldState);
 
     // A notification area appeared or went away: the window in the tray
     // moves into it (hidden) or out to the task bar (minimised).
@@ -36,6 +40,7 @@ public:
 
 private:
     void placeWindow(bool trayAvailable);
+    bool standsMinimised() const { return FActive && !FHiddenInTray; }
 
     QWidget& FWindow;
     TrayIcon FIcon;
@@ -44,4 +49,10 @@ private:
     // Whether the window is hidden behind the icon rather than standing
     // minimised on the task bar.
     bool FHiddenInTray = false;
+    std::function<void()> FRestoredFromTaskBar;
+    // A window manager may report a window that starts minimised as normal
+    // for a moment while it places it (mutter, some 10 ms): the window
+    // counts as restored only if it is still out of the minimised state
+    // once this has run out.
+    QTimer FRestoreCheck;
 };

@@ -83,9 +83,12 @@ bool ResolveFrom(const QString& prefix, const QStringList& components, int index
 
 QString ResolvePath(const QString& path)
 {
+    // A real name may hold a "\": the spelling as given comes first.
+    if (path.isEmpty() || PathExists(path))
+        return path;
     QString converted = path;
     converted.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (converted.isEmpty() || PathExists(converted))
+    if (converted != path && PathExists(converted))
         return converted;
 
     const bool absolute = converted.startsWith(QLatin1Char('/'));
@@ -101,13 +104,11 @@ bool FileExists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    QString converted = path;
-    converted.replace(QLatin1Char('\\'), QLatin1Char('/'));
     struct stat info;
     // The exact spelling is the common case; only a miss costs directory reads.
-    if (::stat(QFile::encodeName(converted).constData(), &info) == 0)
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
         return S_ISREG(info.st_mode);
-    return ::stat(QFile::encodeName(ResolvePath(converted)).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(QFile::encodeName(ResolvePath(path)).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QString ExeName()

@@ -4,9 +4,10 @@
 
 namespace FileSystem {
 
-// The path as this system spells it: "\" becomes "/", and where the exact
-// spelling is missing each component is looked up without regard to case.
-// A path that cannot be found comes back with its separators converted only.
+// The path as this system spells it: a path that exists as given stays as it
+// is; otherwise "\" becomes "/", and where that spelling is missing too each
+// component is looked up without regard to case. A path that cannot be found
+// comes back with its separators converted only.
 QString ResolvePath(const QString& path);
 
 // True for an existing regular file (not a directory), after ResolvePath.

@@ -26,9 +26,15 @@ constexpr int kChunkMs = 20;
 // A sink that wakes from idle may swallow the first milliseconds of a new
 // stream. Kept short: every announcement on the minute starts this much late.
 constexpr int kLeadInMs = 10;
-// No wait on the server lasts longer; a server that does not answer by then is taken as gone.
-constexpr pa_usec_t kServerTimeout = 250 * kMs;
-// After a server has timed out, calls return at once for a while instead of each waiting again.
+// A server may be slow without being hung: a Bluetooth or USB sink waking
+// from suspend holds it for 0.3 to 2 s, and idle sinks are suspended after
+// about 5 s, so nearly every announcement may start on one. No wait on the
+// server lasts longer than this; one that does not answer by then is taken
+// as gone. Only the play thread waits: a purge ends the wait at once.
+constexpr pa_usec_t kServerTimeout = 3000 * kMs;
+// After a server has timed out, calls return at once for a while instead of
+// each waiting again: the rest of that announcement is skipped, and the next
+// one tries the server anew.
 constexpr pa_usec_t kHungServerPause = 1000 * kMs;
 // The next file of a playlist starts within milliseconds; an announcement
 // that has ended lets the sink go idle soon after.
@@ -51,6 +57,14 @@ struct SampleFormat {
 };
 
 const SampleFormat kDefaultToneFormat { 22050, 1 };
+
+pa_proplist* AnnouncementProperties()
+{
+    pa_proplist* properties = pa_proplist_new();
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
+    pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
+    return properties;
+}
 
 pa_sample_spec SpecOf(SampleFormat format)
 {
@@ -173,6 +187,7 @@ private:
     bool openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline);
     void writeFrames(CallSamples& samples, uint64_t epoch, LoopLock& lock);
     bool writeNow(const void* data, size_t bytes);
+    void drainQueue();
     void retireStream();
     static void closeStream(pa_stream* stream);
     void closeRetiringStreams();
@@ -188,12 +203,15 @@ private:
     static void onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onIdle(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
     static void onRetiredDrained(pa_stream* stream, int, void* self);
+    static void onQueueDrained(pa_stream* stream, int, void* self);
 
     pa_usec_t loopTimeOf(pa_usec_t realDeadline) const;
     pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
     void wake() { pa_threaded_mainloop_signal(loop_, 0); }
 
     const QByteArray serverAddress_;
+    // How the connection and its streams name themselves to the server.
+    pa_proplist* const properties_ = AnnouncementProperties();
     // The main loop's timers run on pa_rtclock, which may run faster than RealNow().
     const pa_usec_t realStart_ = RealNow();
     const pa_usec_t loopStart_ = pa_rtclock_now();
@@ -206,6 +224,7 @@ private:
     pa_usec_t leadIn_ = 0;
     // When what the open stream holds will have played.
     pa_usec_t queuedEnd_ = 0;
+    bool drainRequested_ = false;        // for the open stream, not yet done
     std::vector<pa_stream*> retiring_;   // draining their last samples before they close
     pa_time_event* idleTimer_ = nullptr;
     pa_usec_t idleDeadline_ = 0;
@@ -227,6 +246,7 @@ PulseSoundService::Connection::Connection(const QString& serverAddress)
 
 PulseSoundService::Connection::~Connection()
 {
+    pa_proplist_free(properties_);
     if (!loop_)
         return;
     {
@@ -280,6 +300,8 @@ void PulseSoundService::Connection::play(const QString& path, const std::atomic<
         writeFrames(samples, epoch, lock);
     }
     --callsInProgress_;
+    if (callsInProgress_ == 0)
+        drainQueue();
     armIdleTimer();
 }
 
@@ -310,11 +332,7 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
     if (!context_) {
         if (RealNow() < quietUntil_)
             return false;
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
-        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-        context_ = pa_context_new_with_proplist(api(), "Horalia", properties);
-        pa_proplist_free(properties);
+        context_ = pa_context_new_with_proplist(api(), "Horalia", properties_);
         if (!context_)
             return false;
         pa_context_set_state_callback(context_, &Connection::onWake, this);
@@ -352,11 +370,7 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
         const pa_sample_spec sampleSpec = SpecOf(format);
         pa_channel_map channels;
         pa_channel_map_init_extend(&channels, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX);
-        pa_proplist* properties = pa_proplist_new();
-        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
-        pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
-        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties);
-        pa_proplist_free(properties);
+        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties_);
         if (!stream_)
             return false;
         pa_stream_set_state_callback(stream_, &Connection::onStreamWake, this);
@@ -373,6 +387,7 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
             return false;
         }
         streamFormat_ = format;
+        drainRequested_ = false;
         leadInPending_ = true;
         leadIn_ = kLeadInMs * kMs + stillQueued;
         queuedEnd_ = 0;
@@ -454,6 +469,23 @@ bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
     }
     dropConnection();
     return false;
+}
+
+// PipeWire plays a stream's queue in whole periods of its graph (20 to 40 ms
+// here, more where the period is raised) and holds back a last part shorter
+// than one until the stream is drained: left to the idle close, that part
+// came half a second late, as a stray fragment of the last word. A drain
+// asked for now plays it out as soon as the queue runs dry, padded with
+// silence; a file that follows in time just plays on, and the stream stays
+// open for it. PulseAudio plays the queue out either way.
+void PulseSoundService::Connection::drainQueue()
+{
+    if (drainRequested_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    if (pa_operation* drain = pa_stream_drain(stream_, &Connection::onQueueDrained, this)) {
+        pa_operation_unref(drain);
+        drainRequested_ = true;
+    }
 }
 
 void PulseSoundService::Connection::retireStream()
@@ -591,6 +623,13 @@ void PulseSoundService::Connection::onIdle(pa_mainloop_api* api, pa_time_event* 
     connection->idleTimer_ = nullptr;
     if (connection->callsInProgress_ == 0 && connection->stream_)
         connection->retireStream();
+}
+
+void PulseSoundService::Connection::onQueueDrained(pa_stream* stream, int, void* self)
+{
+    auto* connection = static_cast<Connection*>(self);
+    if (stream == connection->stream_)
+        connection->drainRequested_ = false;
 }
 
 void PulseSoundService::Connection::onRetiredDrained(pa_stream* stream, int, void* self)

@@ -34,6 +34,14 @@ void TThread::WaitHandle::WaitFor() const
     FState->changed.wait(guard, [this] { return FState->finished; });
 }
 
+bool TThread::WaitHandle::WaitFor(std::chrono::milliseconds timeout) const
+{
+    if (!FState)
+        return true;
+    std::unique_lock<std::mutex> guard(FState->lock);
+    return FState->changed.wait_for(guard, timeout, [this] { return FState->finished; });
+}
+
 bool TThread::WaitHandle::Finished() const
 {
     if (!FState)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
@@ -25,6 +26,8 @@ public:
         // itself, once the object has been deleted. Never call it on the
         // thread itself.
         void WaitFor() const;
+        // As WaitFor(), for at most timeout; false when the thread has not finished by then.
+        bool WaitFor(std::chrono::milliseconds timeout) const;
         bool Finished() const;
         explicit operator bool() const { return static_cast<bool>(FState); }
 

@@ -19,7 +19,13 @@ void CPlayThread::Execute()
     // now would sound over the playlist that replaced it.
     if (Terminated())
         return;
-    CurrentSoundService().playFileUnlessStopped(FFileName, StopRequest());
+    try {
+        CurrentSoundService().playFileUnlessStopped(FFileName, StopRequest());
+    } catch (...) {
+        // Ended like a file that cannot be played: the playlist goes on, and
+        // the thread reports back before it frees itself, so the player never
+        // keeps a pointer to a thread that is gone.
+    }
     if (Terminated() || !FOnDone)
         return;
     try {

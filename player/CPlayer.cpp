@@ -3,6 +3,7 @@
 #include "CPlayThread.h"
 #include "FileSystem.h"
 #include "SoundService.h"
+#include "VoiceLayers.h"
 
 #include <algorithm>
 
@@ -13,22 +14,29 @@ CPlayer::CPlayer()
 
 CPlayer::~CPlayer()
 {
-    std::vector<TThread::WaitHandle> threads;
+    TThread::WaitHandle current;
+    std::vector<TThread::WaitHandle> stopped;
     {
         std::lock_guard<std::mutex> guard(FLock);
         if (FThread) {
-            // No purge: the file that plays is heard to its end.
-            FStoppedThreads.push_back(FThread->Handle());
+            // No purge yet: the file that plays is heard to its end.
+            current = FThread->Handle();
             FThread->Terminate();
             FThread = nullptr;
             FPlaying = false;
         }
-        threads.swap(FStoppedThreads);
+        stopped.swap(FStoppedThreads);
     }
     // Waited for without the lock: a thread that has just ended its file may
     // be about to take it for its completion report.
     try {
-        for (const TThread::WaitHandle& thread : threads)
+        // A word ends in a fraction of a second; a user's alarm song of three
+        // minutes must not hold the exit that long, so it is cut after a while.
+        if (!current.WaitFor(kLongestWaitAtExit)) {
+            CurrentSoundService().purge();
+            current.WaitFor();
+        }
+        for (const TThread::WaitHandle& thread : stopped)
             thread.WaitFor();
     } catch (...) {
     }
@@ -75,11 +83,12 @@ bool CPlayer::PlayFirstEntry(const QString& playlist)
 // A missing file leaves the caller to go on with FRemaining.
 bool CPlayer::PlayFile(const QString& fileName)
 {
-    if (!FileSystem::FileExists(fileName)) {
+    const QString path = CurrentVoiceLayers().Locate(fileName);
+    if (!FileSystem::FileExists(path)) {
         FPlaying = false;
         return false;
     }
-    auto* thread = new CPlayThread(true, fileName);
+    auto* thread = new CPlayThread(true, path);
     FThread = thread;
     thread->SetOnDone({this, &CPlayer::ThreadDone});
     FPlaying = true;

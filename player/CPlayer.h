@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -11,14 +12,18 @@ class CPlayThread;
 
 // Plays a playlist ("|"-separated sound files) in the background, one file
 // after another, each on a play thread of its own. A new playlist replaces
-// the one that plays; entries that do not exist are skipped silently.
+// the one that plays; entries that do not exist are skipped silently. A word
+// of the voice library plays from the user's layer when it holds one.
 //
 // The user-interface thread and the finishing play threads both drive it, so
 // every operation runs under one lock.
 class CPlayer {
 public:
+    static constexpr std::chrono::milliseconds kLongestWaitAtExit { 2000 };
+
     CPlayer();
-    // Lets the file that plays finish, plays nothing after it.
+    // Lets the file that plays finish, for at most kLongestWaitAtExit, then
+    // cuts it; plays nothing after it.
     ~CPlayer();
 
     CPlayer(const CPlayer&) = delete;

@@ -15,6 +15,7 @@ test_packages=(
   googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
+  pipewire pipewire-pulse wireplumber util-linux
 )
 
 wanted=("${run_packages[@]}")

@@ -1,56 +1,106 @@
 #!/usr/bin/env bash
 # Runs a command with the services the tests need: a private PulseAudio server
-# with a null sink, and an Xvfb display with openbox. Both stop afterwards.
+# with a null sink, a private PipeWire (with pipewire-pulse and WirePlumber, as
+# Debian's GNOME runs it) with a null sink of its own, and an Xvfb display with
+# openbox. All of them stop afterwards, however the command ends.
 #   scripts/with-services.sh COMMAND [ARGS...]
-# Exports PULSE_SERVER, HORALIA_TEST_SINK (the null sink's name), DISPLAY
-# and HORALIA_TEST_DISPLAY (the same display, for tests that need a real one).
+# Exports PULSE_SERVER and HORALIA_TEST_SINK (PulseAudio's address and null
+# sink, the default for everything), HORALIA_PULSEAUDIO_SERVER and
+# HORALIA_PULSEAUDIO_SINK (the same again), HORALIA_PIPEWIRE_SERVER and
+# HORALIA_PIPEWIRE_SINK (PipeWire's, when it is installed), DISPLAY and
+# HORALIA_TEST_DISPLAY (the same display, for tests that need a real one).
 set -euo pipefail
 
 runtime=$(mktemp -d /tmp/horalia-services.XXXXXX)
 chmod 700 "$runtime"
 pids=()
+command_pid=""
 cleanup() {
+  [ -z "$command_pid" ] || { kill "$command_pid" 2>/dev/null || true; wait "$command_pid" 2>/dev/null || true; }
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$runtime"
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Each service dies with this script even when it is killed without a chance to clean up.
+spawn() {  # LOG COMMAND [ARGS...]
+  local log=$1; shift
+  setpriv --pdeathsig KILL -- "$@" >"$log" 2>&1 &
+  pids+=($!)
+}
+
+wait_for_server() {  # ADDRESS LOG
+  for _ in $(seq 100); do
+    pactl --server="$1" info >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  echo "The sound server at $1 did not start:"; cat "$2"; exit 1
+}
 
 export XDG_RUNTIME_DIR="$runtime"
 export HORALIA_TEST_SINK=horalia_null
 mkdir -p "$runtime/pulse"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+spawn "$runtime/pulse.log" pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
   -L "module-native-protocol-unix socket=$runtime/pulse/native auth-anonymous=1" \
   -L "module-null-sink sink_name=$HORALIA_TEST_SINK norewinds=1" \
-  -L "module-always-sink" >"$runtime/pulse.log" 2>&1 &
-pids+=($!)
+  -L "module-always-sink"
 export PULSE_SERVER="unix:$runtime/pulse/native"
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.05
-done
-pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start:"; cat "$runtime/pulse.log"; exit 1; }
+wait_for_server "$PULSE_SERVER" "$runtime/pulse.log"
 pactl set-default-sink "$HORALIA_TEST_SINK" >/dev/null
+export HORALIA_PULSEAUDIO_SERVER="$PULSE_SERVER" HORALIA_PULSEAUDIO_SINK="$HORALIA_TEST_SINK"
+
+# PipeWire keeps its sockets, state and settings in folders of its own and
+# talks to WirePlumber over a session bus of its own.
+if command -v pipewire >/dev/null && command -v pipewire-pulse >/dev/null && command -v wireplumber >/dev/null; then
+  pw="$runtime/pipewire"
+  mkdir -p "$pw/state" "$pw/config"
+  chmod 700 "$pw"
+  pw_env=(env -u PULSE_SERVER -u DISPLAY XDG_RUNTIME_DIR="$pw" XDG_STATE_HOME="$pw/state"
+          XDG_CONFIG_HOME="$pw/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$pw/bus")
+  spawn "$pw/dbus.log" dbus-daemon --session --nofork --nopidfile --address="unix:path=$pw/bus"
+  for _ in $(seq 100); do [ -S "$pw/bus" ] && break; sleep 0.02; done
+  spawn "$pw/pipewire.log" "${pw_env[@]}" pipewire
+  for _ in $(seq 100); do [ -S "$pw/pipewire-0" ] && break; sleep 0.02; done
+  spawn "$pw/wireplumber.log" "${pw_env[@]}" wireplumber
+  spawn "$pw/pipewire-pulse.log" "${pw_env[@]}" pipewire-pulse
+  export HORALIA_PIPEWIRE_SERVER="unix:$pw/pulse/native" HORALIA_PIPEWIRE_SINK=horalia_pipewire
+  wait_for_server "$HORALIA_PIPEWIRE_SERVER" "$pw/pipewire-pulse.log"
+  pactl --server="$HORALIA_PIPEWIRE_SERVER" load-module module-null-sink \
+    sink_name="$HORALIA_PIPEWIRE_SINK" channel_map=mono rate=22050 >/dev/null
+  for _ in $(seq 100); do
+    pactl --server="$HORALIA_PIPEWIRE_SERVER" list short sinks | grep -qw "$HORALIA_PIPEWIRE_SINK" && break
+    sleep 0.05
+  done
+  pactl --server="$HORALIA_PIPEWIRE_SERVER" set-default-sink "$HORALIA_PIPEWIRE_SINK"
+else
+  echo "PipeWire is not installed (scripts/deps.sh test installs it): its sound tests are skipped." >&2
+fi
 
 display=""
 for n in $(seq 90 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
 done
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-pids+=($!)
+spawn "$runtime/xvfb.log" Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp
 for _ in $(seq 100); do
   [ -e "/tmp/.X11-unix/X${display#:}" ] && break
   sleep 0.05
 done
 export DISPLAY="$display" HORALIA_TEST_DISPLAY="$display"
-openbox >"$runtime/openbox.log" 2>&1 &
-pids+=($!)
+spawn "$runtime/openbox.log" openbox
 # A window mapped before the window manager has taken the screen is never shown.
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.05
 done
 
+# In the background, so that a signal to this script is handled at once and ends the command too.
+"$@" <&0 &
+command_pid=$!
 status=0
-"$@" || status=$?
+wait "$command_pid" || status=$?
+command_pid=""
 exit $status

@@ -1,8 +1,14 @@
 #include "VoiceFiles.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace VoiceFiles {
 
 namespace {
+
+const QString Folder = QStringLiteral("voicelib");
+const QChar Separator = QLatin1Char('\\');
 
 QString Wav(const QString& stem)
 {
@@ -11,9 +17,25 @@ QString Wav(const QString& stem)
 
 } // namespace
 
+QString FolderName()
+{
+    return Folder;
+}
+
 QString Path(const QString& name)
 {
-    return QStringLiteral("voicelib\\") + name;
+    return Folder + Separator + name;
+}
+
+QString NameInPath(const QString& path)
+{
+    const qsizetype nameStart = Folder.size() + 1;
+    if (path.size() <= nameStart || path[Folder.size()] != Separator || !path.startsWith(Folder, Qt::CaseInsensitive))
+        return QString();
+    const QString name = path.mid(nameStart);
+    if (name.contains(Separator) || name.contains(QLatin1Char('/')))
+        return QString();
+    return name;
 }
 
 QStringList FixedNames()
@@ -34,8 +56,13 @@ QStringList FixedNames()
     for (int n = 1; n <= 12; ++n)
         names << Wav(QStringLiteral("m%1").arg(n, 2, 10, QLatin1Char('0')));
     for (int n = 0; n <= 9; ++n)
-        names << Wav(QStringLiteral("bell%1").arg(n));
+        names << ChimeName(n);
     return names;
+}
+
+QString ChimeName(int chime)
+{
+    return Wav(QStringLiteral("bell%1").arg(chime));
 }
 
 QString YearName(int year)
@@ -49,6 +76,17 @@ QStringList AllNames(int firstYear, int lastYear)
     for (int year = firstYear; year <= lastYear; ++year)
         names << YearName(year);
     return names;
+}
+
+bool IsLibraryName(const QString& name)
+{
+    static const QSet<QString> fixed = [] {
+        const QStringList names = FixedNames();
+        return QSet<QString>(names.begin(), names.end());
+    }();
+    static const QRegularExpression year(QStringLiteral("^y[0-9]{4}\\.wav$"));
+    const QString lower = name.toLower();
+    return fixed.contains(lower) || year.match(lower).hasMatch();
 }
 
 } // namespace VoiceFiles

@@ -7,17 +7,30 @@
 // becomes the relative path the Playlist holds.
 namespace VoiceFiles {
 
+// "voicelib": the library's folder beside the executable.
+QString FolderName();
+
 // "voicelib\" + name: relative to the executable's folder, "\" as separator.
 QString Path(const QString& name);
+
+// The name in a path spelt as Path() spells it, whatever the case of the
+// folder (chimes arrive upper-cased); empty for any other path.
+QString NameInPath(const QString& path);
 
 // The 84 fixed names: today, now, cardinals, feminine one and two, day
 // ordinals, hour and minute words, weekdays, months and the ten chimes.
 QStringList FixedNames();
+
+// "bell" + the chime's number (0 to 9) + ".wav".
+QString ChimeName(int chime);
 
 // "y" + the year in four digits + ".wav".
 QString YearName(int year);
 
 // FixedNames() followed by YearName(firstYear) .. YearName(lastYear).
 QStringList AllNames(int firstYear, int lastYear);
+
+// A name the program may ask for, in any case: a fixed name or any year's.
+bool IsLibraryName(const QString& name);
 
 } // namespace VoiceFiles

@@ -1,10 +1,13 @@
 // How long CPlayer::Play keeps the calling (user-interface) thread for a
 // ten-entry playlist, beside what the bare minimum of its work costs: one
-// thread started and one existence test.
+// thread started and one existence test. The words of the voice library are
+// timed as the clock plays them, from the program's folder, with no folder
+// of the user's, with one word of the user's and with a whole set.
 
 #include "CPlayer.h"
 #include "FileSystem.h"
 #include "SoundService.h"
+#include "VoiceFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,11 +59,14 @@ struct Figures {
     double p99;
 };
 
-Figures Measure(int calls, const std::function<void()>& call)
+// prepare runs before each call, untimed.
+Figures Measure(int calls, const std::function<void()>& call, const std::function<void()>& prepare = {})
 {
     std::vector<double> micros;
     micros.reserve(calls);
     for (int i = 0; i < calls; ++i) {
+        if (prepare)
+            prepare();
         const auto start = Clock::now();
         call();
         micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -73,7 +79,20 @@ Figures Measure(int calls, const std::function<void()>& call)
 
 void Print(const char* what, const Figures& figures)
 {
-    std::printf("  %-58s median %7.1f us   p99 %7.1f us\n", what, figures.median, figures.p99);
+    std::printf("  %-62s median %7.1f us   p99 %7.1f us\n", what, figures.median, figures.p99);
+}
+
+bool MakeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// A listing that the player keeps is trusted only once the folder has been
+// still for a while; the figures are for the announcements that come later.
+void LetTheFolderSettle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
 }
 
 } // namespace
@@ -83,6 +102,27 @@ int main()
     QTemporaryDir folder;
     if (!folder.isValid() || !QDir(folder.path()).mkpath(QStringLiteral("voicelib")))
         return 1;
+    // The program's folder with the whole library, and the user's data folder
+    // (read by the player when it first plays, so set before).
+    const QString program = folder.filePath(QStringLiteral("program"));
+    const QString userLayer = folder.filePath(QStringLiteral("data/horalia/voicelib"));
+    const QStringList names = VoiceFiles::AllNames(2000, 2100);
+    if (!QDir().mkpath(program + QStringLiteral("/voicelib")) || !QDir().mkpath(userLayer))
+        return 1;
+    for (const QString& name : names) {
+        if (!MakeFile(program + QStringLiteral("/voicelib/") + name))
+            return 1;
+    }
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath(QStringLiteral("data"))));
+    QStringList words;
+    for (const char* name : {"now.wav", "c14.wav", "chasov.wav", "c5.wav", "minut.wav", "today.wav", "d6.wav",
+                             "c19d.wav", "m12.wav", "y2026.wav"})
+        words << VoiceFiles::Path(QString::fromLatin1(name));
+    QStringList chimes;
+    for (int chime = 0; chime < 10; ++chime)
+        chimes << VoiceFiles::Path(VoiceFiles::ChimeName(chime)).toUpper();
+    const QString wordList = words.join(QLatin1Char('|'));
+    const QString chimeList = chimes.join(QLatin1Char('|'));
     QStringList exact;
     QStringList upper;
     for (int i = 0; i < 10; ++i) {
@@ -127,6 +167,36 @@ int main()
         Print("Play, exact spellings (cuts off the previous file)", Measure(kCalls, [&] { player.Play(exactList); }));
         Print("Play, first entry missing", Measure(kCalls, [&] { player.Play(missingFirstList); }));
         Print("Play, upper-cased \\ paths", Measure(kCalls, [&] { player.Play(upperList); }));
+
+        std::printf("player, words of the library from the program's folder:\n");
+        if (!QDir::setCurrent(program))
+            return 1;
+        Print("Play, words, the user's folder empty", Measure(kCalls, [&] { player.Play(wordList); }));
+        Print("Play, chimes (upper-cased), the user's folder empty", Measure(kCalls, [&] { player.Play(chimeList); }));
+        if (!MakeFile(userLayer + QStringLiteral("/now.wav")))
+            return 1;
+        LetTheFolderSettle();
+        Print("Play, words, the first one the user's", Measure(kCalls, [&] { player.Play(wordList); }));
+        for (const QString& name : names) {
+            if (!MakeFile(userLayer + QLatin1Char('/') + name))
+                return 1;
+        }
+        LetTheFolderSettle();
+        Print("Play, words, a whole set of the user's", Measure(kCalls, [&] { player.Play(wordList); }));
+        Print("Play, chimes (upper-cased), a whole set of the user's",
+              Measure(kCalls, [&] { player.Play(chimeList); }));
+        // The worst case: the user's folder changed just before every call.
+        const QString scratch = userLayer + QStringLiteral("/scratch");
+        const auto changeTheFolder = [&] {
+            QDir().mkdir(scratch);
+            QDir().rmdir(scratch);
+        };
+        Print("Play, words, a whole set of the user's, the folder just changed",
+              Measure(
+                  kCalls, [&] { player.Play(wordList); }, changeTheFolder));
+        Print("Play, chimes (upper-cased), a whole set, the folder just changed",
+              Measure(
+                  kCalls, [&] { player.Play(chimeList); }, changeTheFolder));
         player.Stop();
     }
     SetSoundService(nullptr);

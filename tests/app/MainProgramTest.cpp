@@ -2,6 +2,7 @@
 // with no command line.
 #include "MemIniFile.h"
 #include "MonitorRecorder.h"
+#include "PulseTestSupport.h"
 #include "SoundFixtures.h"
 
 #include <sndfile.h>
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include <csignal>
 
@@ -58,8 +60,16 @@ protected:
     void Launch(const QString& platform, const QProcessEnvironment& extra = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // A session of its own, unless the test gives it a bus: a program that
+        // runs in the same session (another test's, or the user's own clock)
+        // would take this start for a second one and end it.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         environment.insert(extra);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
+        const QString runtime = FFolder.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         FProcess.setProcessEnvironment(environment);
         // Started from elsewhere: the program must still find its own folder.
@@ -102,32 +112,6 @@ TEST_F(MainProgramTest, StartsAndKeepsRunningWithoutTouchingItsSettings)
     Launch(QStringLiteral("offscreen"));
     EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the program ended by itself";
     EXPECT_EQ(QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8(), before);
-}
-
-// libfaketime runs every clock of the program fast, as the schedule is tried
-// at high rates; the sound server keeps real time, and the program must still
-// be heard whole rather than giving up on a server that seems to lag.
-TEST_F(MainProgramTest, TheWelcomeSoundPlaysWholeOnAFastClock)
-{
-    const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
-    if (sink.isEmpty())
-        GTEST_SKIP() << "needs the test sink: run under scripts/with-services.sh";
-    const QString faketime = qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY");
-    ASSERT_TRUE(QFileInfo::exists(faketime)) << "libfaketime not found: " << faketime.toStdString();
-    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("welcome.wav")),
-                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 1500 }));
-    WriteIni("[settings]\r\nwelcome=welcome.wav\r\nstate=0\r\n");
-
-    MonitorRecorder recorder(sink.toStdString());
-    ASSERT_TRUE(recorder.waitUntilRecording());
-    Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
-    QThread::msleep(4000);
-    const std::vector<float> samples = recorder.stop();
-
-    const auto [first, last] = SoundFixtures::LoudSpan(samples);
-    const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
-    EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
-    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
 }
 
 // How most sessions end the programs still running at log-out: the settings
@@ -414,4 +398,119 @@ TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
     const TMemIniFile saved(IniPath());
     EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0"));
     EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
+}
+
+// The program's sound on each server: the test launches it with that server's address.
+class MainProgramSoundTest : public MainProgramOnDisplayTest, public testing::WithParamInterface<SoundStack> {
+protected:
+    void SetUp() override
+    {
+        FServer = SharedTestServer(GetParam());
+        if (!FServer.available())
+            GTEST_SKIP() << "no " << StackName(GetParam()) << " test server: run under scripts/with-services.sh";
+        MainProgramOnDisplayTest::SetUp();
+    }
+
+    void Launch(const QString& platform, QProcessEnvironment extra = {})
+    {
+        extra.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FServer.address));
+        MainProgramTest::Launch(platform, extra);
+    }
+
+    std::unique_ptr<MonitorRecorder> Recorder() const
+    {
+        return std::make_unique<MonitorRecorder>(FServer.sink, FServer.address, RecorderLatencyMs(GetParam()));
+    }
+
+    TestSoundServer FServer;
+};
+HORALIA_ON_BOTH_STACKS(MainProgramSoundTest);
+
+// libfaketime runs every clock of the program fast, as the schedule is tried
+// at high rates; the sound server keeps real time, and the program must still
+// be heard whole rather than giving up on a server that seems to lag.
+TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
+{
+    const QString faketime = qEnvironmentVariable("HORALIA_FAKETIME_LIBRARY");
+    ASSERT_TRUE(QFileInfo::exists(faketime)) << "libfaketime not found: " << faketime.toStdString();
+    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("welcome.wav")),
+                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 1500 }));
+    WriteIni("[settings]\r\nwelcome=welcome.wav\r\nstate=0\r\n");
+
+    const auto recorder = Recorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
+    QThread::msleep(4000);
+    const std::vector<float> samples = recorder->stop();
+
+    const auto [first, last] = SoundFixtures::LoudSpan(samples);
+    const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
+    EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+}
+
+// "Сказать" clicked on the real window: the words of the announcement in
+// order, one after another without a gap, the chimes found by their
+// upper-cased Windows spelling, and nothing at all in the 1.5 s after the
+// last word.
+TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
+{
+    const struct { const char* file; double hz; } words[] = { { "now.wav", 400 }, { "bell0.wav", 550 }, { "bell1.wav", 700 } };
+    ASSERT_TRUE(QDir(FFolder.path()).mkdir(QStringLiteral("voicelib")));
+    for (const auto& word : words)
+        ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("voicelib/") + word.file),
+                                             { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, word.hz, 250 }));
+    // "сейчас", then the chimes bell0 and bell1.
+    WriteIni("[settings]\r\nph0=2\r\nph1=9\r\nph2=10\r\nstate=1\r\n");
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+
+    const auto recorder = Recorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    // The first page's "Сказать" button, in the window's own coordinates.
+    Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "85", "click", "1"});
+    QThread::msleep(750 + 1600);
+    const std::vector<float> samples = recorder->stop();
+
+    const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });
+    ASSERT_EQ(segments.size(), 3u) << SoundFixtures::Describe(segments);
+    for (size_t i = 0; i < segments.size(); ++i) {
+        EXPECT_EQ(segments[i].hz, words[i].hz) << SoundFixtures::Describe(segments);
+        EXPECT_NEAR(segments[i].lengthMs(), 250, 25) << SoundFixtures::Describe(segments);
+    }
+    const auto [first, last] = SoundFixtures::LoudSpan(samples);
+    EXPECT_NEAR(1000.0 * double(last - first) / MonitorRecorder::kRate, 750, 15) << "nothing may follow the last word";
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+}
+
+// «Выход» while a long sound plays (a user's alarm song of minutes): the
+// program lets it play on for two seconds, then cuts it and ends, instead
+// of freezing its window until the song is over.
+TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
+{
+    ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("song.wav")),
+                                         { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 20000 }));
+    WriteIni("[settings]\r\nwelcome=song.wav\r\nstate=1\r\n");
+    const auto recorder = Recorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    QThread::msleep(500);
+
+    const auto clicked = MonitorRecorder::Clock::now();
+    // The first page's "Выход" button, in the window's own coordinates.
+    Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "117", "click", "1"});
+    ASSERT_TRUE(FProcess.waitForFinished(10000));
+    const double exitMs = std::chrono::duration<double, std::milli>(MonitorRecorder::Clock::now() - clicked).count();
+    QThread::msleep(300);
+    const double clickSample = recorder->sampleAt(clicked);
+    const std::vector<float> samples = recorder->stop();
+
+    EXPECT_LT(exitMs, 3500) << "the exit should wait for the song two seconds at most";
+    const double heardAfterClickMs = 1000.0 * (double(SoundFixtures::LoudSpan(samples).second) - clickSample)
+                                     / MonitorRecorder::kRate;
+    EXPECT_NEAR(heardAfterClickMs, 2000, 300);
+    std::printf("exit took %.0f ms; the song went on for %.0f ms after the click\n", exitMs, heardAfterClickMs);
 }

@@ -12,17 +12,19 @@ namespace {
 
 class MainWindowComposerTest : public MainWindowTest {
 protected:
-    // The spoken part for these tokens at the test's moment, every file of
-    // it present in the voice library folder.
+    // The files that play for these tokens at the test's moment, every one
+    // of them present in the voice library folder.
     QStringList Spoken(const QStringList& tokens)
     {
         QStringList list = {DateTime::FormatTimestamp(Now)};
         list += tokens;
         QString playlist;
         EXPECT_TRUE(ExpandTokens(list, playlist));
-        QStringList files = playlist.split('|', Qt::SkipEmptyParts);
-        for (const QString& file : files)
-            Touch(QString(file).replace('\\', '/').toLower());
+        QStringList files;
+        for (const QString& entry : playlist.split('|', Qt::SkipEmptyParts)) {
+            files << QString(entry).replace('\\', '/').toLower();
+            Touch(files.last());
+        }
         return files;
     }
 

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTabBar>
+#include <QTest>
 #include <QTabWidget>
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
     form.showNormal();
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);
     // Minimised again by the user, it goes back into the tray and saves.
     form.showMinimized();

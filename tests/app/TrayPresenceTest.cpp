@@ -1,5 +1,6 @@
 #include "TrayPresence.h"
 
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -23,7 +24,11 @@ std::string Place(const QWidget& window, TrayPresence& tray)
 TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
 {
     QWidget window;
-    TrayPresence tray(window);
+    int restores = 0;
+    TrayPresence tray(window, [&] {
+        ++restores;
+        tray.restore();
+    });
     tray.showWindow();
     tray.trayAvailabilityChanged(true);
     tray.trayAvailabilityChanged(false);
@@ -40,10 +45,27 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
     EXPECT_TRUE(tray.isActive());
 
     // Back on the task bar, restoring it from there is restoring it from the tray.
-    const Qt::WindowStates minimised = window.windowState();
-    window.setWindowState(minimised & ~Qt::WindowMinimized);
-    EXPECT_TRUE(tray.isRestoreFromTaskBar(minimised));
-    tray.restore();
+    window.showNormal();
+    tray.windowStateChanged(Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }));
     EXPECT_EQ(Place(window, tray), "shown, icon off");
     EXPECT_FALSE(tray.isActive());
+}
+
+// Catches a window manager's passing report of a window that starts
+// minimised as normal (mutter's, while it places the window) taken for the
+// user restoring it: on GNOME the window would then open at every log-on.
+TEST(TrayPresence, AMomentOutOfTheMinimisedStateIsNoRestore)
+{
+    QWidget window;
+    int restores = 0;
+    TrayPresence tray(window, [&] { ++restores; });
+    tray.hideIntoTray();
+    window.showNormal();
+    tray.windowStateChanged(Qt::WindowMinimized);
+    window.showMinimized();
+    tray.windowStateChanged(Qt::WindowNoState);
+    QTest::qWait(500);
+    EXPECT_EQ(restores, 0);
+    EXPECT_EQ(Place(window, tray), "minimised, icon off");
 }

@@ -18,7 +18,8 @@ protected:
         ASSERT_TRUE(FRoot.isValid());
         FOldDirectory = QDir::currentPath();
         for (const char* file : {"voicelib/bell3.wav", "Mixed/Case/File.WAV", "dup/Bell.wav", "dup/bell.wav",
-                                 "twin/inside/x.wav", "with space/odd [chars] & 'q'.wav", "Звуки/Привет.wav"}) {
+                                 "twin/inside/x.wav", "with space/odd [chars] & 'q'.wav", "Звуки/Привет.wav",
+                                 "back\\slash.wav", "dup\\bell.wav"}) {
             MakeFile(QString::fromUtf8(file));
         }
         ASSERT_TRUE(QDir(FRoot.path()).mkpath(QStringLiteral("Twin")));
@@ -48,8 +49,8 @@ struct ResolveCase {
 };
 
 // Would catch a lookup that ignores "\", stops after the first component,
-// prefers a case-insensitive twin over the exact name, or gives up on a
-// folder twin that lacks the rest of the path.
+// prefers a case-insensitive twin or a "\" read as a separator over the
+// exact name, or gives up on a folder twin that lacks the rest of the path.
 TEST_F(FileSystemTest, ResolvesRelativePathsComponentByComponent)
 {
     const ResolveCase cases[] = {
@@ -65,6 +66,9 @@ TEST_F(FileSystemTest, ResolvesRelativePathsComponentByComponent)
         {"./VoiceLib//Bell3.wav", "./voicelib/bell3.wav"},
         {"voicelib/../VOICELIB/BELL3.WAV", "voicelib/../voicelib/bell3.wav"},
         {"EmptyDir\\", "emptydir/"},
+        {"back\\slash.wav", "back\\slash.wav"},
+        {"dup\\bell.wav", "dup\\bell.wav"},
+        {"DUP\\bell.wav", "dup/bell.wav"},
     };
     for (const ResolveCase& c : cases) {
         const QString asked = QString::fromUtf8(c.asked);
@@ -108,6 +112,7 @@ TEST_F(FileSystemTest, FileExistsOnlyForRegularFiles)
         {"", false},
         {"voicelib\\bell4.wav", false},
         {"voicelib\\bell3.wav\\", false},
+        {"back\\slash.wav", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileSystem::FileExists(QString::fromUtf8(c.path)), c.exists) << c.path;

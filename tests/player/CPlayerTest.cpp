@@ -205,6 +205,45 @@ TEST_F(PlayerTest, DestructorLetsTheCurrentFileFinishAndPlaysNothingAfter)
     EXPECT_EQ(sound.Purges(), 0);
 }
 
+// Would catch an exit held for the whole of a long file (a user's alarm song
+// of minutes), a cut that comes before the file had its time, and a
+// destructor that returns before the cut-off thread has ended.
+TEST_F(PlayerTest, DestructorCutsAFileThatStillPlaysAfterTheLongestWait)
+{
+    RecordingSoundService sound;
+    auto player = std::make_unique<CPlayer>();
+    player->Play(Expand("{a}|{b}"));
+    ASSERT_TRUE(sound.WaitForPlays(1));
+    const auto start = std::chrono::steady_clock::now();
+    player.reset();
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, CPlayer::kLongestWaitAtExit);
+    EXPECT_LT(waited, CPlayer::kLongestWaitAtExit + 500ms);
+    EXPECT_EQ(sound.Plays()[0].ending, Ending::Cut);
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}"}));
+}
+
+// Would catch a failing sound call that ends the playlist, or that frees its
+// thread while the player still points at it: the next Play, Stop or the
+// destructor then touches freed memory (AddressSanitizer sees it).
+TEST_F(PlayerTest, SoundCallThatThrowsEndsOnlyItsOwnFile)
+{
+    RecordingSoundService sound;
+    sound.ThrowFor(Expand("{b}"));
+    {
+        CPlayer player;
+        player.Play(Expand("{a}|{b}|{c}"));
+        PlayEachToItsEnd(sound, player);
+        EXPECT_TRUE(WaitUntilIdle(player));
+        player.Play(Expand("{b}|{d}"));
+        ASSERT_TRUE(sound.WaitForPlays(5));
+        player.Stop();
+        player.Play(Expand("{b}"));
+        EXPECT_TRUE(WaitUntilIdle(player));
+    }
+    EXPECT_EQ(sound.Paths(), ExpandAll({"{a}", "{b}", "{c}", "{b}", "{d}", "{b}"}));
+}
+
 // Would catch a destructor that does not wait when idle or after a stop
 // (it must return at once, with no thread left to report back).
 TEST_F(PlayerTest, DestructorReturnsAtOnceWhenNothingPlays)

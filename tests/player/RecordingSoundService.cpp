@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 RecordingSoundService::RecordingSoundService()
 {
     SetSoundService(this);
@@ -31,6 +33,10 @@ void RecordingSoundService::Record(const QString& path, const std::atomic<bool>*
     FPlays.push_back({path, Ending::Playing});
     FEndRequested.push_back(false);
     FChanged.notify_all();
+    if (path == FThrowFor) {
+        FPlays[index].ending = Ending::Ended;
+        throw std::runtime_error("the sound layer failed");
+    }
     if (FLongest.count() > 0) {
         FRandom = FRandom * 1103515245u + 12345u;
         const auto length = std::chrono::microseconds((FRandom >> 8) % FLongest.count());
@@ -52,6 +58,12 @@ void RecordingSoundService::HoldReturns(bool hold)
     std::lock_guard<std::mutex> guard(FLock);
     FHoldReturns = hold;
     FChanged.notify_all();
+}
+
+void RecordingSoundService::ThrowFor(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FThrowFor = path;
 }
 
 void RecordingSoundService::purge()

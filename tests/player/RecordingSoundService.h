@@ -46,6 +46,9 @@ public:
     // the moment between the end of a sound and the thread's next step.
     void HoldReturns(bool hold);
 
+    // A call for this path throws at once, as a failing sound layer might.
+    void ThrowFor(const QString& path);
+
 private:
     void Record(const QString& path, const std::atomic<bool>* stopRequested);
 
@@ -55,6 +58,7 @@ private:
     std::vector<bool> FEndRequested;
     int FPurges = 0;
     bool FHoldReturns = false;
+    QString FThrowFor;
     std::chrono::microseconds FLongest{0};
     unsigned FRandom = 12345;
 };

@@ -1,10 +1,13 @@
 // The real main window speaking through the real sound service to a private
-// PulseAudio server that the test kills, stops and starts late. A probe on
-// the window's thread measures the longest time the thread was held.
+// server of either kind, which the test lets sleep, stops, kills, restarts
+// and takes the sink from. A probe on the window's thread measures the
+// longest time the thread was held.
 #include "MainWindowFixture.h"
 
 #include "MonitorRecorder.h"
-#include "PrivatePulseServer.h"
+#include "PrivateSoundServer.h"
+#include "PulseSoundService.h"
+#include "PulseTestSupport.h"
 #include "SoundFixtures.h"
 
 #include <QCoreApplication>
@@ -15,12 +18,20 @@
 #include <sndfile.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace {
 
-constexpr double VoiceHz = 440;
-constexpr int VoiceMs = 1500;
+// At 14:05:30 with the slots now, hours, minutes: "сейчас четырнадцать часов пять минут".
+struct Word {
+    const char* file;
+    double hz;
+};
+const std::vector<Word> kWords { { "now.wav", 400 }, { "c14.wav", 550 }, { "chasov.wav", 700 },
+                                 { "c5.wav", 850 }, { "minut.wav", 1000 } };
+constexpr int kWordMs = 250;
+constexpr double kAnnouncementMs = 5 * kWordMs;
 
 // The longest gap between the shots of a 5 ms timer on the window's thread.
 // The test's own waits on that thread (starting the server, the recorder)
@@ -45,27 +56,47 @@ private:
     qint64 FLongest = 0;
 };
 
-class SoundServerFaultTest : public MainWindowTest {
-protected:
-    static void SetUpTestSuite() { Server = new PrivatePulseServer; }
-    static void TearDownTestSuite()
-    {
-        delete Server;
-        Server = nullptr;
-    }
+// What a recording says of one announcement.
+struct Heard {
+    std::vector<std::pair<double, double>> words;   // tone, milliseconds; the pieces of one word added up
+    double spanMs = 0;                              // first to last audible sample
+    double longestGapMs = 0;                        // of silence inside that span
+    std::string description;
 
+    explicit Heard(const std::vector<float>& samples)
+    {
+        std::vector<double> tones;
+        for (const Word& word : kWords)
+            tones.push_back(word.hz);
+        const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, tones);
+        for (const auto& segment : segments) {
+            if (words.empty() || words.back().first != segment.hz)
+                words.emplace_back(segment.hz, 0.0);
+            words.back().second += segment.lengthMs();
+        }
+        const auto [first, last] = SoundFixtures::LoudSpan(samples);
+        spanMs = 1000.0 * double(last - first) / MonitorRecorder::kRate;
+        longestGapMs = 1000.0 * double(SoundFixtures::LongestQuietRun(samples, first, last)) / MonitorRecorder::kRate;
+        description = SoundFixtures::Describe(segments);
+    }
+};
+
+class SoundServerFaultTest : public MainWindowTest, public ::testing::WithParamInterface<SoundStack> {
+protected:
     void SetUp() override
     {
-        if (!std::getenv("HORALIA_TEST_SINK"))
-            GTEST_SKIP() << "HORALIA_TEST_SINK is not set (run under scripts/with-services.sh)";
+        if (!SharedTestServer(GetParam()).available())
+            GTEST_SKIP() << "no " << StackName(GetParam()) << " test services (run under scripts/with-services.sh)";
         MainWindowTest::SetUp();
-        // The program's own service, which finds the server through the environment.
-        qputenv("PULSE_SERVER", QByteArray::fromStdString(Server->address()));
-        SetSoundService(nullptr);
-        WriteIni({"[settings]", "ph0=2", "state=1"});
+        // A service of the program's own kind, which finds the server through the environment.
+        qputenv("PULSE_SERVER", QByteArray::fromStdString(Server.address()));
+        FService = std::make_unique<PulseSoundService>();
+        SetSoundService(FService.get());
+        WriteIni({"[settings]", "ph0=2", "ph1=7", "ph2=8", "state=1"});
         ASSERT_TRUE(QDir(ProgramFolder()).mkdir("voicelib"));
-        ASSERT_TRUE(SoundFixtures::WriteTone(ProgramFolder() + "/voicelib/now.wav",
-                                             {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, VoiceHz, VoiceMs}));
+        for (const Word& word : kWords)
+            ASSERT_TRUE(SoundFixtures::WriteTone(ProgramFolder() + "/voicelib/" + word.file,
+                                                 {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, word.hz, kWordMs}));
     }
 
     // Runs the event loop, as the program does between ticks, under the probe.
@@ -78,26 +109,47 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
-    // Runs action with the sink recorded, lets the voice play out, and
-    // returns how long the voice was heard in one piece (0 when it was not).
-    double HeardMs(const std::function<void()>& action)
+    // Runs action with the sink recorded and lets an announcement play out,
+    // with afterMs more of the recording to hear that nothing follows it.
+    Heard Recorded(const std::function<void()>& action, int afterMs = 600,
+                   MonitorRecorder::Sink sink = MonitorRecorder::Sink::KeptAwake)
     {
-        MonitorRecorder recorder(PrivatePulseServer::kSink, Server->address());
+        MonitorRecorder recorder(PrivateSoundServer::kSink, Server.address(), RecorderLatencyMs(GetParam()), sink);
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
-        Pump(VoiceMs + 600);
-        double longest = 0;
-        for (const auto& segment : SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::kRate, {VoiceHz}))
-            longest = std::max(longest, segment.lengthMs());
-        return longest;
+        Pump(int(kAnnouncementMs) + afterMs);
+        return Heard(recorder.stop());
     }
 
-    // The "Сказать" button, timed on the window's thread.
-    void ClickSay()
+    // Each word heard for at least shortestMs of its length, none for longer.
+    static void ExpectEveryWordInOrder(const Heard& heard, double shortestMs = kWordMs - 25)
+    {
+        ASSERT_EQ(heard.words.size(), kWords.size()) << heard.description;
+        for (size_t i = 0; i < kWords.size(); ++i) {
+            EXPECT_EQ(heard.words[i].first, kWords[i].hz) << heard.description;
+            EXPECT_GE(heard.words[i].second, shortestMs) << heard.description;
+            EXPECT_LE(heard.words[i].second, kWordMs + 25) << heard.description;
+        }
+    }
+
+    // Every word, in one piece of sound from the first to the end of the
+    // last: nothing lost, no gap between words, nothing after.
+    static void ExpectWhole(const Heard& heard)
+    {
+        ExpectEveryWordInOrder(heard);
+        EXPECT_LE(heard.longestGapMs, 1.0) << heard.description;
+        EXPECT_NEAR(heard.spanMs, kAnnouncementMs, 15) << heard.description;
+    }
+
+    // "Сказать" and the tray icon's left click, timed on the window's thread.
+    void ClickSay() { Timed([this] { btnSay()->click(); }); }
+    void ClickTray() { Timed([this] { Form->TrayClick(Qt::LeftButton); }); }
+
+    void Timed(const std::function<void()>& click)
     {
         QElapsedTimer elapsed;
         elapsed.start();
-        btnSay()->click();
+        click();
         LongestClickMs = std::max(LongestClickMs, elapsed.elapsed());
     }
 
@@ -120,63 +172,145 @@ protected:
                     static_cast<long long>(LongestClickMs), static_cast<long long>(Probe->LongestMs()));
     }
 
+    PrivateSoundServer Server { GetParam() };
+    std::unique_ptr<PulseSoundService> FService;
     std::unique_ptr<UiThreadProbe> Probe;
     qint64 LongestClickMs = 0;
-
-    static PrivatePulseServer* Server;
 };
-
-PrivatePulseServer* SoundServerFaultTest::Server = nullptr;
+HORALIA_ON_BOTH_STACKS(SoundServerFaultTest);
 
 } // namespace
 
-// Would catch an announcement that hangs (or hangs the window) when the
-// server dies under it, and a sound layer that stays dead until the program
-// is restarted.
-TEST_F(SoundServerFaultTest, KilledInTheMiddleOfAWordThenBackWithoutARestart)
+// Would catch words lost, a gap between them, a stray sound after the end
+// (PipeWire played the last word's end again half a second later), and the
+// first word swallowed by a sink that wakes from suspend as an announcement
+// starts, as idle sinks do after 5 s.
+TEST_P(SoundServerFaultTest, AnnouncementsAreHeardWholeAlsoOnASleepingSink)
 {
-    ASSERT_TRUE(Server->start());
+    ASSERT_TRUE(Server.start());
     StartWindow();
-    EXPECT_GT(HeardMs([&] { ClickSay(); }), VoiceMs - 100);
+    ExpectWhole(Recorded([&] { ClickSay(); }, 1600));
 
-    ClickSay();
-    Pump(400);
-    Server->kill();
-    Pump(VoiceMs);
-    ASSERT_TRUE(Server->start());
-    EXPECT_GT(HeardMs([&] { ClickSay(); }), VoiceMs - 100);
+    // Both servers wake a sleeping sink for a recorder that connects to it,
+    // so this one is there before the sink falls asleep.
+    ExpectWhole(Recorded(
+        [&] {
+            Pump(8000);
+            EXPECT_EQ(Server.sinkState(), "SUSPENDED");
+            ClickTray();
+        },
+        600, MonitorRecorder::Sink::FreeToSuspend));
     ExpectTheWindowWasNeverHeld();
 }
 
-// Would catch a call into the player or the sound service that waits for a
-// server that answers nothing, and one that gives up on it for good.
-TEST_F(SoundServerFaultTest, StoppedServerHoldsNothingAndSpeaksOnceItContinues)
+// Would catch a server that is only slow to answer as an announcement starts
+// (a sink waking from suspend, a loaded machine; here it is stopped) taken
+// for a hung one: every word must still be heard, late, in order.
+TEST_P(SoundServerFaultTest, ServerStoppedAsAnAnnouncementStartsIsWaitedFor)
 {
-    ASSERT_TRUE(Server->start());
+    ASSERT_TRUE(Server.start());
     StartWindow();
-    EXPECT_GT(HeardMs([&] { ClickSay(); }), VoiceMs - 100);
-
-    Server->pause();
-    for (int i = 0; i < 4; ++i) {
-        ClickSay();
-        Pump(300);
+    for (const int stoppedMs : { 400, 1500 }) {
+        SCOPED_TRACE("stopped for " + std::to_string(stoppedMs) + " ms");
+        // PulseAudio's null sink makes up for the time it was stopped in one
+        // burst, which can break the first word into pieces too short for the
+        // analysis to name; a sink that wakes does not. So the words and
+        // their order are what counts here, not the gaps nor the last ms.
+        ExpectEveryWordInOrder(Recorded([&] {
+            Server.pause();
+            ClickSay();
+            Pump(stoppedMs);
+            Server.resume();
+        }), kWordMs * 0.6);
+        Pump(600);
     }
-    Server->resume();
-    Pump(1200);
-    EXPECT_GT(HeardMs([&] { ClickSay(); }), VoiceMs - 100);
     ExpectTheWindowWasNeverHeld();
-    Server->kill();
+}
+
+// Would catch a call that waits for a server that answers nothing for
+// seconds, one that holds the window meanwhile, a late announcement played
+// once the server is back, and a sound layer that gives up on it for good.
+TEST_P(SoundServerFaultTest, ServerSilentForFiveSecondsIsGivenUpOnUntilTheNextAnnouncement)
+{
+    ASSERT_TRUE(Server.start());
+    StartWindow();
+    const Heard stale = Recorded(
+        [&] {
+            Server.pause();
+            ClickSay();
+            Pump(1000);
+            ClickSay();
+            Pump(4000);
+            Server.resume();
+        },
+        0);
+    EXPECT_TRUE(stale.words.empty()) << "given up on, nothing should play late: " << stale.description;
+    Pump(1000);
+    ExpectWhole(Recorded([&] { ClickSay(); }));
+    ExpectTheWindowWasNeverHeld();
+}
+
+// Would catch an announcement that hangs (or hangs the window) when the
+// server or its sink goes under it, and a sound layer that stays silent
+// until the program is restarted.
+TEST_P(SoundServerFaultTest, AfterAFaultTheNextAnnouncementIsHeardWhole)
+{
+    struct Fault {
+        const char* name;
+        std::function<void()> strike;
+    };
+    const std::vector<Fault> faults {
+        { "killed in the middle of a word",
+          [&] {
+              ClickSay();
+              Pump(400);
+              Server.kill();
+              Pump(600);
+              ASSERT_TRUE(Server.start());
+          } },
+        { "killed while it is slow",
+          [&] {
+              Server.pause();
+              ClickSay();
+              Pump(400);
+              Server.kill();
+              Pump(600);
+              ASSERT_TRUE(Server.start());
+          } },
+        { "sink removed in the middle of an announcement",
+          [&] {
+              ClickSay();
+              Pump(400);
+              ASSERT_TRUE(Server.removeSink());
+              Pump(600);
+              ASSERT_TRUE(Server.addSink());
+          } },
+        { "restarted between two announcements",
+          [&] {
+              ExpectWhole(Recorded([&] { ClickSay(); }));
+              Server.kill();
+              ASSERT_TRUE(Server.start());
+          } },
+    };
+    ASSERT_TRUE(Server.start());
+    StartWindow();
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        fault.strike();
+        Pump(1200);
+        ExpectWhole(Recorded([&] { ClickSay(); }));
+    }
+    ExpectTheWindowWasNeverHeld();
 }
 
 // Would catch a sound layer that decides at start-up that there is no sound
 // and never looks again.
-TEST_F(SoundServerFaultTest, ServerAbsentAtStartUpIsHeardOnceItAppears)
+TEST_P(SoundServerFaultTest, ServerAbsentAtStartUpIsHeardOnceItAppears)
 {
-    Server->kill();
     StartWindow();
     ClickSay();
     Pump(300);
-    ASSERT_TRUE(Server->start());
-    EXPECT_GT(HeardMs([&] { ClickSay(); }), VoiceMs - 100);
+    ASSERT_TRUE(Server.start());
+    ExpectWhole(Recorded([&] { ClickSay(); }));
     ExpectTheWindowWasNeverHeld();
 }

@@ -1,6 +1,7 @@
 #include "MonitorRecorder.h"
 
 #include <csignal>
+#include <poll.h>
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,29 +9,45 @@
 
 extern char** environ;
 
-MonitorRecorder::MonitorRecorder(const std::string& sink, const std::string& server)
+MonitorRecorder::MonitorRecorder(const std::string& sink, const std::string& server, int latencyMs, Sink mode)
+    : mode_(mode)
 {
     int fds[2];
     if (::pipe(fds) != 0)
+        return;
+    int statusFds[2] = { -1, -1 };
+    if (mode == Sink::FreeToSuspend && ::pipe(statusFds) != 0)
         return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<std::string> args { "parec", "-d", sink + ".monitor", "--rate=" + std::to_string(kRate),
-                                    "--channels=1", "--format=s16le", "--latency-msec=10", "--raw" };
-    if (!server.empty())
-        args.push_back("--server=" + server);
+    std::vector<std::string> args;
+    if (mode == Sink::FreeToSuspend) {
+        posix_spawn_file_actions_adddup2(&actions, statusFds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, statusFds[0]);
+        posix_spawn_file_actions_addclose(&actions, statusFds[1]);
+        args = { HORALIA_MONITOR_CAPTURE, server, sink + ".monitor", std::to_string(latencyMs) };
+    } else {
+        args = { "parec", "-d", sink + ".monitor", "--rate=" + std::to_string(kRate), "--channels=1",
+                 "--format=s16le", "--latency-msec=" + std::to_string(latencyMs), "--raw" };
+        if (!server.empty())
+            args.push_back("--server=" + server);
+    }
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, "parec", &actions, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
         pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     pipe_ = fds[0];
+    if (mode == Sink::FreeToSuspend) {
+        ::close(statusFds[1]);
+        status_ = statusFds[0];
+    }
     reader_ = std::thread([this] { readLoop(); });
 }
 
@@ -62,6 +79,8 @@ void MonitorRecorder::readLoop()
 
 bool MonitorRecorder::waitUntilRecording(std::chrono::milliseconds timeout)
 {
+    if (mode_ == Sink::FreeToSuspend)
+        return waitUntilCaptureRuns(timeout);
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         {
@@ -75,6 +94,24 @@ bool MonitorRecorder::waitUntilRecording(std::chrono::milliseconds timeout)
     return false;
 }
 
+bool MonitorRecorder::waitUntilCaptureRuns(std::chrono::milliseconds timeout)
+{
+    std::string said;
+    const auto deadline = Clock::now() + timeout;
+    while (said.find("recording\n") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd status { status_, POLLIN, 0 };
+        if (left.count() <= 0 || ::poll(&status, 1, int(left.count())) <= 0)
+            return false;
+        char buffer[256];
+        const ssize_t got = ::read(status_, buffer, sizeof buffer);
+        if (got <= 0)
+            return false;
+        said.append(buffer, size_t(got));
+    }
+    return true;
+}
+
 std::vector<float> MonitorRecorder::stop()
 {
     if (pid_ > 0) {
@@ -85,9 +122,11 @@ std::vector<float> MonitorRecorder::stop()
     }
     if (reader_.joinable())
         reader_.join();
-    if (pipe_ >= 0) {
-        ::close(pipe_);
-        pipe_ = -1;
+    for (int* fd : { &pipe_, &status_ }) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<float> scaled;
@@ -108,4 +147,16 @@ double MonitorRecorder::sampleAt(Clock::time_point moment) const
         position = double(count) + std::chrono::duration<double>(moment - when).count() * kRate;
     }
     return position;
+}
+
+MonitorRecorder::Clock::time_point MonitorRecorder::momentOf(size_t sample) const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    // The piece that brought the sample arrived when its last sample was captured.
+    for (const auto& [when, count] : arrivals_) {
+        if (count > sample)
+            return when - std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(count - 1 - sample) / kRate));
+    }
+    return Clock::time_point::max();
 }

@@ -14,28 +14,19 @@ using SoundFixtures::ToneSegments;
 
 namespace {
 
-// Plays the files one after another, each on a short-lived thread started by
-// the previous one's thread once its call returned, as the player does.
-void PlayChained(SoundService& service, const std::vector<QString>& files, size_t index = 0)
-{
-    if (index >= files.size())
-        return;
-    std::thread([&service, &files, index] {
-        service.playFile(files[index]);
-        PlayChained(service, files, index + 1);
-    }).join();
-}
-
 void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
 } // namespace
 
 class PulseSoundServiceTest : public PulseTest {};
+HORALIA_ON_BOTH_STACKS(PulseSoundServiceTest);
 
 // Files of one format that follow each other must join without a gap: a
 // stream per file, or a call that drains before it returns, leaves tens of
-// milliseconds of silence between the words of an announcement.
-TEST_F(PulseSoundServiceTest, FilesOfOneFormatFollowWithoutGap)
+// milliseconds of silence between the words of an announcement. Nothing may
+// sound after the last one, through the idle close of the stream and beyond:
+// PipeWire held the last word's last 30 ms back until then.
+TEST_P(PulseSoundServiceTest, FilesOfOneFormatFollowWithoutGapAndNothingAfter)
 {
     struct Case { const char* name; int rate; int channels; int format; };
     const std::vector<Case> cases {
@@ -43,17 +34,18 @@ TEST_F(PulseSoundServiceTest, FilesOfOneFormatFollowWithoutGap)
         { "stereo 44100 float", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_FLOAT },
         { "stereo 48000 PCM24", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24 },
     };
-    PulseSoundService service;
+    PulseSoundService service(address());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<QString> files { tone("a.wav", 440, 300, c.rate, c.channels, c.format),
                                            tone("b.wav", 660, 300, c.rate, c.channels, c.format),
                                            tone("c.wav", 440, 200, c.rate, c.channels, c.format) };
-        MonitorRecorder recorder(sink_);
-        ASSERT_TRUE(recorder.waitUntilRecording());
+        const auto recorder = sinkRecorder();
+        ASSERT_TRUE(recorder->waitUntilRecording());
         PlayChained(service, files);
-        Settle();
-        const std::vector<float> samples = recorder.stop();
+        // The last call returns with its samples queued, about 100 ms ahead.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        const std::vector<float> samples = recorder->stop();
 
         const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
         ASSERT_EQ(segments.size(), 3u) << SoundFixtures::Describe(segments);
@@ -61,20 +53,20 @@ TEST_F(PulseSoundServiceTest, FilesOfOneFormatFollowWithoutGap)
         EXPECT_EQ(segments[1].hz, 660);
         EXPECT_NEAR(segments[1].lengthMs(), 300, 25);  // the recorder, not the service, jitters under load
         const auto [first, last] = LoudSpan(samples);
-        EXPECT_NEAR(ms(last - first), 800, 10) << "the three files should span exactly their lengths";
+        EXPECT_NEAR(ms(last - first), 800, 10) << "the three files should span exactly their lengths, and nothing follow them";
         EXPECT_LE(ms(LongestQuietRun(samples, first, last)), 1.0);
     }
 }
 
 // A purge must silence the sink at once, buffered audio included, end the
 // running call promptly, and leave the service able to play the next file.
-TEST_F(PulseSoundServiceTest, PurgeSilencesAtOnceAndPlayingGoesOn)
+TEST_P(PulseSoundServiceTest, PurgeSilencesAtOnceAndPlayingGoesOn)
 {
     const QString longTone = tone("long.wav", 440, 3000);
     const QString next = tone("next.wav", 660, 300);
-    PulseSoundService service;
-    MonitorRecorder recorder(sink_);
-    ASSERT_TRUE(recorder.waitUntilRecording());
+    PulseSoundService service(address());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
 
     Clock::time_point returned;
     std::thread player([&] {
@@ -86,10 +78,10 @@ TEST_F(PulseSoundServiceTest, PurgeSilencesAtOnceAndPlayingGoesOn)
     service.purge();
     const double purgeCallMs = msSince(purged);
     player.join();
-    const double purgedSample = recorder.sampleAt(purged);
+    const double purgedSample = recorder->sampleAt(purged);
     service.playFile(next);
     Settle();
-    const std::vector<float> samples = recorder.stop();
+    const std::vector<float> samples = recorder->stop();
 
     EXPECT_LT(purgeCallMs, 50.0);
     EXPECT_LT(msBetween(purged, returned), 100.0)
@@ -106,13 +98,13 @@ TEST_F(PulseSoundServiceTest, PurgeSilencesAtOnceAndPlayingGoesOn)
 
 // A call that starts while another still plays cuts that one off, as a new
 // system sound does; otherwise a stopped file could play on over the new one.
-TEST_F(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
+TEST_P(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
 {
     const QString first = tone("first.wav", 440, 3000);
     const QString second = tone("second.wav", 660, 300);
-    PulseSoundService service;
-    MonitorRecorder recorder(sink_);
-    ASSERT_TRUE(recorder.waitUntilRecording());
+    PulseSoundService service(address());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
 
     Clock::time_point firstReturned;
     std::thread stale([&] {
@@ -124,7 +116,7 @@ TEST_F(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
     service.playFile(second);
     stale.join();
     Settle();
-    const std::vector<float> samples = recorder.stop();
+    const std::vector<float> samples = recorder->stop();
 
     EXPECT_LT(msBetween(secondStarted, firstReturned), 100.0);
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
@@ -135,13 +127,13 @@ TEST_F(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
 
 // A call whose stop was requested before it reached the service is stale: it
 // must neither sound nor cut off the call that replaced it.
-TEST_F(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
+TEST_P(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
 {
     const QString current = tone("current.wav", 440, 600);
     const QString stale = tone("stale.wav", 660, 300);
-    PulseSoundService service;
-    MonitorRecorder recorder(sink_);
-    ASSERT_TRUE(recorder.waitUntilRecording());
+    PulseSoundService service(address());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
 
     std::thread playing([&] { service.playFile(current); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -149,7 +141,7 @@ TEST_F(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
     service.playFileUnlessStopped(stale, stopRequested);
     playing.join();
     Settle();
-    const std::vector<float> samples = recorder.stop();
+    const std::vector<float> samples = recorder->stop();
 
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
@@ -160,7 +152,7 @@ TEST_F(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
 // A file that cannot be decoded gives the short default sound, in the open
 // stream's format, and the call returns; the files around it play as usual,
 // and a path spelled the Windows way still finds its file.
-TEST_F(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
+TEST_P(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
 {
     QFile goodFile(tone("model.wav", 440, 100));
     ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
@@ -191,12 +183,12 @@ TEST_F(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
         tone("e.wav", 1100, 200), write("header-only.wav", headerOnly),
         dir_.path() + "\\VOICE\\TONE.WAV",
     };
-    PulseSoundService service;
-    MonitorRecorder recorder(sink_);
-    ASSERT_TRUE(recorder.waitUntilRecording());
+    PulseSoundService service(address());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
     PlayChained(service, files);
     Settle();
-    const std::vector<float> samples = recorder.stop();
+    const std::vector<float> samples = recorder->stop();
 
     const double defaultHz = PulseSoundService::kDefaultToneHz;
     const std::vector<double> expected { 400, defaultHz, 550, defaultHz, 700, defaultHz, 1000, defaultHz, 1100, defaultHz, 1200 };
@@ -210,7 +202,7 @@ TEST_F(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
 
 // Every encoding, channel count and rate must be heard, in order: a format
 // the stream is not reopened for would play at the wrong speed or not at all.
-TEST_F(PulseSoundServiceTest, EveryEncodingIsHeard)
+TEST_P(PulseSoundServiceTest, EveryEncodingIsHeard)
 {
     struct Case { int format; int rate; int channels; };
     const std::vector<Case> cases {
@@ -229,12 +221,12 @@ TEST_F(PulseSoundServiceTest, EveryEncodingIsHeard)
         const std::string name = "tone" + std::to_string(i) + ".wav";
         files.push_back(tone(name.c_str(), hz, 150, cases[i].rate, cases[i].channels, SF_FORMAT_WAV | cases[i].format));
     }
-    PulseSoundService service;
-    MonitorRecorder recorder(sink_);
-    ASSERT_TRUE(recorder.waitUntilRecording());
+    PulseSoundService service(address());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
     PlayChained(service, files);
     Settle();
-    const std::vector<float> samples = recorder.stop();
+    const std::vector<float> samples = recorder->stop();
 
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, frequencies);
     ASSERT_EQ(segments.size(), cases.size()) << SoundFixtures::Describe(segments);
@@ -248,50 +240,35 @@ TEST_F(PulseSoundServiceTest, EveryEncodingIsHeard)
 
 // At exit the queued end of the last file must still be heard: closing the
 // stream at once would clip the last word of an announcement.
-TEST_F(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
+TEST_P(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
 {
     const QString last = tone("last.wav", 550, 300);
-    MonitorRecorder recorder(sink_);
-    ASSERT_TRUE(recorder.waitUntilRecording());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
     {
-        PulseSoundService service;
+        PulseSoundService service(address());
         service.playFile(last);
     }
     Settle();
-    const std::vector<float> samples = recorder.stop();
+    const std::vector<float> samples = recorder->stop();
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 550 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
     EXPECT_NEAR(segments[0].lengthMs(), 300, 12);
 }
 
-namespace {
-
-std::string SinkInputs()
-{
-    std::string text;
-    if (FILE* pactl = ::popen("pactl list sink-inputs 2>/dev/null", "r")) {
-        char buffer[4096];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, pactl))
-            text.append(buffer, got);
-        ::pclose(pactl);
-    }
-    return text;
-}
-
-} // namespace
 
 // The stream names itself to the server as an event of this program, stays
 // open while files follow each other and is closed once nothing more comes,
 // so the sink can go idle between announcements.
-TEST_F(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
+TEST_P(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
 {
     const QString file = tone("short.wav", 440, 100);
-    PulseSoundService service;
+    PulseSoundService service(address());
     service.playFile(file);
-    const std::string open = SinkInputs();
+    const std::string open = PactlOutput(server_.address, "list sink-inputs");
     EXPECT_NE(open.find("application.name = \"Horalia\""), std::string::npos) << open;
     EXPECT_NE(open.find("media.role = \"event\""), std::string::npos) << open;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::string idle = SinkInputs();
+    const std::string idle = PactlOutput(server_.address, "list sink-inputs");
     EXPECT_EQ(idle.find("application.name = \"Horalia\""), std::string::npos) << idle;
 }

@@ -2,6 +2,8 @@
 
 #include "MonitorRecorder.h"
 #include "SoundFixtures.h"
+#include "SoundService.h"
+#include "SoundStack.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -10,22 +12,41 @@
 #include <sndfile.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
-// What the tests that play through a server share: the sink to record,
-// a folder for fixtures, and a clock.
-class PulseTest : public ::testing::Test {
+inline void PrintTo(SoundStack stack, std::ostream* out) { *out << StackName(stack); }
+
+// Runs a suite of tests once on each sound server.
+#define HORALIA_ON_BOTH_STACKS(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(SoundStack::PulseAudio, SoundStack::PipeWire), \
+                             [](const ::testing::TestParamInfo<SoundStack>& info) { return StackName(info.param); })
+
+// What the tests that play through a server share: the shared test server
+// of the stack the test runs on, its sink to record, a folder for fixtures,
+// and a clock.
+class PulseTest : public ::testing::TestWithParam<SoundStack> {
 protected:
     using Clock = std::chrono::steady_clock;
 
     void SetUp() override
     {
-        const char* sink = std::getenv("HORALIA_TEST_SINK");
-        if (!sink || !*sink)
-            GTEST_SKIP() << "HORALIA_TEST_SINK is not set (run under scripts/with-services.sh)";
-        sink_ = sink;
+        server_ = SharedTestServer(GetParam());
+        if (!server_.available())
+            GTEST_SKIP() << "no " << StackName(GetParam()) << " test server (run under scripts/with-services.sh)";
+        sink_ = server_.sink;
         ASSERT_TRUE(dir_.isValid());
+    }
+
+    QString address() const { return QString::fromStdString(server_.address); }
+
+    // A recorder of the test server's sink; wait for it before playing.
+    std::unique_ptr<MonitorRecorder> sinkRecorder() const
+    {
+        return std::make_unique<MonitorRecorder>(sink_, server_.address, RecorderLatencyMs(server_.stack));
     }
 
     QString tone(const char* name, double hz, int ms, int rate = 22050, int channels = 1,
@@ -48,6 +69,19 @@ protected:
 
     static double ms(size_t samples) { return 1000.0 * double(samples) / MonitorRecorder::kRate; }
 
+    // Plays the files one after another, each on a short-lived thread started by
+    // the previous one's thread once its call returned, as the player does.
+    static void PlayChained(SoundService& service, const std::vector<QString>& files, size_t index = 0)
+    {
+        if (index >= files.size())
+            return;
+        std::thread([&service, &files, index] {
+            service.playFile(files[index]);
+            PlayChained(service, files, index + 1);
+        }).join();
+    }
+
+    TestSoundServer server_;
     std::string sink_;
     QTemporaryDir dir_;
 };

@@ -1,30 +1,86 @@
-#include "PrivatePulseServer.h"
+#include "PrivateSoundServer.h"
 #include "PulseSoundService.h"
 #include "PulseTestSupport.h"
 
+#include <functional>
 #include <thread>
 
+using namespace std::chrono_literals;
 using SoundFixtures::ToneSegments;
 
 class ServerFailureTest : public PulseTest {
 protected:
-    // Records the private server's sink while action runs; returns the tones heard.
-    std::vector<SoundFixtures::Segment> heard(const std::function<void()>& action, const std::vector<double>& candidates)
+    // Records the private server's sink while action runs; returns what was heard.
+    std::vector<float> recorded(const std::function<void()>& action)
     {
-        MonitorRecorder recorder(PrivatePulseServer::kSink, server_.address());
+        MonitorRecorder recorder(PrivateSoundServer::kSink, server_.address(), RecorderLatencyMs(GetParam()));
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return ToneSegments(recorder.stop(), MonitorRecorder::kRate, candidates);
+        std::this_thread::sleep_for(200ms);
+        return recorder.stop();
     }
 
-    PrivatePulseServer server_;
-};
+    std::vector<SoundFixtures::Segment> heard(const std::function<void()>& action, const std::vector<double>& candidates)
+    {
+        return ToneSegments(recorded(action), MonitorRecorder::kRate, candidates);
+    }
 
-// A server that stops answering (here SIGSTOPped) must not hold the program:
-// every call gives up after a short time-out, and once the server answers
-// again a later announcement is heard without restarting the program.
-TEST_F(ServerFailureTest, HungServerDoesNotHoldTheCaller)
+    PrivateSoundServer server_ { GetParam() };
+};
+HORALIA_ON_BOTH_STACKS(ServerFailureTest);
+
+// A server that is only slow as an announcement starts (a sink waking from
+// suspend; here the server is stopped for a while) must not be taken for a
+// hung one: every file is heard, late, in order, from the first one. A give-up after a quarter of a second left the user
+// with nothing, or with a first word and silence.
+TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
+{
+    ASSERT_TRUE(server_.start());
+    const std::vector<double> hz { 440, 550, 660 };
+    const std::vector<QString> files { tone("a.wav", hz[0], 250), tone("b.wav", hz[1], 250), tone("c.wav", hz[2], 250) };
+    PulseSoundService service(QString::fromStdString(server_.address()));
+    // Connected, with the stream closed again after its idle time, as between two announcements.
+    service.playFile(tone("warm.wav", 880, 50));
+    std::this_thread::sleep_for(800ms);
+
+    for (const int stoppedMs : { 400, 1500 }) {
+        SCOPED_TRACE("stopped for " + std::to_string(stoppedMs) + " ms");
+        const std::vector<float> samples = recorded([&] {
+            server_.pause();
+            std::thread waker([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
+                server_.resume();
+            });
+            PlayChained(service, files);
+            waker.join();
+        });
+        // PulseAudio's null sink makes up for the time it was stopped in one
+        // burst, in which the first file can come out in pieces, some too
+        // short for the analysis to name; a sink that wakes does not. So each
+        // file's pieces are added up, and most of it must be there.
+        const auto segments = ToneSegments(samples, MonitorRecorder::kRate, hz);
+        std::vector<std::pair<double, double>> files;   // tone, milliseconds heard
+        for (const auto& segment : segments) {
+            if (files.empty() || files.back().first != segment.hz)
+                files.emplace_back(segment.hz, 0.0);
+            files.back().second += segment.lengthMs();
+        }
+        ASSERT_EQ(files.size(), 3u) << SoundFixtures::Describe(segments);
+        for (size_t i = 0; i < hz.size(); ++i) {
+            EXPECT_EQ(files[i].first, hz[i]) << SoundFixtures::Describe(segments);
+            EXPECT_GE(files[i].second, 150) << SoundFixtures::Describe(segments);
+            EXPECT_LE(files[i].second, 275) << SoundFixtures::Describe(segments);
+        }
+        std::this_thread::sleep_for(800ms);
+    }
+}
+
+// A server that stops answering for longer (here SIGSTOPped) is given up on
+// after a few seconds, never sooner than a sink can take to wake; a purge
+// ends such a wait at once; the calls of the rest of that announcement
+// return at once; and once the server answers again a later announcement is
+// heard without restarting the program.
+TEST_P(ServerFailureTest, HungServerIsGivenUpOnAndHeardOnceItAnswers)
 {
     ASSERT_TRUE(server_.start());
     const QString before = tone("before.wav", 440, 200);
@@ -35,25 +91,39 @@ TEST_F(ServerFailureTest, HungServerDoesNotHoldTheCaller)
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
 
     server_.pause();
-    for (int i = 0; i < 2; ++i) {
-        const auto start = Clock::now();
+    Clock::time_point returned;
+    std::thread waiting([&] {
         service.playFile(during);
-        EXPECT_LT(msSince(start), 600.0) << "call " << i;
-        const auto purgeStart = Clock::now();
-        service.purge();
-        EXPECT_LT(msSince(purgeStart), 50.0);
-    }
+        returned = Clock::now();
+    });
+    std::this_thread::sleep_for(500ms);
+    const auto purged = Clock::now();
+    service.purge();
+    EXPECT_LT(msSince(purged), 50.0);
+    waiting.join();
+    EXPECT_LT(msBetween(purged, returned), 100.0) << "a purge should end the wait for the server";
+
+    auto start = Clock::now();
+    service.playFile(during);
+    const double givenUpMs = msSince(start);
+    EXPECT_GT(givenUpMs, 2500.0) << "a sink that takes two seconds to wake is not hung";
+    EXPECT_LT(givenUpMs, 3600.0);
+    start = Clock::now();
+    service.playFile(during);
+    EXPECT_LT(msSince(start), 50.0) << "the rest of the announcement should not wait again";
+
     server_.resume();
     // Past the pause after a time-out in which calls do not try the server.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(1100ms);
     segments = heard([&] { service.playFile(after); }, { 550, 660 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
     EXPECT_EQ(segments[0].hz, 660);
 }
 
-// A server that goes away in the middle of a file ends the call without a
-// hang; a server that appears later (again) is heard on the next call.
-TEST_F(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
+// A server that goes away in the middle of a file, or while it is stopped,
+// ends the call without a hang; a server that appears later (again) is heard
+// on the next call.
+TEST_P(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
 {
     const QString first = tone("first.wav", 440, 200);
     const QString interrupted = tone("long.wav", 550, 3000);
@@ -64,23 +134,30 @@ TEST_F(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
     service.playFile(first);
     EXPECT_LT(msSince(start), 100.0) << "no server yet";
 
-    ASSERT_TRUE(server_.start());
-    auto segments = heard([&] { service.playFile(first); }, { 440 });
-    ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
+    for (const bool stoppedFirst : { false, true }) {
+        SCOPED_TRACE(stoppedFirst ? "killed while stopped" : "killed while playing");
+        ASSERT_TRUE(server_.start());
+        auto segments = heard([&] { service.playFile(first); }, { 440 });
+        ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
 
-    Clock::time_point killed, returned;
-    std::thread player([&] {
-        service.playFile(interrupted);
-        returned = Clock::now();
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    killed = Clock::now();
-    server_.kill();
-    player.join();
-    EXPECT_LT(msBetween(killed, returned), 400.0);
+        Clock::time_point killed, returned;
+        std::thread player([&] {
+            service.playFile(interrupted);
+            returned = Clock::now();
+        });
+        std::this_thread::sleep_for(400ms);
+        if (stoppedFirst) {
+            server_.pause();
+            std::this_thread::sleep_for(400ms);
+        }
+        killed = Clock::now();
+        server_.kill();
+        player.join();
+        EXPECT_LT(msBetween(killed, returned), 400.0);
 
-    ASSERT_TRUE(server_.start());
-    segments = heard([&] { service.playFile(last); }, { 660 });
-    ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
-    EXPECT_NEAR(segments[0].lengthMs(), 200, 20);
+        ASSERT_TRUE(server_.start());
+        segments = heard([&] { service.playFile(last); }, { 660 });
+        ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
+        EXPECT_NEAR(segments[0].lengthMs(), 200, 20);
+    }
 }

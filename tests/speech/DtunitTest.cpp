@@ -199,6 +199,44 @@ TEST(VoiceFiles, ConvertersAskOnlyForListedNames)
     EXPECT_EQ(VoiceFiles::Path(L("c5.wav")), L("voicelib\\c5.wav"));
 }
 
+// Catches a user's own file taken for a library word, or a chime (upper-cased) not recognised as one.
+TEST(VoiceFiles, NameInPathOnlyForTheLibrarySpelling)
+{
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"voicelib\\now.wav", "now.wav"},
+        {"VOICELIB\\BELL3.WAV", "BELL3.WAV"},
+        {"VoiceLib\\y2026.wav", "y2026.wav"},
+        {"voicelib\\", ""},
+        {"voicelib", ""},
+        {"voicelib/now.wav", ""},
+        {"voicelib\\sub\\now.wav", ""},
+        {"voicelib\\sub/now.wav", ""},
+        {"myvoicelib\\now.wav", ""},
+        {"/usr/lib/horalia/voicelib/now.wav", ""},
+        {"alarm.wav", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VoiceFiles::NameInPath(L(c.path)), L(c.name)) << c.path;
+}
+
+// Catches install accepting a name the clock never asks for, or refusing one it does.
+TEST(VoiceFiles, IsLibraryNameKnowsEveryNameInAnyCase)
+{
+    for (const QString& name : VoiceFiles::AllNames(2000, 2100)) {
+        EXPECT_TRUE(VoiceFiles::IsLibraryName(name)) << name.toStdString();
+        EXPECT_TRUE(VoiceFiles::IsLibraryName(name.toUpper())) << name.toStdString();
+    }
+    for (const char* name : {"y1850.wav", "y2150.wav", "Y0987.WAV"})
+        EXPECT_TRUE(VoiceFiles::IsLibraryName(L(name))) << name;
+    for (const char* name : {"c21.wav", "now.wav.bak", "now", "now.flac", "y26.wav", "y20260.wav", "bell10.wav",
+                             "m1.wav", ".now.wav", "sub/now.wav", ""})
+        EXPECT_FALSE(VoiceFiles::IsLibraryName(L(name))) << name;
+}
+
 namespace {
 
 QString Expand(QStringList tokens, bool* ok = nullptr)

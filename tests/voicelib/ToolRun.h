@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include <unistd.h>
 
 // One run of horalia-voicelib (or another program) and what it printed; an
 // exit code of -1 means it did not end normally within the time-out.
@@ -12,11 +15,19 @@ struct ToolRun {
     QString err;
 };
 
+// extra: variables set on top of the test's environment; input: what the
+// program reads on its standard input, which is closed after it.
 inline ToolRun RunTool(const QStringList& arguments, const QString& program = QStringLiteral(HORALIA_VOICELIB_TOOL),
-                       int timeoutMs = 60000)
+                       int timeoutMs = 60000, const QProcessEnvironment& extra = QProcessEnvironment(),
+                       const QByteArray& input = QByteArray())
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
+    process.write(input);
+    process.closeWriteChannel();
     ToolRun run;
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
@@ -27,4 +38,16 @@ inline ToolRun RunTool(const QStringList& arguments, const QString& program = QS
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// The same run as a user without the right to read everything: root reads any folder.
+inline ToolRun RunToolAsOrdinaryUser(const QString& program, const QStringList& arguments,
+                                     const QProcessEnvironment& extra)
+{
+    if (::geteuid() != 0)
+        return RunTool(arguments, program, 60000, extra);
+    return RunTool(QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                               QStringLiteral("--clear-groups"), program}
+                       + arguments,
+                   QStringLiteral("setpriv"), 60000, extra);
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <vector>
@@ -166,6 +167,92 @@ TEST_F(Library, DefaultFolderIsBesideTheExecutable)
     run = RunTool({QStringLiteral("check")}, copy);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(Lines(run.out), QStringList(QStringLiteral("missing: today.wav")));
+}
+
+namespace {
+
+// The tool beside the library, as it is installed, with a folder of the
+// user's (data/horalia/voicelib) and one of the system's (system/horalia/voicelib).
+class LayeredLibrary : public Library {
+protected:
+    void SetUp() override
+    {
+        Library::SetUp();
+        ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HORALIA_VOICELIB_TOOL), Tool()));
+        ASSERT_TRUE(QFile::setPermissions(Tool(), QFile::permissions(Tool()) | QFileDevice::ExeOwner
+                                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+        ASSERT_TRUE(QDir().mkpath(UserLayer()));
+        ASSERT_TRUE(QDir().mkpath(SystemLayer()));
+        FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
+        FEnvironment.insert(QStringLiteral("XDG_DATA_DIRS"), root.filePath(QStringLiteral("system")));
+    }
+
+    QString Tool() const { return root.filePath(QStringLiteral("horalia-voicelib")); }
+    QString UserLayer() const { return root.filePath(QStringLiteral("data/horalia/voicelib")); }
+    QString SystemLayer() const { return root.filePath(QStringLiteral("system/horalia/voicelib")); }
+    ToolRun CheckLayers() const { return RunTool({QStringLiteral("check")}, Tool(), 60000, FEnvironment); }
+
+    QProcessEnvironment FEnvironment;
+};
+
+} // namespace
+
+// Catches the check ignoring the user's and the system's folders, or not
+// saying which words come from them.
+TEST_F(LayeredLibrary, CheckNamesTheWordsThatOtherFoldersGive)
+{
+    WriteWav(UserLayer() + QStringLiteral("/now.wav"), 22050, 1, SF_FORMAT_PCM_16);
+    WriteWav(SystemLayer() + QStringLiteral("/NOW.WAV"), 22050, 1, SF_FORMAT_PCM_16);
+    WriteWav(SystemLayer() + QStringLiteral("/c5.wav"), 22050, 1, SF_FORMAT_PCM_16);
+    WriteWav(UserLayer() + QStringLiteral("/notes.wav"), 22050, 1, SF_FORMAT_PCM_16);
+    const ToolRun run = CheckLayers();
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_EQ(
+        Lines(run.out),
+        QStringList(
+            {QStringLiteral("now.wav from ") + UserLayer(), QStringLiteral("c5.wav from ") + SystemLayer(),
+             QStringLiteral("%1 with 2 file(s) from the folders above: %2 files, complete, all 22050 Hz, 1 channel, "
+                            "WAV (Microsoft), Signed 16 bit PCM")
+                 .arg(Folder())
+                 .arg(ExpectedNames().size())}));
+}
+
+// Catches a word of the user's in another format passing (the announcement
+// then breaks around it), a whole set in a format of its own failing, and a
+// broken file of the user's hidden behind the installed one.
+TEST_F(LayeredLibrary, CheckMeasuresTheFormatAgainstTheLibraryAsItPlays)
+{
+    WriteWav(UserLayer() + QStringLiteral("/chasov.wav"), 44100, 2, SF_FORMAT_PCM_16);
+    WriteBytes(UserLayer() + QStringLiteral("/c7.wav"), QByteArray("RIFF, and nothing more"));
+    ToolRun run = CheckLayers();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.out).mid(0, 2), QStringList({QStringLiteral("c7.wav from ") + UserLayer(),
+                                                     QStringLiteral("chasov.wav from ") + UserLayer()}));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\ncannot decode: c7.wav ("))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\nother format: chasov.wav (44100 Hz, 2 channels")))
+        << run.out.toStdString();
+
+    ASSERT_TRUE(QFile::remove(UserLayer() + QStringLiteral("/c7.wav")));
+    for (const QString& name : ExpectedNames())
+        WriteWav(UserLayer() + QLatin1Char('/') + name, 16000, 1, SF_FORMAT_PCM_16);
+    run = CheckLayers();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(Lines(run.out).last().endsWith(QStringLiteral("complete, all 16000 Hz, 1 channel, WAV (Microsoft), "
+                                                              "Signed 16 bit PCM")))
+        << run.out.toStdString();
+}
+
+// Catches an unreadable folder of the user's stopping the check, or passing
+// unmentioned while the clock plays the installed words instead.
+TEST_F(LayeredLibrary, CheckReportsAnUnreadableFolderAndGoesOn)
+{
+    WriteWav(UserLayer() + QStringLiteral("/now.wav"), 44100, 2, SF_FORMAT_PCM_16);
+    ASSERT_EQ(::chmod(QFile::encodeName(UserLayer()).constData(), 0), 0);
+    const ToolRun asUser = RunToolAsOrdinaryUser(Tool(), {QStringLiteral("check")}, FEnvironment);
+    ASSERT_EQ(::chmod(QFile::encodeName(UserLayer()).constData(), 0755), 0);
+    EXPECT_EQ(asUser.exitCode, 1);
+    EXPECT_EQ(Lines(asUser.out), QStringList(QStringLiteral("cannot read: %1 (skipped)").arg(UserLayer())));
 }
 
 // Catches a missing folder reported as a good library.

@@ -3,16 +3,21 @@
 #include <QString>
 #include <QStringList>
 
-// Checks a voice library folder: every expected file present, decodable by
-// libsndfile, and all in the sample format most of them share.
+class VoiceLayers;
+
+// Checks a voice library as the clock plays it: every expected file present
+// in one of the layers, decodable by libsndfile, and all in the sample format
+// most of them share.
 class LibraryCheck {
 public:
     struct Result {
-        QStringList problems;   // one line each: missing, undecodable, other format
-        QString format;         // the majority format, described; empty if no file decodes
+        QStringList problems; // one line each: unreadable folder, missing, undecodable, other format
+        QStringList origins;  // "name from folder" for each file that a layer above the last gives
+        QString format;       // the majority format, described; empty if no file decodes
         int checked = 0;
         bool ok() const { return problems.isEmpty(); }
     };
 
-    static Result Run(const QString& folder, const QStringList& names);
+    // The last layer is the library itself; those above it replace its files.
+    static Result Run(VoiceLayers& layers, const QStringList& names);
 };

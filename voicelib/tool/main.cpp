@@ -1,28 +1,42 @@
-// horalia-voicelib: the voice library's names, a check of a library folder,
-// and the Playlist an announcement expands to.
+// horalia-voicelib: the voice library's names, a check of the library as the
+// clock plays it, the user's own recordings put in or taken out, and the
+// Playlist an announcement expands to.
 #include "Dtunit.h"
 #include "FileSystem.h"
 #include "LibraryCheck.h"
 #include "VoiceFiles.h"
+#include "VoiceInstaller.h"
+#include "VoiceLayers.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
-const char Usage[] =
-    "usage: horalia-voicelib files\n"
-    "       horalia-voicelib check [DIR]\n"
-    "       horalia-voicelib phrase MOMENT TOKEN...\n"
-    "\n"
-    "files   prints every file name the program asks for in the voice library\n"
-    "check   checks DIR (default: the voicelib folder beside this program): every\n"
-    "        file present, decodable and in one sample format; exit 0 only then\n"
-    "phrase  prints the Playlist for MOMENT (dd.mm.yyyy hh:nn:ss) and the tokens\n"
-    "        TODAY NOW YEAR MONTH DAY WEEKDAY HOUR MINUTE or file paths\n";
+const char Usage[] = "usage: horalia-voicelib files\n"
+                     "       horalia-voicelib check [DIR]\n"
+                     "       horalia-voicelib install DIR\n"
+                     "       horalia-voicelib uninstall [--yes]\n"
+                     "       horalia-voicelib phrase MOMENT TOKEN...\n"
+                     "\n"
+                     "files      prints every file name the program asks for in the voice library\n"
+                     "check      checks the library as the clock plays it (your own recordings in\n"
+                     "           $XDG_DATA_HOME/horalia/voicelib, then $XDG_DATA_DIRS/horalia/voicelib,\n"
+                     "           over the voicelib folder beside this program), or only DIR: every\n"
+                     "           file present, decodable and in one sample format; exit 0 only then\n"
+                     "install    copies the WAV files of DIR whose names the clock asks for into\n"
+                     "           your own folder; files that do not decode are skipped\n"
+                     "uninstall  removes your own folder after asking (--yes: without asking)\n"
+                     "phrase     prints the Playlist for MOMENT (dd.mm.yyyy hh:nn:ss) and the tokens\n"
+                     "           TODAY NOW YEAR MONTH DAY WEEKDAY HOUR MINUTE or file paths\n";
 
 void PrintLine(FILE* stream, const QString& text)
 {
@@ -35,6 +49,11 @@ QStringList LibraryNames()
     return VoiceFiles::AllNames(HORALIA_VOICE_FIRST_YEAR, HORALIA_VOICE_LAST_YEAR);
 }
 
+QString InstalledLibrary()
+{
+    return FileSystem::ExtractFilePath(FileSystem::ExeName()) + VoiceFiles::FolderName();
+}
+
 int Files()
 {
     for (const QString& name : LibraryNames())
@@ -42,27 +61,111 @@ int Files()
     return 0;
 }
 
-int Check(const QString& folder)
+// folders: the layers over the library, which comes last.
+int Check(const QStringList& folders)
 {
-    if (!QFileInfo(folder).isDir()) {
-        PrintLine(stderr, QStringLiteral("%1: not a folder").arg(folder));
+    const QString library = folders.last();
+    if (!QFileInfo(library).isDir()) {
+        PrintLine(stderr, QStringLiteral("%1: not a folder").arg(library));
         return 1;
     }
-    const LibraryCheck::Result result = LibraryCheck::Run(folder, LibraryNames());
+    VoiceLayers layers(folders);
+    const LibraryCheck::Result result = LibraryCheck::Run(layers, LibraryNames());
+    for (const QString& origin : result.origins)
+        PrintLine(stdout, origin);
     for (const QString& problem : result.problems)
         PrintLine(stdout, problem);
+    const QString what =
+        result.origins.isEmpty()
+            ? library
+            : QStringLiteral("%1 with %2 file(s) from the folders above").arg(library).arg(result.origins.size());
     if (result.ok()) {
-        PrintLine(stdout, QStringLiteral("%1: %2 files, complete, all %3")
-                              .arg(folder).arg(result.checked).arg(result.format));
+        PrintLine(stdout,
+                  QStringLiteral("%1: %2 files, complete, all %3").arg(what).arg(result.checked).arg(result.format));
         return 0;
     }
     PrintLine(stderr, QStringLiteral("%1: %2 problem(s) in %3 files%4")
-                          .arg(folder)
+                          .arg(what)
                           .arg(result.problems.size())
                           .arg(result.checked)
-                          .arg(result.format.isEmpty() ? QString()
-                                                       : QStringLiteral("; most are ") + result.format));
+                          .arg(result.format.isEmpty() ? QString() : QStringLiteral("; most are ") + result.format));
     return 1;
+}
+
+int Install(const QString& source)
+{
+    if (!QFileInfo(source).isDir()) {
+        PrintLine(stderr, QStringLiteral("%1: not a folder").arg(source));
+        return 1;
+    }
+    const QString layer = VoiceLayers::UserFolder();
+    const VoiceInstaller::Outcome outcome = VoiceInstaller::Install(source, layer, InstalledLibrary());
+    for (const QString& name : outcome.installed)
+        PrintLine(stdout, QStringLiteral("installed: ") + name);
+    for (const QString& file : outcome.skipped)
+        PrintLine(stdout, QStringLiteral("skipped: ") + file);
+    for (const QString& note : outcome.notes)
+        PrintLine(stdout, QStringLiteral("note: ") + note);
+    if (!outcome.error.isEmpty()) {
+        PrintLine(stderr, outcome.error);
+        return 1;
+    }
+    PrintLine(stdout, QStringLiteral("%1 file(s) installed into %2, %3 skipped")
+                          .arg(outcome.installed.size())
+                          .arg(layer)
+                          .arg(outcome.skipped.size()));
+    return outcome.skipped.isEmpty() && !outcome.installed.isEmpty() ? 0 : 1;
+}
+
+bool Confirmed(const QString& question)
+{
+    std::fputs((question + QStringLiteral(" [y/N] ")).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    const QString answer = QTextStream(stdin).readLine().trimmed().toLower();
+    // An answer that did not come from a terminal was not echoed.
+    if (!::isatty(STDIN_FILENO))
+        std::fputc('\n', stdout);
+    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+int Uninstall(bool askFirst)
+{
+    const QString layer = VoiceLayers::UserFolder();
+    const QFileInfo info(layer);
+    if (!info.isDir()) {
+        PrintLine(stdout, QStringLiteral("no voice of your own in %1").arg(layer));
+        return 0;
+    }
+    // A link to a folder of the user's own: the link goes, the recordings stay.
+    if (info.isSymLink()) {
+        if (askFirst
+            && !Confirmed(
+                QStringLiteral("Remove the link %1 (to %2; the files there stay)?").arg(layer, info.symLinkTarget()))) {
+            PrintLine(stdout, QStringLiteral("nothing removed"));
+            return 1;
+        }
+        if (!QFile::remove(layer)) {
+            PrintLine(stderr, QStringLiteral("%1: could not remove the link").arg(layer));
+            return 1;
+        }
+    } else {
+        int files = 0;
+        for (QDirIterator it(layer, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+             it.hasNext(); it.next())
+            ++files;
+        if (askFirst && !Confirmed(QStringLiteral("Remove %1 and the %2 file(s) in it?").arg(layer).arg(files))) {
+            PrintLine(stdout, QStringLiteral("nothing removed"));
+            return 1;
+        }
+        if (!QDir(layer).removeRecursively()) {
+            PrintLine(stderr, QStringLiteral("%1: could not remove everything in it").arg(layer));
+            return 1;
+        }
+    }
+    // The program's folder goes too once nothing else is in it.
+    QDir().rmdir(info.path());
+    PrintLine(stdout, QStringLiteral("removed %1").arg(layer));
+    return 0;
 }
 
 int Phrase(const QStringList& tokens)
@@ -88,12 +191,16 @@ int main(int argc, char* argv[])
 
     if (command == QLatin1String("files") && args.size() == 1)
         return Files();
-    if (command == QLatin1String("check") && args.size() <= 2) {
-        const QString folder = args.size() == 2
-            ? args[1]
-            : FileSystem::ExtractFilePath(FileSystem::ExeName()) + QStringLiteral("voicelib");
-        return Check(folder);
-    }
+    if (command == QLatin1String("check") && args.size() == 1)
+        return Check(VoiceLayers::LayerFolders() << InstalledLibrary());
+    if (command == QLatin1String("check") && args.size() == 2)
+        return Check({args[1]});
+    if (command == QLatin1String("install") && args.size() == 2)
+        return Install(args[1]);
+    if (command == QLatin1String("uninstall") && args.size() == 1)
+        return Uninstall(true);
+    if (command == QLatin1String("uninstall") && args.size() == 2 && args[1] == QLatin1String("--yes"))
+        return Uninstall(false);
     if (command == QLatin1String("phrase") && args.size() >= 2)
         return Phrase(args.mid(1));
 

@@ -1,0 +1,90 @@
+#include "VoiceLayers.h"
+
+#include "VoiceFiles.h"
+
+#include <QDir>
+
+namespace {
+
+QString LayerBelow(const QString& dataFolder)
+{
+    return QDir::cleanPath(dataFolder + QStringLiteral("/horalia/") + VoiceFiles::FolderName());
+}
+
+// The base directory rules ignore relative paths.
+bool IsAbsolute(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/'));
+}
+
+} // namespace
+
+VoiceLayers::VoiceLayers(const QStringList& layerFolders)
+{
+    FLayers.reserve(layerFolders.size());
+    for (const QString& folder : layerFolders)
+        FLayers.emplace_back(folder);
+}
+
+QString VoiceLayers::UserFolder()
+{
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    return LayerBelow(IsAbsolute(dataHome) ? dataHome : QDir::homePath() + QStringLiteral("/.local/share"));
+}
+
+QStringList VoiceLayers::LayerFolders()
+{
+    QStringList folders{UserFolder()};
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share/:/usr/share/");
+    for (const QString& dataDir : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (IsAbsolute(dataDir) && !folders.contains(LayerBelow(dataDir)))
+            folders << LayerBelow(dataDir);
+    }
+    return folders;
+}
+
+VoiceLayers::Found VoiceLayers::Find(const QString& name)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    for (size_t layer = 0; layer < FLayers.size(); ++layer) {
+        const QString path = FLayers[layer].Find(name);
+        if (!path.isEmpty())
+            return {path, int(layer)};
+    }
+    return {};
+}
+
+QString VoiceLayers::Locate(const QString& entry)
+{
+    const QString name = VoiceFiles::NameInPath(entry);
+    if (name.isEmpty())
+        return entry;
+    const Found found = Find(name);
+    return found.path.isEmpty() ? entry : found.path;
+}
+
+QStringList VoiceLayers::Folders() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    QStringList folders;
+    for (const VoiceLayer& layer : FLayers)
+        folders << layer.Folder();
+    return folders;
+}
+
+std::vector<VoiceLayer::State> VoiceLayers::States()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    std::vector<VoiceLayer::State> states;
+    for (VoiceLayer& layer : FLayers)
+        states.push_back(layer.Look());
+    return states;
+}
+
+VoiceLayers& CurrentVoiceLayers()
+{
+    static VoiceLayers layers(VoiceLayers::LayerFolders() << VoiceFiles::FolderName());
+    return layers;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "VoiceLayer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <mutex>
+#include <vector>
+
+// The voice library as the clock plays it: the user's own recordings
+// ($XDG_DATA_HOME/horalia/voicelib) over those a system adds
+// ($XDG_DATA_DIRS, each + horalia/voicelib) over the library beside the
+// executable. A layer may hold one word or all of them; one that is missing
+// or cannot be read holds none.
+//
+// Safe to call from any thread.
+class VoiceLayers {
+public:
+    // Searched in this order; the last is normally the library beside the executable.
+    explicit VoiceLayers(const QStringList& layerFolders);
+
+    // From the environment, as the XDG base directory rules read it.
+    static QString UserFolder();
+    static QStringList LayerFolders(); // UserFolder() first, then the system's, each once
+
+    struct Found {
+        QString path;   // empty when no layer holds the name
+        int layer = -1; // index into the layer folders
+    };
+    Found Find(const QString& name);
+
+    // What to open for a Playlist entry: a library path ("voicelib\name")
+    // that some layer holds becomes that file's path; anything else, the
+    // user's own sound files included, comes back as it is.
+    QString Locate(const QString& entry);
+
+    QStringList Folders() const;
+    std::vector<VoiceLayer::State> States();
+
+private:
+    mutable std::mutex FLock;
+    std::vector<VoiceLayer> FLayers;
+};
+
+// The layers that the environment names when the program first plays, over
+// "voicelib" in the current directory (the executable's folder, which start-up
+// makes current). Kept listings make the chimes, which arrive upper-cased,
+// as quick to find there as the exact spellings.
+VoiceLayers& CurrentVoiceLayers();

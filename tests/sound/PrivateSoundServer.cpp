@@ -1,0 +1,199 @@
+#include "PrivateSoundServer.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// Environment entries given first win over the inherited ones.
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment, const std::string& log)
+{
+    posix_spawn_file_actions_t output;
+    posix_spawn_file_actions_init(&output);
+    posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&output, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    const int failed = posix_spawnp(&pid, argv[0], &output, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&output);
+    return failed ? -1 : pid;
+}
+
+bool Succeeds(const std::vector<std::string>& args)
+{
+    const pid_t pid = Spawn(args, {}, "/dev/null");
+    int status = -1;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 150; ++attempt) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+PrivateSoundServer::PrivateSoundServer(SoundStack stack)
+    : stack_(stack)
+{
+    char pattern[] = "/tmp/horalia-sound.XXXXXX";
+    if (const char* made = ::mkdtemp(pattern))
+        folder_ = made;
+}
+
+PrivateSoundServer::~PrivateSoundServer()
+{
+    kill();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+bool PrivateSoundServer::start()
+{
+    kill();
+    // A killed server leaves its sockets and locks behind; the logs go with them.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+    std::filesystem::create_directories(folder_ + "/pulse", ignored);
+    const bool started = stack_ == SoundStack::PipeWire ? startPipeWire() : startPulseAudio();
+    if (!started) {
+        std::fprintf(stderr, "the private %s server did not start; its logs are in %s\n", StackName(stack_),
+                     folder_.c_str());
+        kill();
+    }
+    return started;
+}
+
+bool PrivateSoundServer::startPulseAudio()
+{
+    return spawn({ "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                   "-L", "module-native-protocol-unix socket=" + folder_ + "/pulse/native auth-anonymous=1",
+                   "-L", "module-suspend-on-idle" },
+                 folder_ + "/pulseaudio.log")
+        && waitUntilAnswering() && addSink();
+}
+
+// WirePlumber suspends an idle sink by itself.
+bool PrivateSoundServer::startPipeWire()
+{
+    const std::string bus = folder_ + "/bus";
+    if (!spawn({ "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus },
+               folder_ + "/dbus.log")
+        || !WaitUntil([&] { return std::filesystem::exists(bus); }))
+        return false;
+    if (!spawn({ "pipewire" }, folder_ + "/pipewire.log")
+        || !WaitUntil([&] { return std::filesystem::exists(folder_ + "/pipewire-0"); }))
+        return false;
+    return spawn({ "wireplumber" }, folder_ + "/wireplumber.log")
+        && spawn({ "pipewire-pulse" }, folder_ + "/pipewire-pulse.log") && waitUntilAnswering() && addSink();
+}
+
+bool PrivateSoundServer::addSink()
+{
+    // Without norewinds PulseAudio's monitor loses the start of each new stream.
+    const std::string options = stack_ == SoundStack::PipeWire ? "channel_map=mono rate=22050" : "norewinds=1";
+    return pactl({ "load-module", "module-null-sink", std::string("sink_name=") + kSink, options })
+        && WaitUntil([&] { return !sinkState().empty(); }) && pactl({ "set-default-sink", kSink });
+}
+
+bool PrivateSoundServer::removeSink()
+{
+    // "INDEX\tmodule-null-sink\tsink_name=private_null ..."
+    const std::string modules = PactlOutput(address(), "list short modules");
+    const size_t line = modules.find(std::string("sink_name=") + kSink);
+    if (line == std::string::npos)
+        return false;
+    const size_t start = modules.rfind('\n', line);
+    const std::string index = modules.substr(start == std::string::npos ? 0 : start + 1);
+    return pactl({ "unload-module", index.substr(0, index.find('\t')) })
+        && WaitUntil([&] { return sinkState().empty(); });
+}
+
+std::string PrivateSoundServer::sinkState() const
+{
+    // "INDEX\tNAME\tDRIVER\tSPEC\tSTATE"
+    const std::string sinks = PactlOutput(address(), "list short sinks");
+    const size_t name = sinks.find(std::string("\t") + kSink + "\t");
+    if (name == std::string::npos)
+        return "";
+    const size_t end = sinks.find('\n', name);
+    const std::string line = sinks.substr(name, end == std::string::npos ? std::string::npos : end - name);
+    return line.substr(line.rfind('\t') + 1);
+}
+
+// setpriv hands the parent's death on as SIGKILL before it runs the server.
+bool PrivateSoundServer::spawn(const std::vector<std::string>& command, const std::string& log)
+{
+    std::vector<std::string> args { "setpriv", "--pdeathsig", "KILL", "--" };
+    args.insert(args.end(), command.begin(), command.end());
+    const std::vector<std::string> environment {
+        "XDG_RUNTIME_DIR=" + folder_, "HOME=" + folder_, "XDG_STATE_HOME=" + folder_ + "/state",
+        "XDG_CONFIG_HOME=" + folder_ + "/config", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/bus",
+    };
+    const pid_t pid = Spawn(args, environment, log);
+    if (pid <= 0)
+        return false;
+    pids_.push_back(pid);
+    return true;
+}
+
+bool PrivateSoundServer::waitUntilAnswering() const
+{
+    return WaitUntil([this] { return pactl({ "info" }); });
+}
+
+bool PrivateSoundServer::pactl(const std::vector<std::string>& arguments) const
+{
+    std::vector<std::string> args { "pactl", "--server=" + address() };
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    return Succeeds(args);
+}
+
+void PrivateSoundServer::kill()
+{
+    for (const pid_t pid : pids_) {
+        ::kill(pid, SIGCONT);
+        ::kill(pid, SIGKILL);
+    }
+    for (const pid_t pid : pids_)
+        ::waitpid(pid, nullptr, 0);
+    pids_.clear();
+}
+
+void PrivateSoundServer::pause()
+{
+    for (const pid_t pid : pids_)
+        ::kill(pid, SIGSTOP);
+}
+
+void PrivateSoundServer::resume()
+{
+    for (const pid_t pid : pids_)
+        ::kill(pid, SIGCONT);
+}

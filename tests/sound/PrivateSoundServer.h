@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SoundStack.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A sound server of the test's own with one null sink, so that a test may
+// stop, kill and restart it: PulseAudio, or PipeWire with pipewire-pulse and
+// WirePlumber on a session bus of its own. Every process it starts dies with
+// the thread that started it, so nothing outlives a test that fails, crashes
+// or is killed for taking too long: start it from the test's main thread.
+class PrivateSoundServer {
+public:
+    static constexpr const char* kSink = "private_null";
+
+    // The folder is made once and kept, so a restarted server answers at the same address.
+    explicit PrivateSoundServer(SoundStack stack = SoundStack::PulseAudio);
+    ~PrivateSoundServer();
+
+    PrivateSoundServer(const PrivateSoundServer&) = delete;
+    PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
+
+    // The sink suspends after 5 s without a stream, as on Debian's desktops.
+    bool start();            // ends a running one first; true once its sink is there
+    void kill();             // SIGKILL to every process, waits for them
+    void pause();            // SIGSTOP to every process
+    void resume();           // SIGCONT
+    bool removeSink();       // as a USB or Bluetooth device that goes away
+    bool addSink();          // as one that comes (back), made the default
+    // As pactl names it: "RUNNING", "IDLE" or "SUSPENDED"; empty when there is none.
+    std::string sinkState() const;
+    bool running() const { return !pids_.empty(); }
+    SoundStack stack() const { return stack_; }
+    std::string address() const { return "unix:" + folder_ + "/pulse/native"; }
+
+private:
+    bool startPulseAudio();
+    bool startPipeWire();
+    bool spawn(const std::vector<std::string>& command, const std::string& log);
+    bool waitUntilAnswering() const;
+    bool pactl(const std::vector<std::string>& arguments) const;
+
+    SoundStack stack_;
+    std::string folder_;
+    std::vector<pid_t> pids_;
+};

@@ -1,0 +1,44 @@
+#include "SoundStack.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+const char* StackName(SoundStack stack)
+{
+    return stack == SoundStack::PipeWire ? "PipeWire" : "PulseAudio";
+}
+
+int RecorderLatencyMs(SoundStack stack)
+{
+    return stack == SoundStack::PipeWire ? 50 : 10;
+}
+
+TestSoundServer SharedTestServer(SoundStack stack)
+{
+    if (stack == SoundStack::PipeWire)
+        return { stack, Environment("HORALIA_PIPEWIRE_SERVER"), Environment("HORALIA_PIPEWIRE_SINK") };
+    return { stack, Environment("HORALIA_PULSEAUDIO_SERVER"), Environment("HORALIA_PULSEAUDIO_SINK") };
+}
+
+std::string PactlOutput(const std::string& address, const std::string& arguments)
+{
+    const std::string command = "pactl --server=" + address + " " + arguments + " 2>/dev/null";
+    std::string text;
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
+            text.append(buffer, got);
+        ::pclose(output);
+    }
+    return text;
+}

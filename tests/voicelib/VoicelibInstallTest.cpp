@@ -1,0 +1,219 @@
+// horalia-voicelib install and uninstall: the user's own recordings put into
+// their voice folder and taken out again.
+#include "SoundFixtures.h"
+#include "ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QStringList Lines(const QString& text, const QString& prefix)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(prefix))
+            lines << line.mid(prefix.size());
+    }
+    return lines;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The tool installed beside a library of 22050 Hz mono words, a folder of
+// the user's recordings (mine/) and the user's data folder (data/).
+class VoicelibInstall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FRoot.isValid());
+        ASSERT_TRUE(QDir(FRoot.path()).mkpath(QStringLiteral("prog/voicelib")));
+        ASSERT_TRUE(QDir(FRoot.path()).mkpath(QStringLiteral("mine")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HORALIA_VOICELIB_TOOL), Tool()));
+        ASSERT_TRUE(QFile::setPermissions(Tool(), QFile::permissions(Tool()) | QFileDevice::ExeOwner));
+        for (const char* name : {"now.wav", "c14.wav", "chasov.wav"})
+            Tone(FRoot.filePath(QStringLiteral("prog/voicelib/") + QLatin1String(name)), 22050, 1);
+        FEnvironment.insert(QStringLiteral("XDG_DATA_HOME"), FRoot.filePath(QStringLiteral("data")));
+    }
+
+    QString Tool() const { return FRoot.filePath(QStringLiteral("prog/horalia-voicelib")); }
+    QString Mine(const QString& name = QString()) const { return FRoot.filePath(QStringLiteral("mine/") + name); }
+    QString Layer() const { return FRoot.filePath(QStringLiteral("data/horalia/voicelib")); }
+    QSet<QString> LayerFiles() const
+    {
+        const QStringList files =
+            QDir(Layer()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        return QSet<QString>(files.begin(), files.end());
+    }
+
+    static void Tone(const QString& path, int rate, int channels, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+    {
+        ASSERT_TRUE(SoundFixtures::WriteTone(path, {format, rate, channels, 440, 200})) << path.toStdString();
+    }
+    static void Write(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    ToolRun Run(const QStringList& arguments, const QByteArray& input = QByteArray()) const
+    {
+        return RunTool(arguments, Tool(), 60000, FEnvironment, input);
+    }
+
+    QTemporaryDir FRoot;
+    QProcessEnvironment FEnvironment;
+};
+
+} // namespace
+
+// Catches a file that would not play whole (cut off, not WAV, not decodable),
+// or under a name the clock never asks for, reaching the user's folder; a
+// good file left out or changed on the way; a staged copy left behind; and
+// an older spelling of an installed word left to shadow it.
+TEST_F(VoicelibInstall, InstallsTheGoodFilesAndListsTheRest)
+{
+    Tone(Mine(QStringLiteral("now.wav")), 22050, 1);
+    Tone(Mine(QStringLiteral("Now.wav")), 22050, 1);
+    Tone(Mine(QStringLiteral("C14.WAV")), 22050, 1);
+    Tone(Mine(QStringLiteral("chasov.wav")), 44100, 2);
+    Tone(Mine(QStringLiteral("y2150.wav")), 22050, 1);
+    Tone(Mine(QStringLiteral("minut.wav")), 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    Tone(Mine(QStringLiteral("hello.wav")), 22050, 1);
+    Write(Mine(QStringLiteral("c5.wav")), Bytes(Mine(QStringLiteral("now.wav"))).left(2000));
+    Write(Mine(QStringLiteral("c6.wav")), QByteArray());
+    Write(Mine(QStringLiteral("notes.txt")), QByteArray("my voice\n"));
+    ASSERT_TRUE(QDir(Mine()).mkdir(QStringLiteral("d1.wav")));
+    // What the user's folder held before: another spelling of now.wav, and a word kept as it is.
+    ASSERT_TRUE(QDir().mkpath(Layer()));
+    Tone(Layer() + QStringLiteral("/NOW.WAV"), 16000, 1);
+    Tone(Layer() + QStringLiteral("/m01.wav"), 16000, 1);
+
+    const ToolRun run = Run({QStringLiteral("install"), Mine()});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(Lines(run.out, QStringLiteral("installed: ")),
+              QStringList({QStringLiteral("c14.wav (from C14.WAV)"), QStringLiteral("chasov.wav"),
+                           QStringLiteral("now.wav"), QStringLiteral("y2150.wav")}));
+    QStringList skipped = Lines(run.out, QStringLiteral("skipped: "));
+    // libsndfile's own words for an empty file.
+    const auto empty = std::find_if(skipped.begin(), skipped.end(), [](const QString& line) {
+        return line.startsWith(QLatin1String("c6.wav (cannot decode: "));
+    });
+    ASSERT_NE(empty, skipped.end()) << run.out.toStdString();
+    skipped.erase(empty);
+    EXPECT_EQ(
+        QSet<QString>(skipped.begin(), skipped.end()),
+        QSet<QString>({QStringLiteral("Now.wav (another spelling of now.wav)"),
+                       QStringLiteral("c5.wav (cannot decode: data cut off after 1956 of 8820 bytes)"),
+                       QStringLiteral("d1.wav (a folder)"), QStringLiteral("hello.wav (not a name the clock asks for)"),
+                       QStringLiteral("minut.wav (not a WAV file but FLAC (Free Lossless Audio Codec))"),
+                       QStringLiteral("notes.txt (not a name the clock asks for)")}))
+        << run.out.toStdString();
+    EXPECT_EQ(Lines(run.out, QStringLiteral("note: ")),
+              QStringList(QStringLiteral("chasov.wav is 44100 Hz, 2 channels, WAV (Microsoft), Signed 16 bit PCM, "
+                                         "the installed one 22050 Hz, 1 channel, WAV (Microsoft), Signed 16 bit PCM: "
+                                         "it plays with a short break around it")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("4 file(s) installed into %1, 7 skipped\n").arg(Layer())))
+        << run.out.toStdString();
+
+    EXPECT_EQ(LayerFiles(),
+              QSet<QString>({QStringLiteral("c14.wav"), QStringLiteral("chasov.wav"), QStringLiteral("now.wav"),
+                             QStringLiteral("y2150.wav"), QStringLiteral("m01.wav")}));
+    const struct {
+        const char* installed;
+        const char* source;
+    } copies[] = {{"c14.wav", "C14.WAV"}, {"chasov.wav", "chasov.wav"}, {"now.wav", "now.wav"}};
+    for (const auto& copy : copies)
+        EXPECT_EQ(Bytes(Layer() + QLatin1Char('/') + QLatin1String(copy.installed)),
+                  Bytes(Mine(QLatin1String(copy.source))))
+            << copy.installed;
+}
+
+// Catches an empty or wholly refused folder reported as a success, or the
+// user's folder made (or left half-filled) when nothing can go in.
+TEST_F(VoicelibInstall, NothingGoodCopiesNothing)
+{
+    Tone(Mine(QStringLiteral("song.wav")), 22050, 1);
+    Write(Mine(QStringLiteral("now.wav")), QByteArray("not a sound"));
+    ToolRun run = Run({QStringLiteral("install"), Mine()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("0 file(s) installed into %1, 2 skipped\n").arg(Layer())))
+        << run.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Layer()));
+
+    // The user's folder cannot be made: a file stands where it would go.
+    Tone(Mine(QStringLiteral("c1.wav")), 22050, 1);
+    ASSERT_TRUE(QDir().mkpath(FRoot.filePath(QStringLiteral("data"))));
+    Write(FRoot.filePath(QStringLiteral("data/horalia")), QByteArray());
+    run = Run({QStringLiteral("install"), Mine()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot make the folder"))) << run.err.toStdString();
+    EXPECT_TRUE(Lines(run.out, QStringLiteral("installed: ")).isEmpty());
+
+    run = Run({QStringLiteral("install"), Mine(QStringLiteral("nowhere"))});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("nowhere: not a folder"))) << run.err.toStdString();
+}
+
+// Catches the user's folder removed without a yes, kept after one, or the
+// answer read from anywhere but the standard input.
+TEST_F(VoicelibInstall, UninstallRemovesTheFolderOnlyWhenTheAnswerIsYes)
+{
+    const struct {
+        QStringList arguments;
+        QByteArray answer;
+        bool removed;
+    } cases[] = {
+        {{QStringLiteral("uninstall")}, QByteArray(), false},
+        {{QStringLiteral("uninstall")}, "n\n", false},
+        {{QStringLiteral("uninstall")}, "oui\n", false},
+        {{QStringLiteral("uninstall")}, "y\n", true},
+        {{QStringLiteral("uninstall")}, " YES \n", true},
+        {{QStringLiteral("uninstall"), QStringLiteral("--yes")}, QByteArray(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + " <<< " + c.answer.toStdString());
+        ASSERT_TRUE(QDir().mkpath(Layer() + QStringLiteral("/sub")));
+        Tone(Layer() + QStringLiteral("/now.wav"), 22050, 1);
+        const ToolRun run = Run(c.arguments, c.answer);
+        EXPECT_EQ(run.exitCode, c.removed ? 0 : 1) << run.err.toStdString();
+        EXPECT_EQ(!QFileInfo::exists(Layer()), c.removed);
+        EXPECT_EQ(!QFileInfo::exists(QFileInfo(Layer()).path()), c.removed) << "the emptied horalia folder";
+        EXPECT_EQ(run.out.contains(QStringLiteral("[y/N]")), c.arguments.size() == 1) << run.out.toStdString();
+    }
+    const ToolRun run = Run({QStringLiteral("uninstall")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QStringLiteral("no voice of your own in %1\n").arg(Layer()));
+}
+
+// Catches an uninstall that follows a link and deletes the recordings it points to.
+TEST_F(VoicelibInstall, UninstallOfALinkedFolderKeepsTheRecordings)
+{
+    Tone(Mine(QStringLiteral("now.wav")), 22050, 1);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Layer()).path()));
+    ASSERT_TRUE(QFile::link(Mine(), Layer()));
+    const ToolRun run = Run({QStringLiteral("uninstall"), QStringLiteral("--yes")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo(Layer()).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(Mine(QStringLiteral("now.wav"))));
+}
