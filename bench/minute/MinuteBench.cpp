@@ -1,12 +1,14 @@
 // How late the first sample of a minute's announcement comes out of the sink,
 // for the real program (its ticks aligned to the wall clock) beside a
-// free-running one-second timer started at a random phase, in the same run.
+// free-running one-second timer started at a random phase, and beside a
+// previous build of the program (--previous) when one is given, in the same
+// run.
 //
-// Each run starts both programs under libfaketime with a whole-second offset
-// that puts their clock at hh:mm:50, so a minute boundary comes ten seconds
-// later; both record into their own null sink, and the server's reports of
-// new streams tell how much of the delay comes before the sound service's
-// lead-in of silence. Run it under
+// Each run starts the programs under libfaketime with a whole-second offset
+// that puts their clock at hh:mm:55, so a minute boundary comes five seconds
+// later; each records into its own null sink, and the server's reports of
+// new streams tell when each opened its stream (before the minute, for a
+// program that makes its stream ready ahead). Run it under
 // scripts/with-services.sh.
 #include "SinkRecorder.h"
 #include "StreamWatcher.h"
@@ -39,8 +41,9 @@ constexpr const char* BaselineSink = "horalia_bench_free";
 struct Options {
     QString program = QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
     QString voicelib = QStringLiteral(HORALIA_RUNTIME_DIR "/voicelib");
+    QString previous;
     QString baseline = QStringLiteral(MINUTE_BASELINE_PATH);
-    int runs = 20;
+    int runs = 100;
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -52,6 +55,8 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.runs = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
             options.program = QFileInfo(args[++i]).absoluteFilePath();
+        else if (arg == QLatin1String("--previous") && hasValue)
+            options.previous = QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
             options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
@@ -107,10 +112,17 @@ bool WriteSettings(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// Each program in a session of its own (runtime folder, no session bus):
+// two clocks in one session would make the second hand over and end.
 std::unique_ptr<QProcess> StartFaked(const QString& program, const QStringList& args, int offsetSeconds,
                                      const QString& sink, const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString runtime = QFileInfo(program).absolutePath() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(FakeTimeLibrary));
     env.insert(QStringLiteral("FAKETIME"), QStringLiteral("%1%2").arg(offsetSeconds >= 0 ? "+" : "").arg(offsetSeconds));
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
@@ -151,6 +163,30 @@ void PrintSummary(const char* name, std::vector<double> delays, int runs)
                 rank(0.99), delays.back());
 }
 
+// One program that the run starts at every boundary, and what it did.
+struct Subject {
+    const char* name;
+    QString program;
+    QStringList args;
+    QString sink;
+    QString module;   // the null sink loaded for it; empty for the test sink
+    std::unique_ptr<SinkRecorder> recorder;
+    std::vector<double> firstSample, opened;
+};
+
+// A copy of a build of the program in a folder of its own, so that the
+// settings file and voicelib resolve beside it.
+QString InstallCopy(const QString& built, const QString& voicelib, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/horalia");
+    if (!QFile::copy(built, program) || !QFile::setPermissions(program, QFile::permissions(built))
+        || !QFile::link(voicelib, folder + QStringLiteral("/voicelib"))
+        || !WriteSettings(folder + QStringLiteral("/horalia.ini")))
+        return QString();
+    return program;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,7 +194,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH] [--voicelib DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH] [--previous PATH] [--voicelib DIR]\n", argv[0]);
         return 2;
     }
     const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
@@ -171,34 +207,39 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString file = options.voicelib + QStringLiteral("/now.wav");
-    if (!QFile::exists(options.program) || !QFile::exists(file)) {
-        std::fprintf(stderr, "need %s and %s\n", qPrintable(options.program), qPrintable(file));
+    if (!QFile::exists(options.program) || !QFile::exists(file)
+        || (!options.previous.isEmpty() && !QFile::exists(options.previous))) {
+        std::fprintf(stderr, "need %s, %s and the previous build if named\n", qPrintable(options.program),
+                     qPrintable(file));
         return 2;
     }
 
-    // A copy, so that the settings file and voicelib resolve beside it.
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("horalia"));
-    if (!QFile::copy(options.program, program)
-        || !QFile::setPermissions(program, QFile::permissions(options.program))
-        || !QFile::link(options.voicelib, dir.filePath(QStringLiteral("voicelib")))
-        || !WriteSettings(dir.filePath(QStringLiteral("horalia.ini")))) {
-        std::fprintf(stderr, "cannot set up %s\n", qPrintable(dir.path()));
-        return 1;
-    }
     QDir(dir.path()).mkpath(QStringLiteral("config"));
     const QString home = dir.filePath(QStringLiteral("config"));
-
-    const QString module = RunTool(QStringLiteral("pactl"),
-                                   {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                    QStringLiteral("sink_name=%1").arg(QLatin1String(BaselineSink)),
-                                    QStringLiteral("norewinds=1")});
-    SinkRecorder programRecorder(sink);
-    SinkRecorder baselineRecorder(QString::fromLatin1(BaselineSink));
-    QString error;
-    if (!programRecorder.Start(error) || !baselineRecorder.Start(error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+    std::vector<Subject> subjects;
+    subjects.push_back({"horalia (aligned ticker)", InstallCopy(options.program, options.voicelib, dir.filePath("now")),
+                        {}, sink, QString(), nullptr, {}, {}});
+    if (!options.previous.isEmpty())
+        subjects.push_back({"previous build", InstallCopy(options.previous, options.voicelib, dir.filePath("previous")),
+                            {}, QStringLiteral("horalia_bench_previous"), QString(), nullptr, {}, {}});
+    subjects.push_back({"free-running 1 s QTimer", options.baseline, {file}, QString::fromLatin1(BaselineSink),
+                        QString(), nullptr, {}, {}});
+    for (Subject& subject : subjects) {
+        if (subject.program.isEmpty()) {
+            std::fprintf(stderr, "cannot set up %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+        if (subject.sink != sink)
+            subject.module = RunTool(QStringLiteral("pactl"),
+                                     {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=%1").arg(subject.sink), QStringLiteral("norewinds=1")});
+        subject.recorder = std::make_unique<SinkRecorder>(subject.sink);
+        QString error;
+        if (!subject.recorder->Start(error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     }
     StreamWatcher streams;
     if (!streams.Start()) {
@@ -210,54 +251,58 @@ int main(int argc, char** argv)
     std::vector<double> boundaries;
     for (int run = 0; run < options.runs; ++run) {
         const qint64 realNow = QDateTime::currentMSecsSinceEpoch();
-        const int offset = 50 - int((realNow / 1000) % 60);
+        const int offset = 55 - int((realNow / 1000) % 60);
         const qint64 fakeNow = realNow + qint64(offset) * 1000;
         const qint64 boundary = (fakeNow / 60000 + 1) * 60000 - qint64(offset) * 1000;
 
-        auto horalia = StartFaked(program, {}, offset, sink, home);
-        auto baseline = StartFaked(options.baseline, {file}, offset, QString::fromLatin1(BaselineSink), home);
-        while (QDateTime::currentMSecsSinceEpoch() < boundary + 3000)
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const Subject& subject : subjects)
+            running.push_back(StartFaked(subject.program, subject.args, offset, subject.sink, home));
+        while (QDateTime::currentMSecsSinceEpoch() < boundary + 2500)
             QThread::msleep(50);
-        Stop(*horalia);
-        Stop(*baseline);
+        for (auto& process : running)
+            Stop(*process);
         boundaries.push_back(double(boundary));
-        std::printf("run %2d done\n", run + 1);
+        std::printf("run %3d done\n", run + 1);
         std::fflush(stdout);
     }
-    programRecorder.Stop();
-    baselineRecorder.Stop();
+    for (Subject& subject : subjects)
+        subject.recorder->Stop();
     streams.Stop();
-    RunTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    for (const Subject& subject : subjects) {
+        if (!subject.module.isEmpty())
+            RunTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), subject.module});
+    }
 
     const double lead = LeadToThresholdMsec(file);
-    const QString baselineSink = QString::fromLatin1(BaselineSink);
-    std::vector<double> aligned, freeRunning, alignedOpened, freeRunningOpened;
-    std::printf("\nms after the minute: until the stream opened, and until the first sample came out of the sink\n"
-                "(%.1f ms of the file's own soft start taken off)\n"
-                "run   aligned: opened  sample   free-running: opened  sample\n", lead);
-    const auto keep = [](std::vector<double>& list, double value) {
-        if (!std::isnan(value))
-            list.push_back(value);
-    };
+    std::printf("\nms after the minute: until the stream opened (negative: opened ahead), and until the first\n"
+                "sample came out of the sink (%.1f ms of the file's own soft start taken off)\nrun ", lead);
+    for (const Subject& subject : subjects)
+        std::printf("  %26s: opened  sample", subject.name);
+    std::printf("\n");
     for (size_t run = 0; run < boundaries.size(); ++run) {
         const double b = boundaries[run];
-        const double a = OnsetAfter(programRecorder, b) - lead;
-        const double f = OnsetAfter(baselineRecorder, b) - lead;
-        const double ao = streams.FirstOpenedBetween(sink, b - 500.0, b + 2500.0) - b;
-        const double fo = streams.FirstOpenedBetween(baselineSink, b - 500.0, b + 2500.0) - b;
-        std::printf("%3zu   %15.1f %7.1f   %20.1f %7.1f\n", run + 1, ao, a, fo, f);
-        keep(aligned, a);
-        keep(freeRunning, f);
-        keep(alignedOpened, ao);
-        keep(freeRunningOpened, fo);
+        std::printf("%3zu ", run + 1);
+        for (Subject& subject : subjects) {
+            const double sample = OnsetAfter(*subject.recorder, b) - lead;
+            const double opened = streams.FirstOpenedBetween(subject.sink, b - 1500.0, b + 2500.0) - b;
+            std::printf("  %34.1f %7.1f", opened, sample);
+            if (!std::isnan(sample))
+                subject.firstSample.push_back(sample);
+            if (!std::isnan(opened))
+                subject.opened.push_back(opened);
+        }
+        std::printf("\n");
     }
     std::printf("\nfirst sample out of the sink:\n");
-    PrintSummary("horalia (aligned ticker)", aligned, options.runs);
-    PrintSummary("free-running 1 s QTimer", freeRunning, options.runs);
+    for (const Subject& subject : subjects)
+        PrintSummary(subject.name, subject.firstSample, options.runs);
     std::printf("stream opened by the sound service:\n");
-    PrintSummary("horalia (aligned ticker)", alignedOpened, options.runs);
-    PrintSummary("free-running 1 s QTimer", freeRunningOpened, options.runs);
-    std::printf("sink clock drift over the recording: %.2f ms (program sink), %.2f ms (baseline sink)\n",
-                programRecorder.DriftMsec(), baselineRecorder.DriftMsec());
+    for (const Subject& subject : subjects)
+        PrintSummary(subject.name, subject.opened, options.runs);
+    std::printf("sink clock drift over the recording (ms):");
+    for (const Subject& subject : subjects)
+        std::printf("  %s %.2f", subject.name, subject.recorder->DriftMsec());
+    std::printf("\n");
     return 0;
 }
