@@ -1,8 +1,8 @@
 // How late the first sample of a minute's announcement comes out of the sink,
 // for the real program (its ticks aligned to the wall clock) beside a
-// free-running one-second timer started at a random phase, and beside a
-// previous build of the program (--previous) when one is given, in the same
-// run.
+// free-running one-second timer started at a random phase, in the same run.
+// Give --program more than once to measure builds side by side (before and
+// after a change).
 //
 // Each run starts the programs under libfaketime with a whole-second offset
 // that puts their clock at hh:mm:55, so a minute boundary comes five seconds
@@ -39,9 +39,8 @@ constexpr const char* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libf
 constexpr const char* BaselineSink = "horalia_bench_free";
 
 struct Options {
-    QString program = QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
+    QStringList programs;
     QString voicelib = QStringLiteral(HORALIA_RUNTIME_DIR "/voicelib");
-    QString previous;
     QString baseline = QStringLiteral(MINUTE_BASELINE_PATH);
     int runs = 100;
 };
@@ -54,14 +53,14 @@ bool ParseOptions(const QStringList& args, Options& options)
         if (arg == QLatin1String("--runs") && hasValue)
             options.runs = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
-            options.program = QFileInfo(args[++i]).absoluteFilePath();
-        else if (arg == QLatin1String("--previous") && hasValue)
-            options.previous = QFileInfo(args[++i]).absoluteFilePath();
+            options.programs << QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
             options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
             return false;
     }
+    if (options.programs.isEmpty())
+        options.programs << QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
     return options.runs > 0;
 }
 
@@ -165,7 +164,7 @@ void PrintSummary(const char* name, std::vector<double> delays, int runs)
 
 // One program that the run starts at every boundary, and what it did.
 struct Subject {
-    const char* name;
+    std::string name;
     QString program;
     QStringList args;
     QString sink;
@@ -194,7 +193,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH] [--previous PATH] [--voicelib DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH]... [--voicelib DIR]\n", argv[0]);
         return 2;
     }
     const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
@@ -207,22 +206,27 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString file = options.voicelib + QStringLiteral("/now.wav");
-    if (!QFile::exists(options.program) || !QFile::exists(file)
-        || (!options.previous.isEmpty() && !QFile::exists(options.previous))) {
-        std::fprintf(stderr, "need %s, %s and the previous build if named\n", qPrintable(options.program),
-                     qPrintable(file));
-        return 2;
+    for (const QString& needed : options.programs + QStringList{file}) {
+        if (!QFile::exists(needed)) {
+            std::fprintf(stderr, "need %s\n", qPrintable(needed));
+            return 2;
+        }
     }
 
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("config"));
     const QString home = dir.filePath(QStringLiteral("config"));
     std::vector<Subject> subjects;
-    subjects.push_back({"horalia (aligned ticker)", InstallCopy(options.program, options.voicelib, dir.filePath("now")),
-                        {}, sink, QString(), nullptr, {}, {}});
-    if (!options.previous.isEmpty())
-        subjects.push_back({"previous build", InstallCopy(options.previous, options.voicelib, dir.filePath("previous")),
-                            {}, QStringLiteral("horalia_bench_previous"), QString(), nullptr, {}, {}});
+    for (int index = 0; index < options.programs.size(); ++index) {
+        const bool alone = options.programs.size() == 1;
+        const std::string name = alone ? "horalia (aligned ticker)" : "horalia " + std::to_string(index + 1);
+        if (!alone)
+            std::printf("%s is %s\n", name.c_str(), qPrintable(options.programs[index]));
+        const QString folder = dir.filePath(QStringLiteral("program%1").arg(index + 1));
+        subjects.push_back({name, InstallCopy(options.programs[index], options.voicelib, folder), {},
+                            index == 0 ? sink : QStringLiteral("horalia_bench_program%1").arg(index + 1), QString(),
+                            nullptr, {}, {}});
+    }
     subjects.push_back({"free-running 1 s QTimer", options.baseline, {file}, QString::fromLatin1(BaselineSink),
                         QString(), nullptr, {}, {}});
     for (Subject& subject : subjects) {
@@ -278,7 +282,7 @@ int main(int argc, char** argv)
     std::printf("\nms after the minute: until the stream opened (negative: opened ahead), and until the first\n"
                 "sample came out of the sink (%.1f ms of the file's own soft start taken off)\nrun ", lead);
     for (const Subject& subject : subjects)
-        std::printf("  %26s: opened  sample", subject.name);
+        std::printf("  %26s: opened  sample", subject.name.c_str());
     std::printf("\n");
     for (size_t run = 0; run < boundaries.size(); ++run) {
         const double b = boundaries[run];
@@ -296,13 +300,13 @@ int main(int argc, char** argv)
     }
     std::printf("\nfirst sample out of the sink:\n");
     for (const Subject& subject : subjects)
-        PrintSummary(subject.name, subject.firstSample, options.runs);
+        PrintSummary(subject.name.c_str(), subject.firstSample, options.runs);
     std::printf("stream opened by the sound service:\n");
     for (const Subject& subject : subjects)
-        PrintSummary(subject.name, subject.opened, options.runs);
+        PrintSummary(subject.name.c_str(), subject.opened, options.runs);
     std::printf("sink clock drift over the recording (ms):");
     for (const Subject& subject : subjects)
-        std::printf("  %s %.2f", subject.name, subject.recorder->DriftMsec());
+        std::printf("  %s %.2f", subject.name.c_str(), subject.recorder->DriftMsec());
     std::printf("\n");
     return 0;
 }
