@@ -338,19 +338,33 @@ QComboBox* TfrmMain::Slot(int number) const
 
 void TfrmMain::Say(bool alarm, const QString& prefix)
 {
+    const QString spoken = SpokenPart(DateTime::Now());
+    if (FPlayer)  // gone once an exit has got through
+        FPlayer->Play(Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, spoken));
+}
+
+QString TfrmMain::SpokenPart(TDateTime moment) const
+{
     QStringList tokens;
-    tokens.append(DateTime::FormatTimestamp(DateTime::Now()));
+    tokens.append(DateTime::FormatTimestamp(moment));
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         AddSlotToken(*Slot(number), tokens);
     QString spoken;
     ExpandTokens(tokens, spoken);
-    if (FPlayer)  // gone once an exit has got through
-        FPlayer->Play(Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, spoken));
+    return spoken;
 }
 
 void TfrmMain::TimerTimer(TDateTime now)
 {
     FScheduler.Tick(now);
+    // In the last second before a minute that speaks, the sound is made
+    // ready for its first word, which then leaves on the minute however
+    // slow the server is to open a stream.
+    int hour, minute, second, msec;
+    DateTime::DecodeTime(now, hour, minute, second, msec);
+    const TDateTime next = now + 1.0 / (24 * 60 * 60);
+    if (second == 59 && FPlayer && FScheduler.SpeaksInMinuteOf(next))
+        FPlayer->Prepare(SpokenPart(next));
 }
 
 int TfrmMain::IntervalMinutes() const

@@ -61,6 +61,8 @@ public:
 
     // Announcements.
     void Say(bool alarm, const QString& prefix) override;
+    // The slots' words for the moment, as a playlist.
+    QString SpokenPart(TDateTime moment) const;
     void AddSlotToken(const QComboBox& slot, QStringList& tokens) const;
     void btnSayClick();
     void TrayClick(Qt::MouseButton Button);

@@ -24,7 +24,7 @@ constexpr pa_usec_t kRequestSize = 10 * kMs;
 // Files are decoded and written in small chunks, so a purge is seen between two.
 constexpr int kChunkMs = 20;
 // A sink that wakes from idle may swallow the first milliseconds of a new
-// stream. Kept short: every announcement on the minute starts this much late.
+// stream. Kept short; a stream made ready ahead of its call needs none.
 constexpr int kLeadInMs = 10;
 // A server may be slow without being hung: a Bluetooth or USB sink waking
 // from suspend holds it for 0.3 to 2 s, and idle sinks are suspended after
@@ -39,6 +39,8 @@ constexpr pa_usec_t kHungServerPause = 1000 * kMs;
 // The next file of a playlist starts within milliseconds; an announcement
 // that has ended lets the sink go idle soon after.
 constexpr pa_usec_t kIdleClose = 500 * kMs;
+// A stream made ready ahead of an announcement waits this long for it.
+constexpr pa_usec_t kReadyStreamWait = 3000 * kMs;
 // What is queued at exit is the last file's last tens of milliseconds.
 constexpr pa_usec_t kExitDrainTimeout = 750 * kMs;
 
@@ -169,6 +171,7 @@ public:
 
     void play(const QString& path, const std::atomic<bool>* stopRequested);
     void purge();
+    void prepare(const QString& path);
 
 private:
     class LoopLock {
@@ -183,8 +186,12 @@ private:
 
     bool isCut(uint64_t epoch) const { return cutEpoch_.load() != epoch; }
     void cut();
+    bool startConnecting();
     bool connectContext(uint64_t epoch, pa_usec_t deadline);
+    pa_usec_t retireStreamUnlessOf(SampleFormat format);
+    bool startStream(SampleFormat format, pa_usec_t leadIn);
     bool openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline);
+    void continuePreparing();
     void writeFrames(CallSamples& samples, uint64_t epoch, LoopLock& lock);
     bool writeNow(const void* data, size_t bytes);
     void drainQueue();
@@ -193,11 +200,11 @@ private:
     void closeRetiringStreams();
     void giveUpOnServer();
     void dropConnection();
-    void armIdleTimer();
+    void armIdleTimer(pa_usec_t after = kIdleClose);
     void cancelIdleTimer();
     template <class Done> bool waitUntil(Done done, pa_usec_t deadline);
 
-    static void onWake(pa_context*, void* self);
+    static void onContextState(pa_context*, void* self);
     static void onStreamWake(pa_stream*, void* self);
     static void onStreamWritable(pa_stream*, size_t, void* self);
     static void onTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self);
@@ -229,6 +236,8 @@ private:
     pa_time_event* idleTimer_ = nullptr;
     pa_usec_t idleDeadline_ = 0;
     int callsInProgress_ = 0;
+    bool preparing_ = false;             // a stream of preparedFormat_ to open once connected
+    SampleFormat preparedFormat_;
     pa_usec_t quietUntil_ = 0;
     std::atomic<uint64_t> cutEpoch_ { 0 };
     std::mutex callMutex_;               // one call writes to the stream at a time
@@ -325,23 +334,68 @@ void PulseSoundService::Connection::cut()
     wake();
 }
 
-bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t deadline)
+void PulseSoundService::Connection::prepare(const QString& path)
+{
+    if (!loop_)
+        return;
+    // Only the header is read; the voice library's files are small and soon cached.
+    const SoundFileReader file(FileSystem::ResolvePath(path));
+    const SampleFormat fileFormat { file.rate(), file.channels() };
+    LoopLock lock(loop_);
+    if (callsInProgress_ > 0)
+        return;
+    preparedFormat_ = file.isOpen() && Playable(fileFormat) ? fileFormat : lastFormat_;
+    preparing_ = startConnecting();
+    continuePreparing();
+}
+
+// Runs where the loop's lock is held, the main loop's own state callbacks
+// included, and never waits: once the connection is there, the stream is
+// opened, and the call that comes for it waits for it to be ready.
+void PulseSoundService::Connection::continuePreparing()
+{
+    if (!preparing_)
+        return;
+    const pa_context_state_t state = context_ ? pa_context_get_state(context_) : PA_CONTEXT_FAILED;
+    if (callsInProgress_ > 0 || !PA_CONTEXT_IS_GOOD(state)) {
+        // A call connects anew where this could not.
+        preparing_ = false;
+        return;
+    }
+    if (state != PA_CONTEXT_READY)
+        return;
+    preparing_ = false;
+    // A stream that comes a second before its first word has woken a
+    // sleeping sink by then: no lead-in is needed to cover the wake.
+    if (startStream(preparedFormat_, retireStreamUnlessOf(preparedFormat_)))
+        armIdleTimer(kReadyStreamWait);
+}
+
+// Starts connecting unless a connection is there or on its way; false when none can be tried now.
+bool PulseSoundService::Connection::startConnecting()
 {
     if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
         dropConnection();
-    if (!context_) {
-        if (RealNow() < quietUntil_)
-            return false;
-        context_ = pa_context_new_with_proplist(api(), "Horalia", properties_);
-        if (!context_)
-            return false;
-        pa_context_set_state_callback(context_, &Connection::onWake, this);
-        const char* server = serverAddress_.isEmpty() ? nullptr : serverAddress_.constData();
-        if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            dropConnection();
-            return false;
-        }
+    if (context_)
+        return true;
+    if (RealNow() < quietUntil_)
+        return false;
+    context_ = pa_context_new_with_proplist(api(), "Horalia", properties_);
+    if (!context_)
+        return false;
+    pa_context_set_state_callback(context_, &Connection::onContextState, this);
+    const char* server = serverAddress_.isEmpty() ? nullptr : serverAddress_.constData();
+    if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        dropConnection();
+        return false;
     }
+    return true;
+}
+
+bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t deadline)
+{
+    if (!startConnecting())
+        return false;
     const bool settled = waitUntil([&] {
         const pa_context_state_t state = pa_context_get_state(context_);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state) || isCut(epoch);
@@ -356,42 +410,56 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
     return state == PA_CONTEXT_READY && !isCut(epoch);
 }
 
+// A stream of another format drains beside the new one: the new one waits
+// behind silence until the old one's queue has played, or the two would
+// overlap. Returns how long that is.
+pa_usec_t PulseSoundService::Connection::retireStreamUnlessOf(SampleFormat format)
+{
+    if (!stream_ || (streamFormat_ == format && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))))
+        return 0;
+    const pa_usec_t now = RealNow();
+    const pa_usec_t stillQueued = queuedEnd_ > now ? queuedEnd_ - now : 0;
+    retireStream();
+    return stillQueued;
+}
+
+// Opens a stream of the format unless one is open, without waiting for it;
+// leadIn is the silence written first once it is ready.
+bool PulseSoundService::Connection::startStream(SampleFormat format, pa_usec_t leadIn)
+{
+    if (stream_)
+        return true;
+    const pa_sample_spec sampleSpec = SpecOf(format);
+    pa_channel_map channels;
+    pa_channel_map_init_extend(&channels, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX);
+    stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties_);
+    if (!stream_)
+        return false;
+    pa_stream_set_state_callback(stream_, &Connection::onStreamWake, this);
+    pa_stream_set_write_callback(stream_, &Connection::onStreamWritable, this);
+    pa_buffer_attr buffer;
+    buffer.maxlength = uint32_t(-1);
+    buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &sampleSpec));
+    buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
+    buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
+    buffer.fragsize = uint32_t(-1);
+    if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+        closeStream(stream_);
+        stream_ = nullptr;
+        return false;
+    }
+    streamFormat_ = format;
+    drainRequested_ = false;
+    leadInPending_ = leadIn > 0;
+    leadIn_ = leadIn;
+    queuedEnd_ = 0;
+    return true;
+}
+
 bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline)
 {
-    // A stream of another format drains beside the new one: the new one waits
-    // behind silence until the old one's queue has played, or the two would overlap.
-    pa_usec_t stillQueued = 0;
-    if (stream_ && (streamFormat_ != format || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))) {
-        const pa_usec_t now = RealNow();
-        stillQueued = queuedEnd_ > now ? queuedEnd_ - now : 0;
-        retireStream();
-    }
-    if (!stream_) {
-        const pa_sample_spec sampleSpec = SpecOf(format);
-        pa_channel_map channels;
-        pa_channel_map_init_extend(&channels, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX);
-        stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties_);
-        if (!stream_)
-            return false;
-        pa_stream_set_state_callback(stream_, &Connection::onStreamWake, this);
-        pa_stream_set_write_callback(stream_, &Connection::onStreamWritable, this);
-        pa_buffer_attr buffer;
-        buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &sampleSpec));
-        buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
-        buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
-        buffer.fragsize = uint32_t(-1);
-        if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-            closeStream(stream_);
-            stream_ = nullptr;
-            return false;
-        }
-        streamFormat_ = format;
-        drainRequested_ = false;
-        leadInPending_ = true;
-        leadIn_ = kLeadInMs * kMs + stillQueued;
-        queuedEnd_ = 0;
-    }
+    if (!startStream(format, kLeadInMs * kMs + retireStreamUnlessOf(format)))
+        return false;
     const bool settled = waitUntil([&] {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state) || isCut(epoch);
@@ -530,6 +598,7 @@ void PulseSoundService::Connection::giveUpOnServer()
 void PulseSoundService::Connection::dropConnection()
 {
     cancelIdleTimer();
+    preparing_ = false;
     if (stream_) {
         closeStream(stream_);
         stream_ = nullptr;
@@ -544,11 +613,11 @@ void PulseSoundService::Connection::dropConnection()
     wake();
 }
 
-void PulseSoundService::Connection::armIdleTimer()
+void PulseSoundService::Connection::armIdleTimer(pa_usec_t after)
 {
     if (!context_ || !stream_)
         return;
-    idleDeadline_ = RealNow() + kIdleClose;
+    idleDeadline_ = RealNow() + after;
     const pa_usec_t when = loopTimeOf(idleDeadline_);
     if (idleTimer_)
         pa_context_rttime_restart(context_, idleTimer_, when);
@@ -592,9 +661,11 @@ bool PulseSoundService::Connection::waitUntil(Done done, pa_usec_t deadline)
     return true;
 }
 
-void PulseSoundService::Connection::onWake(pa_context*, void* self)
+void PulseSoundService::Connection::onContextState(pa_context*, void* self)
 {
-    static_cast<Connection*>(self)->wake();
+    auto* connection = static_cast<Connection*>(self);
+    connection->wake();
+    connection->continuePreparing();
 }
 
 void PulseSoundService::Connection::onStreamWake(pa_stream*, void* self)
@@ -664,4 +735,9 @@ void PulseSoundService::playFileUnlessStopped(const QString& path, const std::at
 void PulseSoundService::purge()
 {
     connection_->purge();
+}
+
+void PulseSoundService::prepare(const QString& path)
+{
+    connection_->prepare(path);
 }

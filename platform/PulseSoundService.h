@@ -25,6 +25,7 @@ public:
     void playFile(const QString& path) override;
     void playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested) override;
     void purge() override;
+    void prepare(const QString& path) override;
 
 private:
     class Connection;

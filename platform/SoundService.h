@@ -29,6 +29,12 @@ public:
     // Ends what plays at once, buffered audio included; a playFile() running
     // on another thread returns promptly.
     virtual void purge() = 0;
+
+    // Makes ready what playing a file like this one will need (the server's
+    // connection, a stream of its format), without a sound, so that a
+    // playFile() a second or two later starts at once. Returns at once; a
+    // service with nothing to make ready does nothing.
+    virtual void prepare(const QString& path) { (void)path; }
 };
 
 SoundService& CurrentSoundService();

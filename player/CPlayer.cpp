@@ -61,6 +61,24 @@ void CPlayer::Stop()
     StopPlayback();
 }
 
+void CPlayer::Prepare(const QString& playlist)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FPlaying)
+        return;
+    for (qsizetype start = 0; start <= playlist.size();) {
+        qsizetype separator = playlist.indexOf(QLatin1Char('|'), start);
+        if (separator < 0)
+            separator = playlist.size();
+        const QString entry = playlist.mid(start, separator - start);
+        if (FileSystem::FileExists(entry)) {
+            CurrentSoundService().prepare(entry);
+            return;
+        }
+        start = separator + 1;
+    }
+}
+
 bool CPlayer::Playing() const
 {
     std::lock_guard<std::mutex> guard(FLock);

@@ -33,6 +33,10 @@ public:
     // playlist stops the player.
     void Play(const QString& playlist);
     void Stop();
+    // For a playlist that is to start within a second or two: has the sound
+    // service make ready for its first existing entry, unless something
+    // plays. Returns at once.
+    void Prepare(const QString& playlist);
     bool Playing() const;
 
 private:

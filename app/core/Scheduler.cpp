@@ -24,8 +24,8 @@ bool IsDigit(QChar c)
 // (two digits each, 24-hour); -1 for any other text, which never rings.
 int AlarmMinuteOfDay(const QString& text)
 {
-    if (text.size() != 5 || text[2] != QLatin1Char(':') || !IsDigit(text[0]) || !IsDigit(text[1])
-        || !IsDigit(text[3]) || !IsDigit(text[4]))
+    if (text.size() != 5 || text[2] != QLatin1Char(':') || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[3])
+        || !IsDigit(text[4]))
         return -1;
     const int hour = text[0].digitValue() * 10 + text[1].digitValue();
     const int minute = text[3].digitValue() * 10 + text[4].digitValue();
@@ -112,7 +112,7 @@ bool Scheduler::AlarmRings(const Moment& moment) const
 {
     // Once a day: a ring in this very minute of this day is the only one barred.
     return FHost.AlarmChecked() && AlarmMinuteOfDay(FHost.AlarmText()) == moment.minuteOfDay
-        && FLastAlarmMinute != moment.minute;
+           && FLastAlarmMinute != moment.minute;
 }
 
 bool Scheduler::IntervalDue(const Moment& moment) const

@@ -66,8 +66,8 @@ public:
 private:
     // A reading of the clock taken apart once for every test of a tick.
     struct Moment {
-        qint64 minute;      // minutes since 30.12.1899 00:00: the minute with its date
-        int minuteOfDay;    // 0..1439
+        qint64 minute;   // minutes since 30.12.1899 00:00: the minute with its date
+        int minuteOfDay; // 0..1439
         TDateTime date;
         TDateTime timeOfDay;
     };
@@ -86,6 +86,6 @@ private:
     // Minutes as Moment::minute counts them.
     qint64 FStartUpMinute = NoMinute;
     qint64 FLastAlarmMinute = NoMinute;
-    qint64 FLastIntervalMinute = NoMinute;  // of the last interval announcement or alarm
-    qint64 FSettledMinute = NoMinute;       // looked at, and nothing left to come in it
+    qint64 FLastIntervalMinute = NoMinute; // of the last interval announcement or alarm
+    qint64 FSettledMinute = NoMinute;      // looked at, and nothing left to come in it
 };

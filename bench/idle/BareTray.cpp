@@ -24,9 +24,8 @@ int main(int argc, char** argv)
     QTimer second;
     second.setSingleShot(true);
     second.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&second, &QTimer::timeout, [&second] {
-        second.start(1002 - QDateTime::currentDateTime().time().msec());
-    });
+    QObject::connect(&second, &QTimer::timeout,
+                     [&second] { second.start(1002 - QDateTime::currentDateTime().time().msec()); });
     if (app.arguments().contains(QStringLiteral("--tick")))
         second.start(1000);
     return app.exec();

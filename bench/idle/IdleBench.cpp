@@ -3,8 +3,9 @@
 // a bare Qt tray program measured the same way at the same time, and beside
 // the same program with a one-second timer re-armed from the clock (what
 // waking every second costs on this machine). Give --program more than once
-// to measure builds side by side (before and after a change). Run it under scripts/with-services.sh for a display and a sound
-// server; a notification area is started with trayer when it is installed.
+// to measure builds side by side (before and after a change). Run it under
+// scripts/with-services.sh for a display and a sound server; a notification
+// area is started with trayer when it is installed.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -29,7 +30,7 @@ struct Options {
     QString baseline = QStringLiteral(IDLE_BASELINE_PATH);
     int seconds = 120;
     int events = 50;
-    int interval = 0;   // cboConstant's item: none, so that nothing is spoken
+    int interval = 0; // cboConstant's item: none, so that nothing is spoken
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -46,7 +47,7 @@ bool ParseOptions(const QStringList& args, Options& options)
         else if (arg == QLatin1String("--program") && hasValue)
             options.programs << QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
-            options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
+            options.voicelib = QFileInfo(args[++i]).absoluteFilePath(); // linked from a temporary folder
         else
             return false;
     }
@@ -60,9 +61,10 @@ bool ParseOptions(const QStringList& args, Options& options)
 // events spread over the day, none with a sound file.
 bool WriteSettings(const QString& path, const Options& options)
 {
-    const QByteArray alarm = QDateTime::currentDateTime().addSecs(12 * 3600).toString(QStringLiteral("hh:mm")).toLatin1();
+    const QByteArray alarm =
+        QDateTime::currentDateTime().addSecs(12 * 3600).toString(QStringLiteral("hh:mm")).toLatin1();
     QByteArray text = "[settings]\r\nconstant=" + QByteArray::number(options.interval)
-        + "\r\npopup=0\r\nalarm=1\r\ntime=" + alarm + "\r\nfile=\r\nwelcome=\r\n";
+                      + "\r\npopup=0\r\nalarm=1\r\ntime=" + alarm + "\r\nfile=\r\nwelcome=\r\n";
     const char* slotItems[10] = {"2", "7", "8", "0", "0", "0", "0", "0", "0", "0"};
     for (int slot = 0; slot < 10; ++slot)
         text += "ph" + QByteArray::number(slot) + "=" + slotItems[slot] + "\r\n";
@@ -70,7 +72,8 @@ bool WriteSettings(const QString& path, const Options& options)
     for (int n = 1; n <= options.events; ++n) {
         const int minuteOfDay = (n * 28 + 7) % 1440;
         text += "[event" + QByteArray::number(n) + "]\r\n";
-        text += "time=" + QByteArray::number(minuteOfDay / 60) + ":" + QByteArray::number(minuteOfDay % 60).rightJustified(2, '0') + ":00\r\n";
+        text += "time=" + QByteArray::number(minuteOfDay / 60) + ":"
+                + QByteArray::number(minuteOfDay % 60).rightJustified(2, '0') + ":00\r\n";
         text += "desc=Event " + QByteArray::number(n) + "\r\nfile=\r\n\r\n";
     }
     QFile file(path);
@@ -78,12 +81,12 @@ bool WriteSettings(const QString& path, const Options& options)
 }
 
 struct Usage {
-    double cpuSeconds = 0.0;     // user + system in clock ticks, all threads, exited ones included
-    double liveThreadsNs = 0.0;  // time on a CPU to the nanosecond, threads alive at the reading
-    double mainThreadNs = 0.0;   // the same, the main (window) thread alone
+    double cpuSeconds = 0.0;    // user + system in clock ticks, all threads, exited ones included
+    double liveThreadsNs = 0.0; // time on a CPU to the nanosecond, threads alive at the reading
+    double mainThreadNs = 0.0;  // the same, the main (window) thread alone
     int threads = 0;
     long rssKiB = 0;
-    long rssAnonKiB = 0;         // private memory: heap, stacks, anonymous maps
+    long rssAnonKiB = 0; // private memory: heap, stacks, anonymous maps
 };
 
 double OnCpuNs(const QString& schedstatPath)
@@ -159,9 +162,9 @@ bool SetUpFolder(const QString& program, const QString& folder, const Options& o
 {
     const QString copy = QDir(folder).filePath(QStringLiteral("horalia"));
     return QFile::copy(program, copy) && QFile::setPermissions(copy, QFile::permissions(program))
-        && QFile::link(options.voicelib, QDir(folder).filePath(QStringLiteral("voicelib")))
-        && WriteSettings(QDir(folder).filePath(QStringLiteral("horalia.ini")), options)
-        && QDir(folder).mkpath(QStringLiteral("config"));
+           && QFile::link(options.voicelib, QDir(folder).filePath(QStringLiteral("voicelib")))
+           && WriteSettings(QDir(folder).filePath(QStringLiteral("horalia.ini")), options)
+           && QDir(folder).mkpath(QStringLiteral("config"));
 }
 
 void Print(const Measured& measured, const Usage& bareEnd, int seconds)
@@ -171,9 +174,8 @@ void Print(const Measured& measured, const Usage& bareEnd, int seconds)
     std::printf("%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
                 "%d threads; RssAnon %6.1f MiB (%+6.2f MiB beside the bare program), RSS %6.1f MiB\n",
                 qPrintable(measured.name), (b.liveThreadsNs - a.liveThreadsNs) / 1e6,
-                (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
-                (b.liveThreadsNs - a.liveThreadsNs) / 1e6 / seconds, b.threads, b.rssAnonKiB / 1024.0,
-                (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
+                (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds, (b.liveThreadsNs - a.liveThreadsNs) / 1e6 / seconds,
+                b.threads, b.rssAnonKiB / 1024.0, (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
     // Exited threads (an announcement's play threads) count only here, to the clock tick.
     std::printf("%-30s     %7.0f ms in clock ticks, exited threads included\n", "",
                 (b.cpuSeconds - a.cpuSeconds) * 1000.0);
@@ -221,16 +223,18 @@ int main(int argc, char** argv)
         if (!trayerPath.isEmpty()) {
             trayer = Start(trayerPath, env);
             QThread::msleep(1000);
-            where = QStringLiteral("X display %1 with trayer's notification area").arg(env.value(QStringLiteral("DISPLAY")));
+            where = QStringLiteral("X display %1 with trayer's notification area")
+                        .arg(env.value(QStringLiteral("DISPLAY")));
         } else {
-            where = QStringLiteral("X display %1 without a notification area").arg(env.value(QStringLiteral("DISPLAY")));
+            where =
+                QStringLiteral("X display %1 without a notification area").arg(env.value(QStringLiteral("DISPLAY")));
         }
     } else {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         where = QStringLiteral("the offscreen platform (no DISPLAY)");
     }
-    std::printf("%d s in the tray, interval item %d, %d events, alarm set, on %s; sound server %s\n",
-                options.seconds, options.interval, options.events, qPrintable(where),
+    std::printf("%d s in the tray, interval item %d, %d events, alarm set, on %s; sound server %s\n", options.seconds,
+                options.interval, options.events, qPrintable(where),
                 env.contains(QStringLiteral("PULSE_SERVER")) ? "running" : "absent (announcements return at once)");
     std::fflush(stdout);
 

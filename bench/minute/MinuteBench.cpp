@@ -1,12 +1,14 @@
 // How late the first sample of a minute's announcement comes out of the sink,
 // for the real program (its ticks aligned to the wall clock) beside a
 // free-running one-second timer started at a random phase, in the same run.
+// Give --program more than once to measure builds side by side (before and
+// after a change).
 //
-// Each run starts both programs under libfaketime with a whole-second offset
-// that puts their clock at hh:mm:50, so a minute boundary comes ten seconds
-// later; both record into their own null sink, and the server's reports of
-// new streams tell how much of the delay comes before the sound service's
-// lead-in of silence. Run it under
+// Each run starts the programs under libfaketime with a whole-second offset
+// that puts their clock at hh:mm:55, so a minute boundary comes five seconds
+// later; each records into its own null sink, and the server's reports of
+// new streams tell when each opened its stream (before the minute, for a
+// program that makes its stream ready ahead). Run it under
 // scripts/with-services.sh.
 #include "SinkRecorder.h"
 #include "StreamWatcher.h"
@@ -37,10 +39,10 @@ constexpr const char* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libf
 constexpr const char* BaselineSink = "horalia_bench_free";
 
 struct Options {
-    QString program = QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
+    QStringList programs;
     QString voicelib = QStringLiteral(HORALIA_RUNTIME_DIR "/voicelib");
     QString baseline = QStringLiteral(MINUTE_BASELINE_PATH);
-    int runs = 20;
+    int runs = 100;
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -51,12 +53,14 @@ bool ParseOptions(const QStringList& args, Options& options)
         if (arg == QLatin1String("--runs") && hasValue)
             options.runs = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
-            options.program = QFileInfo(args[++i]).absoluteFilePath();
+            options.programs << QFileInfo(args[++i]).absoluteFilePath();
         else if (arg == QLatin1String("--voicelib") && hasValue)
             options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
             return false;
     }
+    if (options.programs.isEmpty())
+        options.programs << QStringLiteral(HORALIA_RUNTIME_DIR "/horalia");
     return options.runs > 0;
 }
 
@@ -107,10 +111,17 @@ bool WriteSettings(const QString& path)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
+// Each program in a session of its own (runtime folder, no session bus):
+// two clocks in one session would make the second hand over and end.
 std::unique_ptr<QProcess> StartFaked(const QString& program, const QStringList& args, int offsetSeconds,
                                      const QString& sink, const QString& home)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString runtime = QFileInfo(program).absolutePath() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(FakeTimeLibrary));
     env.insert(QStringLiteral("FAKETIME"), QStringLiteral("%1%2").arg(offsetSeconds >= 0 ? "+" : "").arg(offsetSeconds));
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
@@ -151,6 +162,30 @@ void PrintSummary(const char* name, std::vector<double> delays, int runs)
                 rank(0.99), delays.back());
 }
 
+// One program that the run starts at every boundary, and what it did.
+struct Subject {
+    std::string name;
+    QString program;
+    QStringList args;
+    QString sink;
+    QString module;   // the null sink loaded for it; empty for the test sink
+    std::unique_ptr<SinkRecorder> recorder;
+    std::vector<double> firstSample, opened;
+};
+
+// A copy of a build of the program in a folder of its own, so that the
+// settings file and voicelib resolve beside it.
+QString InstallCopy(const QString& built, const QString& voicelib, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString program = folder + QStringLiteral("/horalia");
+    if (!QFile::copy(built, program) || !QFile::setPermissions(program, QFile::permissions(built))
+        || !QFile::link(voicelib, folder + QStringLiteral("/voicelib"))
+        || !WriteSettings(folder + QStringLiteral("/horalia.ini")))
+        return QString();
+    return program;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,7 +193,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH] [--voicelib DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH]... [--voicelib DIR]\n", argv[0]);
         return 2;
     }
     const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
@@ -171,34 +206,44 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString file = options.voicelib + QStringLiteral("/now.wav");
-    if (!QFile::exists(options.program) || !QFile::exists(file)) {
-        std::fprintf(stderr, "need %s and %s\n", qPrintable(options.program), qPrintable(file));
-        return 2;
+    for (const QString& needed : options.programs + QStringList{file}) {
+        if (!QFile::exists(needed)) {
+            std::fprintf(stderr, "need %s\n", qPrintable(needed));
+            return 2;
+        }
     }
 
-    // A copy, so that the settings file and voicelib resolve beside it.
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("horalia"));
-    if (!QFile::copy(options.program, program)
-        || !QFile::setPermissions(program, QFile::permissions(options.program))
-        || !QFile::link(options.voicelib, dir.filePath(QStringLiteral("voicelib")))
-        || !WriteSettings(dir.filePath(QStringLiteral("horalia.ini")))) {
-        std::fprintf(stderr, "cannot set up %s\n", qPrintable(dir.path()));
-        return 1;
-    }
     QDir(dir.path()).mkpath(QStringLiteral("config"));
     const QString home = dir.filePath(QStringLiteral("config"));
-
-    const QString module = RunTool(QStringLiteral("pactl"),
-                                   {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                    QStringLiteral("sink_name=%1").arg(QLatin1String(BaselineSink)),
-                                    QStringLiteral("norewinds=1")});
-    SinkRecorder programRecorder(sink);
-    SinkRecorder baselineRecorder(QString::fromLatin1(BaselineSink));
-    QString error;
-    if (!programRecorder.Start(error) || !baselineRecorder.Start(error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
+    std::vector<Subject> subjects;
+    for (int index = 0; index < options.programs.size(); ++index) {
+        const bool alone = options.programs.size() == 1;
+        const std::string name = alone ? "horalia (aligned ticker)" : "horalia " + std::to_string(index + 1);
+        if (!alone)
+            std::printf("%s is %s\n", name.c_str(), qPrintable(options.programs[index]));
+        const QString folder = dir.filePath(QStringLiteral("program%1").arg(index + 1));
+        subjects.push_back({name, InstallCopy(options.programs[index], options.voicelib, folder), {},
+                            index == 0 ? sink : QStringLiteral("horalia_bench_program%1").arg(index + 1), QString(),
+                            nullptr, {}, {}});
+    }
+    subjects.push_back({"free-running 1 s QTimer", options.baseline, {file}, QString::fromLatin1(BaselineSink),
+                        QString(), nullptr, {}, {}});
+    for (Subject& subject : subjects) {
+        if (subject.program.isEmpty()) {
+            std::fprintf(stderr, "cannot set up %s\n", qPrintable(dir.path()));
+            return 1;
+        }
+        if (subject.sink != sink)
+            subject.module = RunTool(QStringLiteral("pactl"),
+                                     {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                      QStringLiteral("sink_name=%1").arg(subject.sink), QStringLiteral("norewinds=1")});
+        subject.recorder = std::make_unique<SinkRecorder>(subject.sink);
+        QString error;
+        if (!subject.recorder->Start(error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     }
     StreamWatcher streams;
     if (!streams.Start()) {
@@ -210,54 +255,58 @@ int main(int argc, char** argv)
     std::vector<double> boundaries;
     for (int run = 0; run < options.runs; ++run) {
         const qint64 realNow = QDateTime::currentMSecsSinceEpoch();
-        const int offset = 50 - int((realNow / 1000) % 60);
+        const int offset = 55 - int((realNow / 1000) % 60);
         const qint64 fakeNow = realNow + qint64(offset) * 1000;
         const qint64 boundary = (fakeNow / 60000 + 1) * 60000 - qint64(offset) * 1000;
 
-        auto horalia = StartFaked(program, {}, offset, sink, home);
-        auto baseline = StartFaked(options.baseline, {file}, offset, QString::fromLatin1(BaselineSink), home);
-        while (QDateTime::currentMSecsSinceEpoch() < boundary + 3000)
+        std::vector<std::unique_ptr<QProcess>> running;
+        for (const Subject& subject : subjects)
+            running.push_back(StartFaked(subject.program, subject.args, offset, subject.sink, home));
+        while (QDateTime::currentMSecsSinceEpoch() < boundary + 2500)
             QThread::msleep(50);
-        Stop(*horalia);
-        Stop(*baseline);
+        for (auto& process : running)
+            Stop(*process);
         boundaries.push_back(double(boundary));
-        std::printf("run %2d done\n", run + 1);
+        std::printf("run %3d done\n", run + 1);
         std::fflush(stdout);
     }
-    programRecorder.Stop();
-    baselineRecorder.Stop();
+    for (Subject& subject : subjects)
+        subject.recorder->Stop();
     streams.Stop();
-    RunTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module});
+    for (const Subject& subject : subjects) {
+        if (!subject.module.isEmpty())
+            RunTool(QStringLiteral("pactl"), {QStringLiteral("unload-module"), subject.module});
+    }
 
     const double lead = LeadToThresholdMsec(file);
-    const QString baselineSink = QString::fromLatin1(BaselineSink);
-    std::vector<double> aligned, freeRunning, alignedOpened, freeRunningOpened;
-    std::printf("\nms after the minute: until the stream opened, and until the first sample came out of the sink\n"
-                "(%.1f ms of the file's own soft start taken off)\n"
-                "run   aligned: opened  sample   free-running: opened  sample\n", lead);
-    const auto keep = [](std::vector<double>& list, double value) {
-        if (!std::isnan(value))
-            list.push_back(value);
-    };
+    std::printf("\nms after the minute: until the stream opened (negative: opened ahead), and until the first\n"
+                "sample came out of the sink (%.1f ms of the file's own soft start taken off)\nrun ", lead);
+    for (const Subject& subject : subjects)
+        std::printf("  %26s: opened  sample", subject.name.c_str());
+    std::printf("\n");
     for (size_t run = 0; run < boundaries.size(); ++run) {
         const double b = boundaries[run];
-        const double a = OnsetAfter(programRecorder, b) - lead;
-        const double f = OnsetAfter(baselineRecorder, b) - lead;
-        const double ao = streams.FirstOpenedBetween(sink, b - 500.0, b + 2500.0) - b;
-        const double fo = streams.FirstOpenedBetween(baselineSink, b - 500.0, b + 2500.0) - b;
-        std::printf("%3zu   %15.1f %7.1f   %20.1f %7.1f\n", run + 1, ao, a, fo, f);
-        keep(aligned, a);
-        keep(freeRunning, f);
-        keep(alignedOpened, ao);
-        keep(freeRunningOpened, fo);
+        std::printf("%3zu ", run + 1);
+        for (Subject& subject : subjects) {
+            const double sample = OnsetAfter(*subject.recorder, b) - lead;
+            const double opened = streams.FirstOpenedBetween(subject.sink, b - 1500.0, b + 2500.0) - b;
+            std::printf("  %34.1f %7.1f", opened, sample);
+            if (!std::isnan(sample))
+                subject.firstSample.push_back(sample);
+            if (!std::isnan(opened))
+                subject.opened.push_back(opened);
+        }
+        std::printf("\n");
     }
     std::printf("\nfirst sample out of the sink:\n");
-    PrintSummary("horalia (aligned ticker)", aligned, options.runs);
-    PrintSummary("free-running 1 s QTimer", freeRunning, options.runs);
+    for (const Subject& subject : subjects)
+        PrintSummary(subject.name.c_str(), subject.firstSample, options.runs);
     std::printf("stream opened by the sound service:\n");
-    PrintSummary("horalia (aligned ticker)", alignedOpened, options.runs);
-    PrintSummary("free-running 1 s QTimer", freeRunningOpened, options.runs);
-    std::printf("sink clock drift over the recording: %.2f ms (program sink), %.2f ms (baseline sink)\n",
-                programRecorder.DriftMsec(), baselineRecorder.DriftMsec());
+    for (const Subject& subject : subjects)
+        PrintSummary(subject.name.c_str(), subject.opened, options.runs);
+    std::printf("sink clock drift over the recording (ms):");
+    for (const Subject& subject : subjects)
+        std::printf("  %s %.2f", subject.name.c_str(), subject.recorder->DriftMsec());
+    std::printf("\n");
     return 0;
 }

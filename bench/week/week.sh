@@ -3,8 +3,9 @@
 # under libfaketime at RATE times the real speed, with the interval
 # "15 мин", an alarm and 20 reminder events with popups on, speaking 50 ms
 # tones into the test sink. Prints per simulated day the announcements
-# expected and heard (from the WAV files it opens), how many of them reached
-# the sink whole (from a recording of it), and its resident memory, threads,
+# expected and heard (from the WAV files it opens), the alarm's rings and the
+# events fired (each once a day), how many announcements reached the sink
+# whole (from a recording of it), and its resident memory, threads,
 # open files and windows, and the windows left once "OK" is pressed on every
 # popup. The baseline is the figures at the first simulated midnight.
 #   scripts/with-services.sh bench/week/week.sh BIN_DIR [DAYS [RATE]]

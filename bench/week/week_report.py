@@ -110,7 +110,9 @@ effective = ((matched[-1][0] - matched[0][0]) / ((matched[-1][1] - matched[0][1]
 print(f"rate x{rate:g} (x{effective:.2f} measured between the first and last sound), {days} simulated days, "
       f"50 ms tones, interval 15 min, alarm 07:00, 20 events")
 # alarm: rings that day; events: distinct events fired, of all of them;
-# again: fires of an event beyond its first that day.
+# again: fires of an event beyond its first that day. At x170 the event at
+# 02:29 still speaks when the 02:30 announcement opens its first file, so the
+# two count as one announcement: a day holds one fewer than it expects.
 print(f"{'day':>3} {'expected':>8} {'heard':>5} {'missing':>7} {'extra':>5} {'twice':>5} "
       f"{'alarm':>5} {'events':>6} {'again':>5} {'files':>5} {'whole':>9}")
 for day in range(days):

@@ -140,3 +140,29 @@ TEST_F(MainWindowComposerTest, ReadsTheClockOnceAndSpeaksThatMoment)
     EXPECT_EQ(readings, 1);
     EXPECT_EQ(Sound.SettledPaths(), spoken);
 }
+
+// Would catch a stream opened when nothing is due (a sleeping sink woken for
+// nothing), one made ready too late or for another word than the first, and
+// the making ready standing in for the announcement itself.
+TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWordReady)
+{
+    WriteIni({"[settings]", "constant=1", "ph0=9", "ph1=2"});
+    Touch("voicelib/now.wav");   // bell0.wav, the first slot's chime, is missing
+    const auto tickAt = [&](int minute, int second) {
+        Now = DateTime::EncodeDateTime(2026, 12, 19, 14, minute, second, 2);
+        Form->TimerTimer(Now);
+    };
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
+    Start();
+    tickAt(5, 58);
+    EXPECT_TRUE(Sound.Prepared().isEmpty());
+    tickAt(5, 59);
+    EXPECT_EQ(Sound.Prepared(), QStringList({"voicelib\\now.wav"}));
+    EXPECT_TRUE(Sound.Paths().isEmpty());
+
+    tickAt(6, 0);
+    ASSERT_TRUE(Sound.WaitForPlays(1));
+    cboConstant()->setCurrentIndex(0);
+    tickAt(6, 59);
+    EXPECT_EQ(Sound.Prepared().size(), 1) << "nothing speaks at 14:07";
+}

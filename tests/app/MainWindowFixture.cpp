@@ -38,6 +38,18 @@ void RecordingSound::playFile(const QString& path)
     FChanged.notify_all();
 }
 
+void RecordingSound::prepare(const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    FPrepared.append(path);
+}
+
+QStringList RecordingSound::Prepared() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FPrepared;
+}
+
 QStringList RecordingSound::Paths() const
 {
     const std::lock_guard<std::mutex> lock(FLock);

@@ -39,8 +39,11 @@ class RecordingSound : public SoundService {
 public:
     void playFile(const QString& path) override;
     void purge() override {}
+    void prepare(const QString& path) override;
 
     QStringList Paths() const;
+    // What the service was asked to make ready for, in order.
+    QStringList Prepared() const;
     // Waits until at least count files have played; false on time-out.
     bool WaitForPlays(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     // What has played once a short quiet time has passed.
@@ -50,6 +53,7 @@ private:
     mutable std::mutex FLock;
     mutable std::condition_variable FChanged;
     QStringList FPaths;
+    QStringList FPrepared;
 };
 
 // Each test runs the main window in a fresh temporary folder that stands

@@ -121,14 +121,15 @@ protected:
         return Heard(recorder.stop());
     }
 
-    // Each word heard for at least shortestMs of its length, none for longer.
-    static void ExpectEveryWordInOrder(const Heard& heard, double shortestMs = kWordMs - 25)
+    // Each word heard once, for between shortestMs and longestMs.
+    static void ExpectEveryWordInOrder(const Heard& heard, double shortestMs = kWordMs - 25,
+                                       double longestMs = kWordMs + 25)
     {
         ASSERT_EQ(heard.words.size(), kWords.size()) << heard.description;
         for (size_t i = 0; i < kWords.size(); ++i) {
             EXPECT_EQ(heard.words[i].first, kWords[i].hz) << heard.description;
             EXPECT_GE(heard.words[i].second, shortestMs) << heard.description;
-            EXPECT_LE(heard.words[i].second, kWordMs + 25) << heard.description;
+            EXPECT_LE(heard.words[i].second, longestMs) << heard.description;
         }
     }
 
@@ -213,15 +214,16 @@ TEST_P(SoundServerFaultTest, ServerStoppedAsAnAnnouncementStartsIsWaitedFor)
     for (const int stoppedMs : { 400, 1500 }) {
         SCOPED_TRACE("stopped for " + std::to_string(stoppedMs) + " ms");
         // PulseAudio's null sink makes up for the time it was stopped in one
-        // burst, which can break the first word into pieces too short for the
-        // analysis to name; a sink that wakes does not. So the words and
-        // their order are what counts here, not the gaps nor the last ms.
+        // burst, which can break the first word into pieces, some too short
+        // for the analysis to name, with gaps too short for it to see; a sink
+        // that wakes does not. So the words and their order are what counts
+        // here: each heard once, for most of its length.
         ExpectEveryWordInOrder(Recorded([&] {
             Server.pause();
             ClickSay();
             Pump(stoppedMs);
             Server.resume();
-        }), kWordMs * 0.6);
+        }), kWordMs * 0.6, kWordMs * 1.5);
         Pump(600);
     }
     ExpectTheWindowWasNeverHeld();

@@ -30,7 +30,8 @@ protected:
     void TickThrough(int hour, int minute, int second, int toHour, int toMinute, int toSecond)
     {
         const TDateTime day = DateTime::EncodeDate(2026, 12, 19);
-        TickThrough(day + DateTime::EncodeTime(hour, minute, second), day + DateTime::EncodeTime(toHour, toMinute, toSecond));
+        TickThrough(day + DateTime::EncodeTime(hour, minute, second),
+                    day + DateTime::EncodeTime(toHour, toMinute, toSecond));
     }
     void TickThrough(TDateTime from, TDateTime to)
     {
@@ -116,10 +117,14 @@ TEST_F(MainWindowTickTest, AnEditActsWithinTheMinuteAlreadyLookedAt)
         QStringList played;
     };
     const std::vector<Case> cases = {
-        {"the alarm box ticked", {"alarm=0", "time=10:05", "file=alarm.wav"},
-         [this] { chkAlarm()->setChecked(true); }, {"alarm.wav", "now.wav"}},
-        {"the alarm time typed", {"alarm=1", "time=07:00", "file=alarm.wav"},
-         [this] { txtAlarm()->setText(QStringLiteral("10:05")); }, {"alarm.wav", "now.wav"}},
+        {"the alarm box ticked",
+         {"alarm=0", "time=10:05", "file=alarm.wav"},
+         [this] { chkAlarm()->setChecked(true); },
+         {"alarm.wav", "now.wav"}},
+        {"the alarm time typed",
+         {"alarm=1", "time=07:00", "file=alarm.wav"},
+         [this] { txtAlarm()->setText(QStringLiteral("10:05")); },
+         {"alarm.wav", "now.wav"}},
         {"an event added at this minute",
          {},
          [this] {

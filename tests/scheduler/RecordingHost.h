@@ -26,7 +26,7 @@ public:
     QString alarmText = QStringLiteral("00:00");
     bool popupsChecked = false;
     int intervalItemIndex = 0;
-    std::deque<SEVENT> events;   // list order; a deque keeps the records in place
+    std::deque<SEVENT> events; // list order; a deque keeps the records in place
     QStringList log;
     std::function<void(const QString&)> onPopup;
     mutable int reads = 0;

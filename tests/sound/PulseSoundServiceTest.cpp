@@ -256,7 +256,6 @@ TEST_P(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
     EXPECT_NEAR(segments[0].lengthMs(), 300, 12);
 }
 
-
 // The stream names itself to the server as an event of this program, stays
 // open while files follow each other and is closed once nothing more comes,
 // so the sink can go idle between announcements.
@@ -271,4 +270,55 @@ TEST_P(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const std::string idle = PactlOutput(server_.address, "list sink-inputs");
     EXPECT_EQ(idle.find("application.name = \"Horalia\""), std::string::npos) << idle;
+}
+
+namespace {
+
+// The server's numbers of the streams this program has open.
+std::vector<std::string> HoraliaStreams(const std::string& server)
+{
+    std::vector<std::string> streams;
+    const std::string text = PactlOutput(server, "list sink-inputs");
+    for (size_t input = text.find("Sink Input #"); input != std::string::npos;
+         input = text.find("Sink Input #", input + 1)) {
+        const size_t next = text.find("Sink Input #", input + 1);
+        if (text.substr(input, next - input).find("application.name = \"Horalia\"") != std::string::npos)
+            streams.push_back(text.substr(input + 12, text.find('\n', input) - input - 12));
+    }
+    return streams;
+}
+
+} // namespace
+
+// A stream made ready a second ahead must be the one the next call plays
+// into, so that no stream is opened at the minute; it must sound nothing by
+// itself, and close again when no call comes, so the sink can sleep.
+TEST_P(PulseSoundServiceTest, PreparedStreamCarriesTheNextCallOrClosesUnused)
+{
+    const QString word = tone("word.wav", 440, 300);
+    PulseSoundService service(address());
+    const auto recorder = sinkRecorder();
+    ASSERT_TRUE(recorder->waitUntilRecording());
+    service.prepare(word);
+    std::vector<std::string> ready;
+    for (int i = 0; i < 100 && ready.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ready = HoraliaStreams(server_.address);
+    }
+    ASSERT_EQ(ready.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    service.playFile(word);
+    EXPECT_EQ(HoraliaStreams(server_.address), ready) << "the call should use the stream made ready";
+    Settle();
+    const std::vector<float> samples = recorder->stop();
+    const auto [first, last] = LoudSpan(samples);
+    EXPECT_NEAR(ms(last - first), 300, 10) << "the word whole, and nothing before it";
+    EXPECT_LE(ms(LongestQuietRun(samples, first, last)), 1.0);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    service.prepare(word);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(HoraliaStreams(server_.address).size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
+    EXPECT_TRUE(HoraliaStreams(server_.address).empty()) << "a stream made ready for nothing should close";
 }

@@ -56,8 +56,9 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
         });
         // PulseAudio's null sink makes up for the time it was stopped in one
         // burst, in which the first file can come out in pieces, some too
-        // short for the analysis to name; a sink that wakes does not. So each
-        // file's pieces are added up, and most of it must be there.
+        // short for the analysis to name, with gaps too short for it to see;
+        // a sink that wakes does not. So each file's pieces are added up: it
+        // must be heard once, for most of its length.
         const auto segments = ToneSegments(samples, MonitorRecorder::kRate, hz);
         std::vector<std::pair<double, double>> files;   // tone, milliseconds heard
         for (const auto& segment : segments) {
@@ -69,7 +70,7 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
         for (size_t i = 0; i < hz.size(); ++i) {
             EXPECT_EQ(files[i].first, hz[i]) << SoundFixtures::Describe(segments);
             EXPECT_GE(files[i].second, 150) << SoundFixtures::Describe(segments);
-            EXPECT_LE(files[i].second, 275) << SoundFixtures::Describe(segments);
+            EXPECT_LE(files[i].second, 375) << SoundFixtures::Describe(segments);
         }
         std::this_thread::sleep_for(800ms);
     }
