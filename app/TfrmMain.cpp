@@ -161,8 +161,9 @@ void TfrmMain::ConnectHandlers()
 
     // Ctrl+Tab turns the pages from any control: a combo box or a list would
     // take the key for itself before the page control sees it.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)}) {
         const int step = keys[0].keyboardModifiers() & Qt::ShiftModifier ? -1 : 1;
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] {
             const int count = FUi->ctrlPages->count();
@@ -250,13 +251,12 @@ void TfrmMain::PopupEventsMenu(const QPoint& position)
 static bool IsMenuKey(const QKeyEvent& key)
 {
     return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier)
-        || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+           || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == FUi->lstEvents && event->type() == QEvent::KeyPress
-        && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
+    if (watched == FUi->lstEvents && event->type() == QEvent::KeyPress && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
         const QRect current = FUi->lstEvents->visualItemRect(FUi->lstEvents->currentItem());
         PopupEventsMenu(current.isValid() ? current.center() : QPoint());
         return true;

@@ -91,7 +91,8 @@ TEST_F(AccessibilityTest, TabReachesEveryControlOfEachPageInOrder)
     for (int number = 0; number < 10; ++number)
         slotNames.append(QStringLiteral("Слово %1").arg(number));
     const QStringList expected[] = {
-        QStringList{"Постоянный интервал", "Будильник", "Время будильника", "Звук будильника", "Выбрать звук будильника"}
+        QStringList{"Постоянный интервал", "Будильник", "Время будильника", "Звук будильника",
+                    "Выбрать звук будильника"}
             + slotNames + Buttons,
         QStringList{"Список событий", "Время события", "Описание события", "Звук события", "Выбрать звук события"}
             + Buttons,
