@@ -35,6 +35,23 @@ def day_of(ts):
 def minute_of(ts):
     return int(((ts - first_midnight) % 86400) // 60)
 
+# In the last second before a minute that speaks the program opens the
+# first word's file ("now") to have the sound ready; that open plays
+# nothing. It is an open of it late in a minute, with the next one, the word
+# played, in a later minute: nothing here is due late in a minute.
+def is_now(name):
+    return name.endswith("/now.wav") or name == "voicelib/now.wav"
+
+def made_ready(at):
+    ts, name = opens[at]
+    if not is_now(name) or (ts - first_midnight) % 60 < 50:
+        return False
+    played = next((t for t, n in opens[at + 1:] if is_now(n)), None)
+    return played is not None and played - ts < 30 and \
+        (played - first_midnight) // 60 != (ts - first_midnight) // 60
+
+opens = [opens[at] for at in range(len(opens)) if not made_ready(at)]
+
 said = [[] for _ in range(days)]
 files = [0] * days
 alarms = [0] * days
@@ -44,7 +61,7 @@ for ts, name in opens:
     if not 0 <= day < days:
         continue
     files[day] += 1
-    if name.endswith("/now.wav") or name == "voicelib/now.wav":
+    if is_now(name):
         said[day].append(minute_of(ts))
     elif name.endswith("alarm.wav"):
         alarms[day] += 1
