@@ -5,8 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // One clock per user and display where there is no session bus: a lock file
 // that the kernel releases when its holder ends, however it ends (so a killed
@@ -39,10 +38,15 @@ signals:
     void received(InstanceCommand command);
 
 private:
-    void answer(QLocalSocket* client);
+    void listen();
+    void accept();
+    // Reads what a caller has sent so far; answers and hangs up once a line
+    // is whole (or can no longer be a command).
+    void serve(int client, QSocketNotifier* notifier, QByteArray& line);
 
     QString FFolder;
     QString FName;
     int FLock = -1;
-    QLocalServer* FServer = nullptr;
+    int FServer = -1;
+    QSocketNotifier* FListening = nullptr;
 };

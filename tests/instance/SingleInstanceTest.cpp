@@ -18,7 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -112,6 +117,51 @@ TEST_F(SingleInstanceTest, AClockWithoutTheBusIsFoundThroughItsLock)
     ASSERT_TRUE(clock.claim());
     Record(clock);
     EXPECT_EQ(StartLater(InstanceCommand::Say), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(Received, std::vector<InstanceCommand>{InstanceCommand::Say});
+}
+
+// Whatever arrives on the local socket, only a whole line naming one of the
+// three commands reaches the clock, and a caller that sends junk or hangs up
+// early does not stop it serving the next one.
+TEST_F(SingleInstanceTest, OnlyACommandOnTheSocketReachesTheClock)
+{
+    LocalInstance clock(FFolder.path(), QStringLiteral("horalia"));
+    ASSERT_TRUE(clock.claim());
+    Record(clock);
+    EXPECT_EQ(QFile::permissions(clock.SocketPath()) & 0x0077, 0) << "only this user may connect";
+
+    // Sends the bytes, then reads until the clock hangs up.
+    const auto exchange = [&](const QByteArray& request) {
+        auto reply = std::async(std::launch::async, [&] {
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(clock.SocketPath());
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QByteArray answer;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+                ::shutdown(fd, SHUT_WR);
+                char buffer[64];
+                ssize_t got;
+                while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+                    answer.append(buffer, int(got));
+            } else {
+                answer = "no connection";
+            }
+            ::close(fd);
+            return answer;
+        });
+        while (reply.wait_for(0ms) != std::future_status::ready)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents();
+        return reply.get();
+    };
+    const char* refused[] = {"", "sa", "frob\n", "say and more, much more than a command\n", "quit now\n"};
+    for (const char* request : refused)
+        EXPECT_EQ(exchange(request), QByteArray()) << request;
+    EXPECT_TRUE(Received.empty());
+    EXPECT_EQ(exchange(" say \n"), QByteArray("ok\n"));
     EXPECT_EQ(Received, std::vector<InstanceCommand>{InstanceCommand::Say});
 }
 
