@@ -55,7 +55,7 @@ QStringList FixedNames()
         names << Wav(QStringLiteral("d%1").arg(n));
     for (int n = 1; n <= 12; ++n)
         names << Wav(QStringLiteral("m%1").arg(n, 2, 10, QLatin1Char('0')));
-    for (int n = 0; n <= 9; ++n)
+    for (int n = 0; n < ChimeCount; ++n)
         names << ChimeName(n);
     return names;
 }

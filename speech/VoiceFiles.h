@@ -21,7 +21,10 @@ QString NameInPath(const QString& path);
 // ordinals, hour and minute words, weekdays, months and the ten chimes.
 QStringList FixedNames();
 
-// "bell" + the chime's number (0 to 9) + ".wav".
+// The library's chimes, bell0 .. bell9.
+constexpr int ChimeCount = 10;
+
+// "bell" + the chime's number (0 to ChimeCount - 1) + ".wav".
 QString ChimeName(int chime);
 
 // "y" + the year in four digits + ".wav".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VoiceFiles.h"
+
 #include <QStringList>
 
 // What the main window's lists offer: the fixed intervals and the items of
@@ -13,7 +15,7 @@ constexpr int IntervalCount = 16;
 // ten chimes.
 constexpr int SlotCount = 10;
 constexpr int PhraseCount = 8;
-constexpr int ChimeCount = 10;
+constexpr int ChimeCount = VoiceFiles::ChimeCount;
 constexpr int SlotItemCount = 1 + PhraseCount + ChimeCount;
 
 // Minutes of the interval an item stands for: 0 for "(нет)" and for any
