@@ -32,21 +32,21 @@ protected:
     TDateTime FNow = 0.0;
 };
 
-struct EventSpec {
+struct EventRow {
     const char* time;   // "h:nn" or "h:nn:ss"; the date is the day the run starts
     const char* desc;
     const char* file;
 };
 
-SEVENT MakeEvent(TDateTime date, const EventSpec& spec)
+SEVENT MakeEvent(TDateTime date, const EventRow& row)
 {
-    QString time = QString::fromUtf8(spec.time);
+    QString time = QString::fromUtf8(row.time);
     if (time.count(QLatin1Char(':')) == 1)
         time += QStringLiteral(":00");
     SEVENT event;
     event.Time = date + DateTime::StrToDateTime(time);
-    event.Desc = QString::fromUtf8(spec.desc);
-    event.File = QString::fromUtf8(spec.file);
+    event.Desc = QString::fromUtf8(row.desc);
+    event.File = QString::fromUtf8(row.file);
     return event;
 }
 
@@ -63,7 +63,7 @@ struct Scenario {
     bool alarm;
     const char* alarmText;
     bool popups;
-    std::vector<EventSpec> events;
+    std::vector<EventRow> events;
     std::vector<const char*> expected;
     std::vector<Change> changes = {};
 };
@@ -82,7 +82,7 @@ protected:
         host.alarmChecked = scenario.alarm;
         host.alarmText = QString::fromUtf8(scenario.alarmText);
         host.popupsChecked = scenario.popups;
-        for (const EventSpec& wanted : scenario.events)
+        for (const EventRow& wanted : scenario.events)
             host.events.push_back(MakeEvent(DateTime::DateOf(start), wanted));
 
         std::vector<qint64> changeTimes;
@@ -318,7 +318,7 @@ TEST_F(ClockFixture, SpeaksInMinuteOfForetellsTheTick)
         const char* name;
         int intervalItem;
         const char* alarmText;
-        EventSpec event;
+        EventRow event;
         const char* minute;
         bool speaks;
     };

@@ -89,17 +89,17 @@ void OnContextState(pa_context* context, void*)
         return Quit(1);
     if (state != PA_CONTEXT_READY || Capture)
         return;
-    const pa_sample_spec spec { PA_SAMPLE_S16LE, 22050, 1 };
+    const pa_sample_spec format { PA_SAMPLE_S16LE, 22050, 1 };
     // PulseAudio reads the flag below; PipeWire takes the node's own property instead.
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, "node.passive", "true");
-    Capture = pa_stream_new_with_proplist(context, "Horalia test recorder", &spec, nullptr, properties);
+    Capture = pa_stream_new_with_proplist(context, "Horalia test recorder", &format, nullptr, properties);
     pa_proplist_free(properties);
     pa_stream_set_state_callback(Capture, OnStreamState, nullptr);
     pa_stream_set_read_callback(Capture, OnRead, nullptr);
     pa_buffer_attr buffer;
     buffer.maxlength = uint32_t(-1);
-    buffer.fragsize = uint32_t(pa_usec_to_bytes(LatencyMs * PA_USEC_PER_MSEC, &spec));
+    buffer.fragsize = uint32_t(pa_usec_to_bytes(LatencyMs * PA_USEC_PER_MSEC, &format));
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
     if (pa_stream_connect_record(Capture, Source, &buffer, flags) < 0)
         return Quit(1);
