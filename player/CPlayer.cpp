@@ -70,9 +70,9 @@ void CPlayer::Prepare(const QString& playlist)
         qsizetype separator = playlist.indexOf(QLatin1Char('|'), start);
         if (separator < 0)
             separator = playlist.size();
-        const QString entry = playlist.mid(start, separator - start);
-        if (FileSystem::FileExists(entry)) {
-            CurrentSoundService().prepare(entry);
+        const QString path = ExistingPath(playlist.mid(start, separator - start));
+        if (!path.isEmpty()) {
+            CurrentSoundService().prepare(path);
             return;
         }
         start = separator + 1;
@@ -98,11 +98,19 @@ bool CPlayer::PlayFirstEntry(const QString& playlist)
     return PlayFile(head);
 }
 
+// The file an entry plays, the user's layer of the voice library included;
+// empty when there is none.
+QString CPlayer::ExistingPath(const QString& entry)
+{
+    const QString path = CurrentVoiceLayers().Locate(entry);
+    return FileSystem::FileExists(path) ? path : QString();
+}
+
 // A missing file leaves the caller to go on with FRemaining.
 bool CPlayer::PlayFile(const QString& fileName)
 {
-    const QString path = CurrentVoiceLayers().Locate(fileName);
-    if (!FileSystem::FileExists(path)) {
+    const QString path = ExistingPath(fileName);
+    if (path.isEmpty()) {
         FPlaying = false;
         return false;
     }

@@ -41,6 +41,7 @@ public:
 
 private:
     bool PlayFirstEntry(const QString& playlist);
+    static QString ExistingPath(const QString& entry);
     bool PlayFile(const QString& fileName);
     void PlayNext();
     void ThreadDone();

@@ -244,6 +244,28 @@ TEST_F(PlayerTest, SoundCallThatThrowsEndsOnlyItsOwnFile)
     EXPECT_EQ(sound.Paths(), ExpandAll({"{a}", "{b}", "{c}", "{b}", "{d}", "{b}"}));
 }
 
+// Would catch a preparation of another file than the one that then plays (a
+// word of the voice library is found through its layers), one that gives up
+// at a missing first entry, and one made while a file plays.
+TEST_F(PlayerTest, PrepareMakesReadyTheFileThatThenPlays)
+{
+    MakeFile(QStringLiteral("voicelib/now.wav"));
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(FFolder.path()));
+    for (const char* playlist : {"{a}|{b}", "{x}|{b}", "voicelib\\NOW.WAV|{a}"}) {
+        SCOPED_TRACE(playlist);
+        RecordingSoundService sound;
+        CPlayer player;
+        player.Prepare(Expand(playlist));
+        player.Play(Expand(playlist));
+        ASSERT_TRUE(sound.WaitForPlays(1));
+        player.Prepare(Expand("{c}"));
+        EXPECT_EQ(sound.Prepared(), std::vector<QString>{sound.Paths()[0]});
+        player.Stop();
+    }
+    QDir::setCurrent(saved);
+}
+
 // Would catch a destructor that does not wait when idle or after a stop
 // (it must return at once, with no thread left to report back).
 TEST_F(PlayerTest, DestructorReturnsAtOnceWhenNothingPlays)

@@ -112,6 +112,18 @@ std::vector<QString> RecordingSoundService::Paths() const
     return paths;
 }
 
+void RecordingSoundService::prepare(const QString& path)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FPrepared.push_back(path);
+}
+
+std::vector<QString> RecordingSoundService::Prepared() const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    return FPrepared;
+}
+
 int RecordingSoundService::Purges() const
 {
     std::lock_guard<std::mutex> guard(FLock);

@@ -28,6 +28,8 @@ public:
     // where a purge also runs.
     void playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested) override;
     void purge() override;
+    // Records the path only: nothing is made ready.
+    void prepare(const QString& path) override;
 
     // Files end on their own after a time between zero and this; zero means
     // they end only when the test says so.
@@ -41,6 +43,7 @@ public:
     std::vector<Play> Plays() const;
     std::vector<QString> Paths() const;
     int Purges() const;
+    std::vector<QString> Prepared() const;
 
     // While held, a call whose file has ended or been cut does not return:
     // the moment between the end of a sound and the thread's next step.
@@ -57,6 +60,7 @@ private:
     std::vector<Play> FPlays;
     std::vector<bool> FEndRequested;
     int FPurges = 0;
+    std::vector<QString> FPrepared;
     bool FHoldReturns = false;
     QString FThrowFor;
     std::chrono::microseconds FLongest{0};
