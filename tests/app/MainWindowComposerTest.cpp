@@ -157,11 +157,13 @@ TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWo
     tickAt(5, 58);
     EXPECT_TRUE(Sound.Prepared().isEmpty());
     tickAt(5, 59);
-    EXPECT_EQ(Sound.Prepared(), QStringList({"voicelib\\now.wav"}));
+    // Found as playing finds it: the file itself, not the playlist's spelling.
+    EXPECT_EQ(Sound.Prepared(), QStringList({"voicelib/now.wav"}));
     EXPECT_TRUE(Sound.Paths().isEmpty());
 
     tickAt(6, 0);
     ASSERT_TRUE(Sound.WaitForPlays(1));
+    EXPECT_EQ(Sound.Paths().first(), Sound.Prepared().first()) << "the word made ready is the word played";
     cboConstant()->setCurrentIndex(0);
     tickAt(6, 59);
     EXPECT_EQ(Sound.Prepared().size(), 1) << "nothing speaks at 14:07";
