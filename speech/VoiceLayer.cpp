@@ -1,5 +1,7 @@
 #include "VoiceLayer.h"
 
+#include "FoldedName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -22,25 +24,6 @@ bool IsReadableFile(const QByteArray& path)
 {
     struct stat info;
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.constData(), R_OK) == 0;
-}
-
-// ASCII names fold byte by byte; any other is folded as the file layer
-// compares such names.
-std::string Folded(const char* name)
-{
-    std::string folded(name);
-    bool ascii = true;
-    for (char& c : folded) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    if (!ascii)
-        folded = QFile::decodeName(name).toCaseFolded().toUtf8().toStdString();
-    return folded;
 }
 
 bool OlderThan(const timespec& time, const timespec& reference)
@@ -78,7 +61,7 @@ QString VoiceLayer::Find(const QString& name)
         return QFile::decodeName(exact);
 
     Refresh(stamp);
-    const Entry key{Folded(encodedName.constData()), std::string()};
+    const Entry key{FoldedName(encodedName.constData()), std::string()};
     for (auto entry = std::lower_bound(FEntries.begin(), FEntries.end(), key);
          entry != FEntries.end() && entry->folded == key.folded; ++entry) {
         const QByteArray path = FEncodedFolder + '/' + QByteArray::fromStdString(entry->name);
@@ -136,7 +119,7 @@ void VoiceLayer::ReadListing(const Stamp& stamp)
     }
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_type != DT_DIR)
-            FEntries.push_back({Folded(entry->d_name), entry->d_name});
+            FEntries.push_back({FoldedName(entry->d_name), entry->d_name});
     }
     ::closedir(dir);
     std::sort(FEntries.begin(), FEntries.end());
