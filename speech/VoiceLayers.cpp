@@ -1,5 +1,6 @@
 #include "VoiceLayers.h"
 
+#include "FileSystem.h"
 #include "VoiceFiles.h"
 
 #include <QDir>
@@ -63,6 +64,12 @@ QString VoiceLayers::Locate(const QString& entry)
         return entry;
     const Found found = Find(name);
     return found.path.isEmpty() ? entry : found.path;
+}
+
+QString VoiceLayers::PlayableFile(const QString& entry)
+{
+    const QString path = Locate(entry);
+    return FileSystem::FileExists(path) ? path : QString();
 }
 
 QStringList VoiceLayers::Folders() const

@@ -34,6 +34,9 @@ public:
     // that some layer holds becomes that file's path; anything else, the
     // user's own sound files included, comes back as it is.
     QString Locate(const QString& entry);
+    // The regular file a Playlist entry plays, found as Locate finds it and
+    // then as the file layer does; empty when there is none.
+    QString PlayableFile(const QString& entry);
 
     QStringList Folders() const;
     std::vector<VoiceLayer::State> States();

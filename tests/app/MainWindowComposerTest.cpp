@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 
 #include "Composer.h"
 #include "Dtunit.h"
@@ -158,6 +159,7 @@ TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWo
     EXPECT_TRUE(Sound.Prepared().isEmpty());
     tickAt(5, 59);
     // Found as playing finds it: the file itself, not the playlist's spelling.
+    ASSERT_TRUE(WaitUntil([&] { return !Sound.Prepared().isEmpty(); }));
     EXPECT_EQ(Sound.Prepared(), QStringList({"voicelib/now.wav"}));
     EXPECT_TRUE(Sound.Paths().isEmpty());
 
