@@ -95,22 +95,22 @@ QString TfrmAbout::ProjectMail()
 
 void TfrmAbout::lblCompanyWebClick(ShadowLabel* Sender)
 {
-    DesktopServices::current().openUrl(Sender->text());
+    CurrentDesktopServices().openUrl(Sender->text());
 }
 
 void TfrmAbout::lblCompanyMailClick(ShadowLabel*)
 {
-    DesktopServices::current().openUrl(mailTarget(CompanyMail()));
+    CurrentDesktopServices().openUrl(mailTarget(CompanyMail()));
 }
 
 void TfrmAbout::lblTeamWebClick(ShadowLabel* Sender)
 {
-    DesktopServices::current().openUrl(Sender->text());
+    CurrentDesktopServices().openUrl(Sender->text());
 }
 
 void TfrmAbout::lblTeamMailClick(ShadowLabel*)
 {
-    DesktopServices::current().openUrl(mailTarget(ProjectMail()));
+    CurrentDesktopServices().openUrl(mailTarget(ProjectMail()));
 }
 
 void TfrmAbout::lblCompanyWebMouseEnter(ShadowLabel* Sender)

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Far longer than any file system's timestamp tick.
-constexpr std::chrono::seconds TrustAfter{2};
-
 bool SameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -26,9 +23,14 @@ bool IsReadableFile(const QByteArray& path)
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.constData(), R_OK) == 0;
 }
 
-bool OlderThan(const timespec& time, const timespec& reference)
+std::chrono::nanoseconds SinceEpoch(const timespec& time)
 {
-    return time.tv_sec + TrustAfter.count() < reference.tv_sec;
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+bool OlderThan(const timespec& time, const timespec& reference, std::chrono::milliseconds margin)
+{
+    return SinceEpoch(time) + margin < SinceEpoch(reference);
 }
 
 } // namespace
@@ -44,9 +46,10 @@ bool VoiceLayer::Entry::operator<(const Entry& other) const
     return std::tie(folded, name) < std::tie(other.folded, other.name);
 }
 
-VoiceLayer::VoiceLayer(const QString& folder)
+VoiceLayer::VoiceLayer(const QString& folder, std::chrono::milliseconds trustAfter)
     : FFolder(folder)
     , FEncodedFolder(QFile::encodeName(folder))
+    , FTrustAfter(trustAfter)
 {
 }
 
@@ -105,7 +108,8 @@ void VoiceLayer::Refresh(const Stamp& stamp)
     timespec wallClock{};
     ::clock_gettime(CLOCK_REALTIME, &wallClock);
     FListingTrusted =
-        (OlderThan(stamp.modified, wallClock) && OlderThan(stamp.changed, wallClock)) || now - FStampSeen >= TrustAfter;
+        (OlderThan(stamp.modified, wallClock, FTrustAfter) && OlderThan(stamp.changed, wallClock, FTrustAfter))
+        || now - FStampSeen >= FTrustAfter;
 }
 
 void VoiceLayer::ReadListing(const Stamp& stamp)

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 namespace {
 
 QString LayerBelow(const QString& dataFolder)
@@ -20,11 +22,11 @@ bool IsAbsolute(const QString& path)
 
 } // namespace
 
-VoiceLayers::VoiceLayers(const QStringList& layerFolders)
+VoiceLayers::VoiceLayers(const QStringList& layerFolders, std::chrono::milliseconds trustAfter)
 {
     FLayers.reserve(layerFolders.size());
     for (const QString& folder : layerFolders)
-        FLayers.emplace_back(folder);
+        FLayers.emplace_back(folder, trustAfter);
 }
 
 QString VoiceLayers::UserFolder()
@@ -44,6 +46,11 @@ QStringList VoiceLayers::LayerFolders()
             folders << LayerBelow(dataDir);
     }
     return folders;
+}
+
+QStringList VoiceLayers::ProgramFolders()
+{
+    return LayerFolders() << VoiceFiles::FolderName();
 }
 
 VoiceLayers::Found VoiceLayers::Find(const QString& name)
@@ -90,8 +97,21 @@ std::vector<VoiceLayer::State> VoiceLayers::States()
     return states;
 }
 
+namespace {
+
+std::atomic<VoiceLayers*> replacement{nullptr};
+
+} // namespace
+
 VoiceLayers& CurrentVoiceLayers()
 {
-    static VoiceLayers layers(VoiceLayers::LayerFolders() << VoiceFiles::FolderName());
+    if (VoiceLayers* layers = replacement.load())
+        return *layers;
+    static VoiceLayers layers(VoiceLayers::ProgramFolders());
     return layers;
+}
+
+void SetVoiceLayers(VoiceLayers* layers)
+{
+    replacement.store(layers);
 }

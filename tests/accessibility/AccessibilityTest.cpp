@@ -179,7 +179,7 @@ TEST_F(AccessibilityTest, TheAboutWindowsLinksOpenFromTheKeyboard)
         void openUrl(const QString& target) override { Opened.append(target); }
         QStringList Opened;
     } services;
-    DesktopServices::setCurrent(&services);
+    SetDesktopServices(&services);
     TfrmAbout about(nullptr);
     about.show();
     about.activateWindow();
@@ -194,7 +194,7 @@ TEST_F(AccessibilityTest, TheAboutWindowsLinksOpenFromTheKeyboard)
     EXPECT_EQ(reached, QStringList({"lblCompanyWeb", "lblCompanyMail", "lblTeamWeb", "lblTeamMail"}));
     EXPECT_EQ(services.Opened.size(), 4);
     EXPECT_TRUE(about.isVisible()) << "Enter on a link opens the link, not the default button";
-    DesktopServices::setCurrent(nullptr);
+    SetDesktopServices(nullptr);
 }
 
 // The tray icon's tooltip names the clock and, while the alarm is on, its time.

@@ -20,8 +20,8 @@ public:
 
 class AboutWindowTest : public testing::Test {
 protected:
-    void SetUp() override { DesktopServices::setCurrent(&FServices); }
-    void TearDown() override { DesktopServices::setCurrent(nullptr); }
+    void SetUp() override { SetDesktopServices(&FServices); }
+    void TearDown() override { SetDesktopServices(nullptr); }
 
     RecordingDesktopServices FServices;
 };
