@@ -4,6 +4,7 @@
 #include "MonitorRecorder.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -145,15 +146,10 @@ protected:
         MainProgramTest::SetUp();
     }
 
-    // Polls until the condition holds; false after ten seconds.
+    // A window manager and a slow build take their time: ten seconds.
     static bool WaitUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return ::WaitUntil(condition, std::chrono::seconds(10));
     }
 
     static bool MapStateIs(const QString& window, const char* state)
@@ -443,7 +439,7 @@ TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const auto recorder = Recorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
-    QThread::msleep(4000);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::seconds(1)));
     const std::vector<float> samples = recorder->stop();
 
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
@@ -473,7 +469,7 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
     ASSERT_TRUE(recorder->waitUntilRecording());
     // The first page's "Сказать" button, in the window's own coordinates.
     Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "85", "click", "1"});
-    QThread::msleep(750 + 1600);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(1600)));
     const std::vector<float> samples = recorder->stop();
 
     const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });

@@ -5,6 +5,7 @@
 #include "MonitorRecorder.h"
 #include "PrivateSessionBus.h"
 #include "SoundFixtures.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -133,15 +134,10 @@ protected:
         return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
     }
 
-    // Polls until the condition holds; false after ten seconds.
+    // A clock starting beside a busy suite takes its time: ten seconds.
     static bool Eventually(const std::function<bool()>& condition)
     {
-        for (int poll = 0; poll < 200; ++poll) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return WaitUntil(condition, std::chrono::seconds(10));
     }
 
     // The main window of the running clock, shown or not, once the window
@@ -218,10 +214,11 @@ TEST_P(InstanceProgramTest, SayIsHeardOnceEachTime)
     ASSERT_TRUE(recorder.waitUntilRecording());
     StartClock({"--say"});
     ASSERT_FALSE(ClockWindow().isEmpty());
-    QThread::msleep(1500);
+    EXPECT_TRUE(recorder.waitUntilHeard(1, std::chrono::milliseconds(500)));
     const SRun later = RunLater({"--say"});
     EXPECT_EQ(later.exitCode, 0) << later.standardError.toStdString();
-    QThread::msleep(1500);
+    // Long enough for a third to be heard.
+    EXPECT_TRUE(recorder.waitUntilHeard(2, std::chrono::milliseconds(1000)));
     const auto segments = SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::kRate, {BellHz});
     ASSERT_EQ(segments.size(), 2u) << SoundFixtures::Describe(segments);
     for (const auto& segment : segments)
