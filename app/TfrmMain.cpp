@@ -362,7 +362,7 @@ void TfrmMain::TimerTimer(TDateTime now)
     // slow the server is to open a stream.
     int hour, minute, second, msec;
     DateTime::DecodeTime(now, hour, minute, second, msec);
-    const TDateTime next = now + 1.0 / (24 * 60 * 60);
+    const TDateTime next = now + 1.0 / DateTime::SecsPerDay;
     if (second == 59 && FPlayer && FScheduler.SpeaksInMinuteOf(next))
         FPlayer->Prepare(SpokenPart(next));
 }

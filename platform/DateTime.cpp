@@ -13,8 +13,6 @@ namespace DateTime {
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 24LL * 60 * 60 * 1000;
-
 // 01.01.0001 and 31.12.9999 as day numbers; values outside decode to zeros.
 constexpr double MinDays = -693593.0;
 constexpr double MaxDaysExclusive = 2958466.0;
@@ -125,7 +123,7 @@ TDateTime SystemNow()
 {
     const QDateTime now = QDateTime::currentDateTime();
     return double(now.date().toJulianDay() - EpochJulianDay())
-        + double(now.time().msecsSinceStartOfDay()) / double(MSecsPerDay);
+           + double(now.time().msecsSinceStartOfDay()) / double(MSecsPerDay);
 }
 
 TDateTime Now()

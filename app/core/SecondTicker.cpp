@@ -10,7 +10,11 @@ constexpr int kMarginMsec = 2;
 
 class TickGuard {
 public:
-    explicit TickGuard(bool& flag) : FFlag(flag) { FFlag = true; }
+    explicit TickGuard(bool& flag)
+        : FFlag(flag)
+    {
+        FFlag = true;
+    }
     ~TickGuard() { FFlag = false; }
     TickGuard(const TickGuard&) = delete;
     TickGuard& operator=(const TickGuard&) = delete;
@@ -36,7 +40,7 @@ void SecondTicker::Start()
 
 int SecondTicker::MsecUntilNextSecond(TDateTime now)
 {
-    const double msecOfDay = (now - std::floor(now)) * 86400000.0;
+    const double msecOfDay = (now - std::floor(now)) * double(DateTime::MSecsPerDay);
     const int msecOfSecond = int(std::llround(msecOfDay) % 1000);
     return 1000 - msecOfSecond + kMarginMsec;
 }
