@@ -4,6 +4,7 @@
 #include "MonitorRecorder.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
+#include "ToolOutput.h"
 #include "WaitUntil.h"
 
 #include <sndfile.h>
@@ -90,13 +91,7 @@ protected:
         return clock;
     }
 
-    static QString Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(15000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    }
+    static QString Run(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
 
     QTemporaryDir FFolder;
     QProcess FProcess;

@@ -5,6 +5,7 @@
 #include "MonitorRecorder.h"
 #include "PrivateSessionBus.h"
 #include "SoundFixtures.h"
+#include "ToolOutput.h"
 #include "WaitUntil.h"
 
 #include <sndfile.h>
@@ -126,13 +127,7 @@ protected:
         return run;
     }
 
-    static QString Tool(const QString& program, const QStringList& arguments)
-    {
-        QProcess tool;
-        tool.start(program, arguments);
-        tool.waitForFinished(15000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
+    static QString Tool(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
 
     // A clock starting beside a busy suite takes its time: ten seconds.
     static bool Eventually(const std::function<bool()>& condition)
