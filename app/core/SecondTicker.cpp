@@ -10,11 +10,7 @@ constexpr int kMarginMsec = 2;
 
 class TickGuard {
 public:
-    explicit TickGuard(bool& flag)
-        : FFlag(flag)
-    {
-        FFlag = true;
-    }
+    explicit TickGuard(bool& flag) : FFlag(flag) { FFlag = true; }
     ~TickGuard() { FFlag = false; }
     TickGuard(const TickGuard&) = delete;
     TickGuard& operator=(const TickGuard&) = delete;
