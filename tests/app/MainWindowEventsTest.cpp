@@ -224,7 +224,7 @@ TEST_F(MainWindowEventsTest, ACommitNeitherReArmsNorIsNeededToFireNextDay)
     Start();
     const auto tickAt = [&](TDateTime moment) {
         Now = moment;
-        Form->TimerTimer(Now);
+        Form->TimerTimer();
     };
     const TDateTime fires = DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0, 2);
 
