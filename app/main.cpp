@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     // The window hides into the tray; only an exit command ends the program.
     application.setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(QStringLiteral(HORALIA_APPSTREAM_ID), LocalInstance::RuntimeFolder(),
-                            LocalInstance::SessionName());
+    SingleInstance instance(QStringLiteral(HORALIA_APPSTREAM_ID), LocalInstance::runtimeFolder(),
+                            LocalInstance::sessionName());
     switch (instance.start(commandLine.Command().value_or(InstanceCommand::Show))) {
     case SingleInstance::Role::HandedOver:
         return 0;
