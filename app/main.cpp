@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Exception.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
 #include "TfrmMain.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     }
 
     Application application(argc, argv);
+    QtTranslations::Install(application);
     // The window hides into the tray; only an exit command ends the program.
     application.setQuitOnLastWindowClosed(false);
 
