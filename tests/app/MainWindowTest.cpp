@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, AOneDigitAlarmHourIsReadAsItsTimeAndWrittenBackWithItsZer
         TfrmMain& form = Start();
         EXPECT_EQ(txtAlarm()->text(), QStringLiteral("07:30")) << written;
         Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 30, 0, 500);
-        form.TimerTimer(Now);
+        form.TimerTimer();
         EXPECT_TRUE(Sound.WaitForPlays(1, std::chrono::seconds(5))) << written << ": the alarm rings at 07:30";
         Button1()->click();
         EXPECT_EQ(IniValue("time"), QStringLiteral("07:30")) << written;
