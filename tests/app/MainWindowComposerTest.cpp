@@ -112,7 +112,7 @@ TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWo
     Touch("voicelib/now.wav");   // bell0.wav, the first slot's chime, is missing
     const auto tickAt = [&](int minute, int second) {
         Now = DateTime::EncodeDateTime(2026, 12, 19, 14, minute, second, 2);
-        Form->TimerTimer(Now);
+        Form->TimerTimer();
     };
     Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
     Start();
