@@ -31,7 +31,9 @@ bool NotificationAreaWatcher::nativeEventFilter(const QByteArray& eventType, voi
 {
     if (eventType != "xcb_generic_event_t")
         return false;
-    const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & ~0x80;
+    // The top bit only says that another client sent the event.
+    constexpr uint8_t SentByClient = 0x80;
+    const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & ~SentByClient;
     // Rare events of every kind: the question is asked only after one.
     if (type == XCB_CLIENT_MESSAGE || type == XCB_DESTROY_NOTIFY)
         FRecheck.start();

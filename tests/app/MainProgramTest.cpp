@@ -4,6 +4,8 @@
 #include "MonitorRecorder.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
+#include "ToolOutput.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -89,13 +91,7 @@ protected:
         return clock;
     }
 
-    static QString Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(15000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    }
+    static QString Run(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
 
     QTemporaryDir FFolder;
     QProcess FProcess;
@@ -145,15 +141,10 @@ protected:
         MainProgramTest::SetUp();
     }
 
-    // Polls until the condition holds; false after ten seconds.
+    // A window manager and a slow build take their time: ten seconds.
     static bool WaitUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return ::WaitUntil(condition, std::chrono::seconds(10));
     }
 
     static bool MapStateIs(const QString& window, const char* state)
@@ -443,7 +434,7 @@ TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const auto recorder = Recorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
-    QThread::msleep(4000);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::seconds(1)));
     const std::vector<float> samples = recorder->stop();
 
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
@@ -473,7 +464,7 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
     ASSERT_TRUE(recorder->waitUntilRecording());
     // The first page's "Сказать" button, in the window's own coordinates.
     Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "85", "click", "1"});
-    QThread::msleep(750 + 1600);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(1600)));
     const std::vector<float> samples = recorder->stop();
 
     const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });

@@ -13,10 +13,14 @@
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
-qint64 ToMsecs(TDateTime value) { return std::llround(value * double(MSecsPerDay)); }
-TDateTime FromMsecs(qint64 msecs) { return double(msecs) / double(MSecsPerDay); }
+qint64 ToMsecs(TDateTime value)
+{
+    return std::llround(value * double(DateTime::MSecsPerDay));
+}
+TDateTime FromMsecs(qint64 msecs)
+{
+    return double(msecs) / double(DateTime::MSecsPerDay);
+}
 
 TDateTime At(const char* text) { return DateTime::StrToDateTime(QString::fromUtf8(text)); }
 
