@@ -1,6 +1,7 @@
 // Measures the rendered voice library beside the executable: what a listener
 // would notice (a missing word, a quiet word, a gap, a click of clipping, two
 // chimes that sound alike) shows up here as a number out of range.
+#include "Dtunit.h"
 #include "VoiceFiles.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,34 @@ double EdgeSilenceSeconds(const Recording& r, bool atEnd)
             break;
     }
     return double(quiet * frame) / r.rate;
+}
+
+// The loudest sample within a millisecond of the first (or last) one above -60 dBFS, in dBFS.
+double EdgePeakDb(const Recording& r, bool atEnd)
+{
+    const size_t n = r.samples.size();
+    const size_t span = size_t(r.rate) / 1000;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = atEnd ? n - 1 - i : i;
+        if (std::abs(r.samples[at]) <= 0.001)
+            continue;
+        double peak = 0;
+        for (size_t k = 0; k < span && i + k < n; ++k)
+            peak = std::max(peak, std::abs(r.samples[atEnd ? at - k : at + k]));
+        return Decibels(peak);
+    }
+    return -200;
+}
+
+// Energy of the second difference, which passes mostly what lies above a few kHz.
+double HighFrequencyEnergy(const std::vector<double>& samples, size_t begin, size_t end)
+{
+    double sum = 0;
+    for (size_t i = std::max<size_t>(begin, 2); i < end && i < samples.size(); ++i) {
+        const double d = samples[i] - 2 * samples[i - 1] + samples[i - 2];
+        sum += d * d;
+    }
+    return sum;
 }
 
 void Fft(std::vector<std::complex<double>>& a)
@@ -201,16 +230,87 @@ TEST_F(VoiceLibraryTest, WordsAreEquallyLoud)
     EXPECT_GT(RmsDb(**quietest), -35.0) << (*quietest)->name;
 }
 
-// Untrimmed silence becomes an audible pause between the words of an announcement.
-TEST_F(VoiceLibraryTest, WordsHaveAtMost30MsOfSilenceAtEachEnd)
+// A jump out of silence is heard as a click at every join: within the first
+// and the last millisecond of sound (from the first sample above -60 dBFS)
+// no sample may exceed -40 dBFS.
+TEST_F(VoiceLibraryTest, WordsRiseOutOfSilenceAndFallBackWithoutAJump)
 {
     for (const Recording* r : Select([](const std::string& name) { return !IsBell(name); })) {
-        EXPECT_LE(EdgeSilenceSeconds(*r, false), 0.030) << r->name << " begins with silence";
-        EXPECT_LE(EdgeSilenceSeconds(*r, true), 0.030) << r->name << " ends with silence";
+        EXPECT_LE(EdgePeakDb(*r, false), -40.0) << r->name << " starts abruptly";
+        EXPECT_LE(EdgePeakDb(*r, true), -40.0) << r->name << " ends abruptly";
     }
 }
 
-// A cut-off or run-on render: a word 0.2 to 2 s, a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
+// Silence at the ends becomes a pause between two words that a sentence does
+// not have: about 10 ms at most, more only where a long fade was needed
+// (a stop's closure, a sound that rises fast).
+TEST_F(VoiceLibraryTest, WordsHaveAlmostNoSilenceAtTheirEnds)
+{
+    const auto words = Select([](const std::string& name) { return !IsBell(name); });
+    size_t longer = 0;
+    for (const Recording* r : words) {
+        for (const bool atEnd : {false, true}) {
+            const double silence = EdgeSilenceSeconds(*r, atEnd);
+            EXPECT_LE(silence, 0.040) << r->name << (atEnd ? " ends" : " begins") << " with silence";
+            longer += silence > 0.012;
+        }
+    }
+    EXPECT_LE(longer, words.size() * 2 / 20) << "ends with more than 12 ms of silence";
+}
+
+// Words joined as the player plays them, one file after the other in one
+// stream: a click is a burst of high frequencies at the join, more than the
+// words themselves carry.
+TEST_F(VoiceLibraryTest, JoinedWordsCarryNoClickAtTheJoins)
+{
+    const char* announcements[][6] = {
+        {"31.12.2006 21:01:00", "NOW", "HOUR", "MINUTE", nullptr},
+        {"05.05.2026 05:45:00", "NOW", "HOUR", "MINUTE", nullptr},
+        {"12.09.2019 12:12:00", "NOW", "HOUR", "MINUTE", nullptr},
+        {"19.02.2031 09:19:00", "TODAY", "WEEKDAY", "DAY", "MONTH", "YEAR"},
+    };
+    for (const auto& announcement : announcements) {
+        QStringList tokens;
+        for (const char* token : announcement)
+            if (token)
+                tokens << QString::fromLatin1(token);
+        QString playlist;
+        ASSERT_TRUE(ExpandTokens(tokens, playlist));
+        std::vector<double> joined;
+        std::vector<size_t> joins;
+        for (const QString& entry : playlist.split(QLatin1Char('|'))) {
+            const std::string name = entry.section(QLatin1Char('\\'), -1).chopped(4).toStdString();
+            const auto found = Select([&](const std::string& n) { return n == name; });
+            ASSERT_EQ(found.size(), 1u) << name;
+            if (!joined.empty())
+                joins.push_back(joined.size());
+            joined.insert(joined.end(), found.front()->samples.begin(), found.front()->samples.end());
+        }
+        const size_t window = size_t(recordings->front().rate) / 200;
+        std::vector<double> inside;
+        for (size_t begin = 0; begin + window <= joined.size(); begin += window)
+            inside.push_back(HighFrequencyEnergy(joined, begin, begin + window));
+        std::sort(inside.begin(), inside.end());
+        const double loudInside = inside[inside.size() * 9 / 10];
+        for (size_t join : joins) {
+            // From the last sound before the join to the first after it, a
+            // silent pad included, with one window of the words either side.
+            size_t from = join, to = join;
+            while (from > 0 && std::abs(joined[from - 1]) <= 0.001)
+                --from;
+            while (to < joined.size() && std::abs(joined[to]) <= 0.001)
+                ++to;
+            double atJoin = 0;
+            for (size_t begin = from > window ? from - window : 0; begin + window <= std::min(to + window, joined.size());
+                 begin += window / 5)
+                atJoin = std::max(atJoin, HighFrequencyEnergy(joined, begin, begin + window));
+            EXPECT_LE(atJoin, loudInside) << tokens.join(QLatin1Char(' ')).toStdString() << ": the join at sample "
+                                          << join << " carries more high frequencies than the words";
+        }
+    }
+}
+
+// A cut-off or run-on render: a word 0.15 to 2 s (as fast as in a sentence), a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
 TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
 {
     for (const Recording* r : Select([](const std::string&) { return true; })) {
@@ -222,7 +322,7 @@ TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
             EXPECT_GE(seconds, 1.0) << r->name;
             EXPECT_LE(seconds, 4.0) << r->name;
         } else {
-            EXPECT_GE(seconds, 0.2) << r->name;
+            EXPECT_GE(seconds, 0.15) << r->name;
             EXPECT_LE(seconds, 2.0) << r->name;
         }
     }

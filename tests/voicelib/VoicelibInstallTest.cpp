@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os)
 {
@@ -217,3 +219,45 @@ TEST_F(VoicelibInstall, UninstallOfALinkedFolderKeepsTheRecordings)
     EXPECT_FALSE(QFileInfo(Layer()).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(Mine(QStringLiteral("now.wav"))));
 }
+
+namespace {
+
+// A pipe named like a word would wait for a writer for ever, a device or a
+// huge file would be read without end: each is skipped at once, the rest installed.
+TEST_F(VoicelibInstall, SkipsWhatIsNoWordFileWithoutWaitingOnIt)
+{
+    Tone(Mine(QStringLiteral("c14.wav")), 22050, 1);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Mine(QStringLiteral("now.wav"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Mine(QStringLiteral("chas.wav"))));
+    QFile huge(Mine(QStringLiteral("chasov.wav")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(64) << 20));
+    huge.close();
+
+    const ToolRun run = RunTool({QStringLiteral("install"), Mine()}, Tool(), 20000, FEnvironment);
+    ASSERT_NE(run.exitCode, -1) << "install hung";
+    EXPECT_EQ(Lines(run.out, QStringLiteral("installed: ")), QStringList{QStringLiteral("c14.wav")});
+    const QStringList skipped = Lines(run.out, QStringLiteral("skipped: "));
+    EXPECT_EQ(skipped.size(), 3) << run.out.toStdString();
+    for (const char* name : {"now.wav (", "chas.wav (", "chasov.wav ("})
+        EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
+                                [&](const QString& line) { return line.startsWith(QLatin1String(name)); }))
+            << name << " in " << run.out.toStdString();
+}
+
+// A copy that the disk cannot take says why, as the system says it, not "Unknown error".
+TEST_F(VoicelibInstall, AFailedCopySaysWhatTheSystemSaid)
+{
+    Tone(Mine(QStringLiteral("c14.wav")), 22050, 1);
+    // A limit on the size of files written stands in for a full disk: the
+    // write fails the same way, with its own reason.
+    const ToolRun run =
+        RunTool({QStringLiteral("-c"), QStringLiteral("ulimit -f 4; trap '' XFSZ; exec \"$0\" install \"$1\""), Tool(),
+                 Mine()},
+                QStringLiteral("sh"), 20000, FEnvironment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("File too large"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("Unknown error"))) << run.err.toStdString();
+}
+
+} // namespace

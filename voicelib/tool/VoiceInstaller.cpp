@@ -27,7 +27,10 @@ struct Candidate {
     SampleFormat format;
 };
 
-// The file's bytes in a temporary file beside its place, on the disk.
+QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The file's bytes in a temporary file beside its place, on the disk. Written
+// unbuffered, so that a full disk is told as the system tells it.
 bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
 {
     QFile input(source);
@@ -45,15 +48,21 @@ bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
             error = input.errorString();
             return false;
         }
-        if (staged.write(chunk) != chunk.size()) {
-            error = staged.errorString();
-            return false;
+        for (qint64 done = 0; done < chunk.size();) {
+            const ssize_t n = ::write(staged.handle(), chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = SystemError();
+                return false;
+            }
+            done += n;
         }
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!staged.flush() || ::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
-        error = staged.errorString();
+    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
+        error = SystemError();
         return false;
     }
     staged.close();
