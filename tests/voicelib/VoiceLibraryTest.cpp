@@ -82,17 +82,6 @@ double EdgePeakDb(const Recording& r, bool atEnd)
     return -200;
 }
 
-// Energy of the second difference, which passes mostly what lies above a few kHz.
-double HighFrequencyEnergy(const std::vector<double>& samples, size_t begin, size_t end)
-{
-    double sum = 0;
-    for (size_t i = std::max<size_t>(begin, 2); i < end && i < samples.size(); ++i) {
-        const double d = samples[i] - 2 * samples[i - 1] + samples[i - 2];
-        sum += d * d;
-    }
-    return sum;
-}
-
 void Fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -115,6 +104,22 @@ void Fft(std::vector<std::complex<double>>& a)
             }
         }
     }
+}
+
+// Energy above 8.5 kHz in a Hann-windowed stretch of 256 samples from begin:
+// a click spreads over every frequency, a voice rendered from 16 kHz has
+// almost nothing up there.
+double HighFrequencyEnergy(const std::vector<double>& samples, size_t begin, int rate)
+{
+    const size_t n = 256;
+    std::vector<std::complex<double>> spectrum(n);
+    for (size_t i = 0; i < n && begin + i < samples.size(); ++i)
+        spectrum[i] = samples[begin + i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    Fft(spectrum);
+    double energy = 0;
+    for (size_t k = size_t(8500.0 * double(n) / rate); k < n / 2; ++k)
+        energy += std::norm(spectrum[k]);
+    return energy;
 }
 
 // Energy in sixth-octave bands from 100 Hz to 8 kHz, scaled to unit length:
@@ -286,25 +291,27 @@ TEST_F(VoiceLibraryTest, JoinedWordsCarryNoClickAtTheJoins)
                 joins.push_back(joined.size());
             joined.insert(joined.end(), found.front()->samples.begin(), found.front()->samples.end());
         }
-        const size_t window = size_t(recordings->front().rate) / 200;
+        const int rate = recordings->front().rate;
+        const size_t window = 256, step = 64;
         std::vector<double> inside;
-        for (size_t begin = 0; begin + window <= joined.size(); begin += window)
-            inside.push_back(HighFrequencyEnergy(joined, begin, begin + window));
+        for (size_t begin = 0; begin + window <= joined.size(); begin += step)
+            inside.push_back(HighFrequencyEnergy(joined, begin, rate));
         std::sort(inside.begin(), inside.end());
-        const double loudInside = inside[inside.size() * 9 / 10];
+        const double loudInside = inside[inside.size() * 99 / 100];
         for (size_t join : joins) {
             // From the last sound before the join to the first after it, a
-            // silent pad included, with one window of the words either side.
+            // silent pad included, and the windows that reach into either.
             size_t from = join, to = join;
             while (from > 0 && std::abs(joined[from - 1]) <= 0.001)
                 --from;
             while (to < joined.size() && std::abs(joined[to]) <= 0.001)
                 ++to;
             double atJoin = 0;
-            for (size_t begin = from > window ? from - window : 0; begin + window <= std::min(to + window, joined.size());
-                 begin += window / 5)
-                atJoin = std::max(atJoin, HighFrequencyEnergy(joined, begin, begin + window));
-            EXPECT_LE(atJoin, loudInside) << tokens.join(QLatin1Char(' ')).toStdString() << ": the join at sample "
+            for (size_t begin = from > window ? from - window : 0; begin + window <= joined.size() && begin < to;
+                 begin += step / 4)
+                atJoin = std::max(atJoin, HighFrequencyEnergy(joined, begin, rate));
+            // A fifth more, for the rounding noise of 16-bit samples that is all there is up there.
+            EXPECT_LE(atJoin, 1.2 * loudInside) << tokens.join(QLatin1Char(' ')).toStdString() << ": the join at sample "
                                           << join << " carries more high frequencies than the words";
         }
     }

@@ -95,7 +95,7 @@ void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
     }
 }
 
-void FadeUntilSmooth(WordSound& sound)
+Fades FadeUntilSmooth(WordSound& sound)
 {
     // Not monotonic: within a millisecond a voiced sound may rise by more
     // than any fade, so each end tries the lengths in turn.
@@ -113,7 +113,7 @@ void FadeUntilSmooth(WordSound& sound)
         const bool startDone = !edges.AbruptStart() || in + 1 == std::size(lengths);
         const bool endDone = !edges.AbruptEnd() || out + 1 == std::size(lengths);
         if (startDone && endDone)
-            return;
+            return {lengths[in], lengths[out]};
         in += !startDone;
         out += !endDone;
     }

@@ -34,7 +34,12 @@ Trimmed TrimSilence(WordSound& sound, double keptSeconds = kKeptSilenceSeconds);
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds);
 // FadeEdges, each fade as long as it takes for its end not to start or end
 // abruptly as the word is stored, in 16 bits at its level (up to kLongestFadeSeconds).
-void FadeUntilSmooth(WordSound& sound);
+// Returns the lengths of the two fades, in seconds.
+struct Fades {
+    double in = 0;
+    double out = 0;
+};
+Fades FadeUntilSmooth(WordSound& sound);
 
 void ApplyGain(WordSound& sound, double decibels);
 
