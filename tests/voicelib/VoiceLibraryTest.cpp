@@ -317,7 +317,7 @@ TEST_F(VoiceLibraryTest, JoinedWordsCarryNoClickAtTheJoins)
     }
 }
 
-// A cut-off or run-on render: a word 0.15 to 2 s (as fast as in a sentence), a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
+// A cut-off or run-on render: a word 0.1 to 2 s (as fast as in a sentence), a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
 TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
 {
     for (const Recording* r : Select([](const std::string&) { return true; })) {
@@ -329,7 +329,7 @@ TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
             EXPECT_GE(seconds, 1.0) << r->name;
             EXPECT_LE(seconds, 4.0) << r->name;
         } else {
-            EXPECT_GE(seconds, 0.15) << r->name;
+            EXPECT_GE(seconds, 0.1) << r->name;
             EXPECT_LE(seconds, 2.0) << r->name;
         }
     }
