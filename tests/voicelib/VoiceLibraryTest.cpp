@@ -311,13 +311,15 @@ TEST_F(VoiceLibraryTest, JoinedWordsCarryNoClickAtTheJoins)
                  begin += step / 4)
                 atJoin = std::max(atJoin, HighFrequencyEnergy(joined, begin, rate));
             // A fifth more, for the rounding noise of 16-bit samples that is all there is up there.
-            EXPECT_LE(atJoin, 1.2 * loudInside) << tokens.join(QLatin1Char(' ')).toStdString() << ": the join at sample "
-                                          << join << " carries more high frequencies than the words";
+            EXPECT_LE(atJoin, 1.2 * loudInside)
+                << tokens.join(QLatin1Char(' ')).toStdString() << ": the join at sample " << join
+                << " carries more high frequencies than the words";
         }
     }
 }
 
-// A cut-off or run-on render: a word 0.1 to 2 s (as fast as in a sentence), a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
+// A cut-off or run-on render: a word 0.1 to 2 s (as fast as in a sentence), a year (several words) 1 to 4 s, a chime
+// 0.5 to 3 s.
 TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
 {
     for (const Recording* r : Select([](const std::string&) { return true; })) {

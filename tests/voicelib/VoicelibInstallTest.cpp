@@ -254,10 +254,9 @@ TEST_F(VoicelibInstall, AFailedCopySaysWhatTheSystemSaid)
     Tone(Mine(QStringLiteral("c14.wav")), 22050, 1);
     // A limit on the size of files written stands in for a full disk: the
     // write fails the same way, with its own reason.
-    const ToolRun run =
-        RunTool({QStringLiteral("-c"), QStringLiteral("ulimit -f 4; trap '' XFSZ; exec \"$0\" install \"$1\""), Tool(),
-                 Mine()},
-                QStringLiteral("sh"), 20000, FEnvironment);
+    const ToolRun run = RunTool(
+        {QStringLiteral("-c"), QStringLiteral("ulimit -f 4; trap '' XFSZ; exec \"$0\" install \"$1\""), Tool(), Mine()},
+        QStringLiteral("sh"), 20000, FEnvironment);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QLatin1String("File too large"))) << run.err.toStdString();
     EXPECT_FALSE(run.err.contains(QLatin1String("Unknown error"))) << run.err.toStdString();
@@ -330,8 +329,7 @@ TEST_F(VoicelibInstall, TrimmingInstallsACleanCopyAndKeepsTheOriginal)
     ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     const QStringList changes = Lines(run.out, QStringLiteral("trimmed: "));
     ASSERT_EQ(changes.size(), 1) << run.out.toStdString();
-    const QRegularExpressionMatch louder =
-        QRegularExpression(QStringLiteral("([0-9.]+) dB louder")).match(changes[0]);
+    const QRegularExpressionMatch louder = QRegularExpression(QStringLiteral("([0-9.]+) dB louder")).match(changes[0]);
     ASSERT_TRUE(louder.hasMatch()) << changes[0].toStdString();
     EXPECT_NEAR(louder.captured(1).toDouble(), 10.0, 0.5) << changes[0].toStdString();
     EXPECT_EQ(Bytes(Mine(QStringLiteral("now.wav"))), original);

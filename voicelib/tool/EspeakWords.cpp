@@ -77,8 +77,8 @@ int SayWithEspeak(const char* carriers, const char* folder)
             continue;
         }
         const double start = said.wordStartsMs[from] / 1000.0;
-        const double end = to < said.wordStartsMs.size() ? said.wordStartsMs[to] / 1000.0
-                                                         : double(said.samples.size()) / rate;
+        const double end =
+            to < said.wordStartsMs.size() ? said.wordStartsMs[to] / 1000.0 : double(said.samples.size()) / rate;
         std::printf("%s\t%.4f\t%.4f\n", name.c_str(), start, end);
     }
     espeak_Terminate();

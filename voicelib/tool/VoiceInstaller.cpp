@@ -38,7 +38,10 @@ struct Candidate {
     SampleFormat format;
 };
 
-QString SystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // The file's bytes in a temporary file beside its place, on the disk. Written
 // unbuffered, so that a full disk is told as the system tells it.
