@@ -155,8 +155,9 @@ std::unique_ptr<QProcess> Start(const QString& program, const QProcessEnvironmen
     return process;
 }
 
-// A session bus of its own for each clock: two on one bus would take each
-// other for the instance already running, and the second would leave.
+// A session bus of its own for each clock: two on one bus (or with one
+// runtime folder) would take each other for the instance already running,
+// and the second would leave.
 std::unique_ptr<QProcess> StartBus(QString& address)
 {
     auto bus = std::make_unique<QProcess>();
@@ -299,6 +300,11 @@ int main(int argc, char** argv)
     for (Measured& one : measured) {
         QProcessEnvironment own = env;
         own.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(one.folder->path()).filePath(QStringLiteral("config")));
+        // Its own runtime folder too, where the instance socket lives.
+        const QString runtime = QDir(one.folder->path()).filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        own.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         QString address;
         one.bus = StartBus(address);
         if (!one.bus) {
