@@ -21,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
@@ -55,6 +56,8 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     CenterOnScreen(*this);
 
     setWindowIcon(ProgramIcon());
+    // The launcher's name: the desktop groups the window with it (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(HORALIA_APPSTREAM_ID));
     Tray->setIcon(windowIcon());
     mnuPopup = new QMenu(this);
     mnuPopup->addAction(FUi->mnuActivate);
@@ -273,7 +276,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
     // A time left half typed is reported by its field, which takes the focus
     // back: the focus never really moves between that field and the list.
-    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasAcceptableInput();
+    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasValidTime();
     if (withinWindow && !halfTypedTime)
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
@@ -282,8 +285,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 void TfrmMain::UpdateTrayHint()
 {
     QString hint = QStringLiteral("Horalia");
-    if (FUi->chkAlarm->isChecked() && FUi->txtAlarm->hasAcceptableInput())
-        hint += QStringLiteral(", будильник на ") + FUi->txtAlarm->text().trimmed();
+    // Only an alarm that will ring: one typed out of range never does.
+    if (FUi->chkAlarm->isChecked() && FUi->txtAlarm->hasValidTime())
+        hint += QStringLiteral(", будильник на ") + MaskEdit::NormalizedTime(FUi->txtAlarm->text());
     Tray->setHint(hint);
 }
 
