@@ -23,11 +23,14 @@ QStringList Arguments(int argc, char** argv)
     return arguments;
 }
 
-// The lock and the socket lie in the user's runtime folder, one per display.
-std::unique_ptr<SingleInstance> NewSingleInstance()
+// The lock and the socket lie in the user's runtime folder, one per display;
+// a command alone may go to a clock on any display.
+std::unique_ptr<SingleInstance> NewSingleInstance(bool commandAlone)
 {
-    return std::make_unique<SingleInstance>(QStringLiteral(HORALIA_APPSTREAM_ID), LocalInstance::runtimeFolder(),
-                                            LocalInstance::sessionName());
+    const QString folder = LocalInstance::runtimeFolder();
+    return std::make_unique<SingleInstance>(QStringLiteral(HORALIA_APPSTREAM_ID), folder,
+                                            commandAlone ? LocalInstance::sessionNameIn(folder)
+                                                         : LocalInstance::sessionName());
 }
 
 // The status the start ends with when another clock had the say; nullopt
@@ -114,7 +117,7 @@ int main(int argc, char** argv)
     // A command for a running clock needs no display either.
     {
         QCoreApplication probe(argc, argv);
-        const auto instance = NewSingleInstance();
+        const auto instance = NewSingleInstance(true);
         if (const std::optional<int> status = EndOfStart(instance->handOver(command)))
             return *status;
     }
@@ -131,7 +134,7 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
 
     // Again, now as the clock: another may have started meanwhile.
-    const auto instance = NewSingleInstance();
+    const auto instance = NewSingleInstance(false);
     if (const std::optional<int> status = EndOfStart(instance->start(command)))
         return *status;
     QObject::connect(instance.get(), &SingleInstance::received, &Perform);

@@ -327,3 +327,18 @@ QString LocalInstance::sessionName()
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
     return display.isEmpty() ? QStringLiteral("horalia") : QStringLiteral("horalia-") + display;
 }
+
+QString LocalInstance::sessionNameIn(const QString& folder)
+{
+    const QString own = sessionName();
+    if (folder.isEmpty() || own != QLatin1String("horalia"))
+        return own;
+    QStringList running;
+    const QStringList locks = QDir(folder).entryList({QStringLiteral("horalia-*.lock")}, QDir::Files | QDir::Hidden);
+    for (const QString& lock : locks) {
+        const QString name = lock.chopped(int(qstrlen(".lock")));
+        if (LocalInstance(folder, name).isHeldElsewhere())
+            running << name;
+    }
+    return running.size() == 1 ? running.first() : own;
+}

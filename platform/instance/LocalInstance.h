@@ -45,6 +45,10 @@ public:
     static QString runtimeFolder();
     // "horalia" for this display: one clock per user on each display.
     static QString sessionName();
+    // sessionName(); without a display, that of the one clock running in the
+    // folder on some display, if just one runs there: a command from a
+    // terminal without a display goes to it.
+    static QString sessionNameIn(const QString& folder);
 
 signals:
     void received(InstanceCommand command);
