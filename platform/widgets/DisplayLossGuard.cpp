@@ -13,37 +13,35 @@
 namespace {
 
 std::function<void()>* LastWords = nullptr;
-std::atomic<bool> Ending{false};
+std::atomic<bool> Said{false};
 QtMessageHandler PreviousHandler = nullptr;
 
-void SayLastWords()
+void SayLastWordsOnce()
 {
-    if (!LastWords)
+    if (Said.exchange(true))
         return;
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        try {
-            (*LastWords)();
-        } catch (...) {
-        }
-        return;
+    try {
+        (*LastWords)();
+    } catch (...) {
     }
-    // Widgets are only touched on their own thread; one that is stuck on
-    // the lost display as well does not hold the end for long.
-    QSemaphore said;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&said] {
-        try {
-            (*LastWords)();
-        } catch (...) {
-        }
-        said.release();
-    }, Qt::QueuedConnection);
-    said.tryAcquire(1, 1200);
 }
 
+// Qt may see the loss on its own thread and on the UI thread at once: the
+// UI thread says the last words, whichever comes first, and only it touches
+// the widgets; the other waits for them a little.
 [[noreturn]] void EndNow()
 {
-    if (!Ending.exchange(true))
-        SayLastWords();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() == application->thread()) {
+        SayLastWordsOnce();
+    } else if (application) {
+        static QSemaphore said;
+        QMetaObject::invokeMethod(application, [] {
+            SayLastWordsOnce();
+            said.release();
+        }, Qt::QueuedConnection);
+        said.tryAcquire(1, 1200);
+    }
     std::fflush(nullptr);
     ::_exit(DisplayLossGuard::ExitStatus);
 }

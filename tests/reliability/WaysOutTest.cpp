@@ -1,5 +1,5 @@
 // The real program ended every way a desktop ends it, while it speaks: the
-// display going away under it, the signals of a log-out, a command from a
+// display going away under it (X11 and Wayland), the signals of a log-out, a command from a
 // second start; and the commands that need no display at all.
 #include "MemIniFile.h"
 #include "PrivateSessionBus.h"
@@ -65,6 +65,33 @@ public:
 private:
     QProcess FServer;
     QString FName;
+};
+
+// A headless Wayland compositor of the test's own, in the given runtime folder.
+class PrivateCompositor {
+public:
+    explicit PrivateCompositor(const QString& runtime)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        FServer.setProcessEnvironment(environment);
+        FServer.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=" + Name, "--idle-time=0"});
+        FUp = FServer.waitForStarted() && Eventually([&] { return QFile::exists(runtime + QLatin1Char('/') + Name); });
+    }
+    ~PrivateCompositor() { kill(); }
+    bool isUp() const { return FUp; }
+    void kill()
+    {
+        if (FServer.state() != QProcess::NotRunning) {
+            FServer.kill();
+            FServer.waitForFinished();
+        }
+    }
+    inline static const QString Name = QStringLiteral("wayland-horalia-test");
+
+private:
+    QProcess FServer;
+    bool FUp = false;
 };
 
 struct SRun {
@@ -178,7 +205,7 @@ protected:
     QProcess FClock;
 };
 
-enum class Way { DisplayKilled, Term, HangUp, QuitCommand };
+enum class Way { DisplayKilled, CompositorKilled, Term, HangUp, QuitCommand };
 
 // libfaketime's clock for the program: none, a fast one, a frozen one.
 enum class Clock { Real, Fast, Frozen };
@@ -193,7 +220,7 @@ class WayOutTest : public WaysOutTest, public testing::WithParamInterface<SWayOu
 
 std::string WayOutName(const testing::TestParamInfo<SWayOut>& info)
 {
-    const char* ways[] = {"DisplayKilled", "Term", "HangUp", "QuitCommand"};
+    const char* ways[] = {"DisplayKilled", "CompositorKilled", "Term", "HangUp", "QuitCommand"};
     const char* clocks[] = {"", "OnAFastClock", "OnAFrozenClock"};
     return std::string(ways[int(info.param.way)]) + clocks[int(info.param.clock)];
 }
@@ -221,12 +248,22 @@ TEST_P(WayOutTest, WhileSpeakingSavesAndEndsAtOnce)
         clock.insert(QStringLiteral("ASAN_OPTIONS"),
                      qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"));
     }
+    std::unique_ptr<PrivateCompositor> compositor;
+    if (c.way == Way::CompositorKilled) {
+        compositor = std::make_unique<PrivateCompositor>(FFolder.filePath(QStringLiteral("runtime")));
+        ASSERT_TRUE(compositor->isUp()) << "weston did not start";
+        clock.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        clock.insert(QStringLiteral("WAYLAND_DISPLAY"), PrivateCompositor::Name);
+    }
     StartSpeakingClock(clock);
     QElapsedTimer elapsed;
     elapsed.start();
     switch (c.way) {
     case Way::DisplayKilled:
         FDisplay.kill();
+        break;
+    case Way::CompositorKilled:
+        compositor->kill();
         break;
     case Way::Term:
         ::kill(FClock.processId(), SIGTERM);
@@ -240,15 +277,17 @@ TEST_P(WayOutTest, WhileSpeakingSavesAndEndsAtOnce)
     }
     ASSERT_TRUE(FClock.waitForFinished(10000)) << "the clock did not end";
     EXPECT_LT(elapsed.elapsed(), 2000);
-    EXPECT_EQ(FClock.exitStatus(), QProcess::NormalExit) << FClock.readAllStandardError().toStdString();
-    EXPECT_EQ(FClock.exitCode(), c.status);
-    EXPECT_TRUE(SettingsWritten());
+    const std::string errors = FClock.readAllStandardError().toStdString();
+    EXPECT_EQ(FClock.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(FClock.exitCode(), c.status) << errors;
+    EXPECT_TRUE(SettingsWritten()) << errors;
     EXPECT_TRUE(SinkInputs().trimmed().isEmpty()) << "the sound plays on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest,
                          testing::Values(SWayOut{Way::DisplayKilled, Clock::Real, 1},
                                          SWayOut{Way::DisplayKilled, Clock::Frozen, 1},
+                                         SWayOut{Way::CompositorKilled, Clock::Real, 1},
                                          SWayOut{Way::Term, Clock::Real, 0}, SWayOut{Way::Term, Clock::Fast, 0},
                                          SWayOut{Way::Term, Clock::Frozen, 0}, SWayOut{Way::HangUp, Clock::Real, 0},
                                          SWayOut{Way::QuitCommand, Clock::Real, 0}),
