@@ -90,8 +90,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     // The voice library and the settings are found from here; without it the
     // clock still runs, but the user must learn why its words are missing.
     if (!FileSystem::SetCurrentDirectory(programFolder))
-        qWarning("horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
-                 qUtf8Printable(programFolder), std::strerror(errno));
+        qWarning(
+            "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
+            qUtf8Printable(programFolder), std::strerror(errno));
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
     FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtFile->setInitialDir(VoiceFiles::FolderName());

@@ -38,17 +38,16 @@ std::unique_ptr<SingleInstance> NewSingleInstance(bool commandAlone)
 std::optional<int> EndOfStart(SingleInstance::Role role)
 {
     switch (role) {
-    case SingleInstance::Role::HandedOver:
-        return 0;
+    case SingleInstance::Role::HandedOver: return 0;
     case SingleInstance::Role::Unanswered:
         std::fputs("horalia: a clock is running but does not answer\n", stderr);
         return 1;
     case SingleInstance::Role::Refused:
-        std::fputs("horalia: the program that holds the clock's name on the session bus refuses its commands\n", stderr);
+        std::fputs("horalia: the program that holds the clock's name on the session bus refuses its commands\n",
+                   stderr);
         return 1;
     case SingleInstance::Role::Clock:
-    case SingleInstance::Role::NoClock:
-        break;
+    case SingleInstance::Role::NoClock: break;
     }
     return std::nullopt;
 }
@@ -94,10 +93,11 @@ void WarnOfNoSingleInstance()
     std::fputs("horalia: no private folder for the lock (XDG_RUNTIME_DIR unset, and the cache folder is not"
                " this user's alone) and no session bus: a second clock could start beside this one\n",
                stderr);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Horalia"),
-                                QStringLiteral("Не найдено личной папки для отметки о запущенных часах, и нет сеансовой "
-                                               "шины: вторые часы могут запуститься рядом с этими."),
-                                QMessageBox::Ok);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Horalia"),
+                        QStringLiteral("Не найдено личной папки для отметки о запущенных часах, и нет сеансовой "
+                                       "шины: вторые часы могут запуститься рядом с этими."),
+                        QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
@@ -122,10 +122,11 @@ int main(int argc, char** argv)
             return *status;
     }
     if (commandLine.Command() == InstanceCommand::Quit)
-        return 0;  // no clock was running
+        return 0; // no clock was running
     if (!Application::displayAvailable()) {
-        std::fputs("horalia: no clock is running, and there is no display to show one on (DISPLAY or WAYLAND_DISPLAY)\n",
-                   stderr);
+        std::fputs(
+            "horalia: no clock is running, and there is no display to show one on (DISPLAY or WAYLAND_DISPLAY)\n",
+            stderr);
         return 1;
     }
 

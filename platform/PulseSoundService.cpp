@@ -85,9 +85,8 @@ pa_proplist* AnnouncementProperties()
 // the kernel directly.
 void SleepRealMs(int ms)
 {
-    timespec pause {0, long(ms) * 1000000L};
-    while (::syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &pause, &pause) != 0 && errno == EINTR) {
-    }
+    timespec pause{0, long(ms) * 1000000L};
+    while (::syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &pause, &pause) != 0 && errno == EINTR) {}
 }
 
 pa_sample_spec SpecOf(SampleFormat format)

@@ -40,7 +40,7 @@ bool IsClosedToOthers(const QString& folder)
 {
     struct stat info;
     return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && (info.st_uid == ::geteuid() || info.st_uid == 0) && (info.st_mode & 0022) == 0;
+           && (info.st_uid == ::geteuid() || info.st_uid == 0) && (info.st_mode & 0022) == 0;
 }
 
 // False when the path does not fit a socket address (a very deep folder).

@@ -30,9 +30,9 @@ public:
     void release();
 
     enum class Delivery {
-        Taken,    // the owner answered and took the command
-        Refused,  // the owner answered with an error
-        Failed,   // no answer in time, or no owner by now
+        Taken,   // the owner answered and took the command
+        Refused, // the owner answered with an error
+        Failed,  // no answer in time, or no owner by now
     };
 
     // Whether some process owns the name now; claims nothing.

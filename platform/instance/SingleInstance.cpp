@@ -31,7 +31,8 @@ SingleInstance::Role SingleInstance::start(InstanceCommand command, std::chrono:
         // A clock without the bus holds the lock.
         if (bus != SessionBusInstance::Claim::Taken)
             FBus.release();
-        if (const std::optional<Role> role = tryHandOver(command, bus == SessionBusInstance::Claim::Taken, remaining(), refusals))
+        if (const std::optional<Role> role =
+                tryHandOver(command, bus == SessionBusInstance::Claim::Taken, remaining(), refusals))
             return *role;
     } while (remaining() > 0);
     return Role::Unanswered;
@@ -59,10 +60,8 @@ std::optional<SingleInstance::Role> SingleInstance::tryHandOver(InstanceCommand 
     if (!busOwned)
         return FLocal.send(command, timeoutMs) ? std::optional(Role::HandedOver) : std::nullopt;
     switch (FBus.send(command, timeoutMs)) {
-    case SessionBusInstance::Delivery::Taken:
-        return Role::HandedOver;
-    case SessionBusInstance::Delivery::Failed:
-        break;
+    case SessionBusInstance::Delivery::Taken: return Role::HandedOver;
+    case SessionBusInstance::Delivery::Failed: break;
     case SessionBusInstance::Delivery::Refused:
         // The clock holds the lock too: it may still answer there.
         if (FLocal.isHeldElsewhere() && FLocal.send(command, timeoutMs))

@@ -20,11 +20,11 @@ class SingleInstance : public QObject {
 
 public:
     enum class Role {
-        Clock,       // this process is the session's clock now
-        HandedOver,  // the running clock took the command
-        Unanswered,  // a clock runs but did not take the command in time
-        Refused,     // whoever holds the bus name answers every command with an error
-        NoClock,     // handOver() only: no clock runs
+        Clock,      // this process is the session's clock now
+        HandedOver, // the running clock took the command
+        Unanswered, // a clock runs but did not take the command in time
+        Refused,    // whoever holds the bus name answers every command with an error
+        NoClock,    // handOver() only: no clock runs
     };
 
     // Tries so many times with an owner of the name that answers with errors

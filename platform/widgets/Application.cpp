@@ -94,7 +94,7 @@ bool Application::displayAvailable()
             if (WaylandReachable())
                 return true;
         } else {
-            return true;  // offscreen, a frame buffer and the like need nothing outside
+            return true; // offscreen, a frame buffer and the like need nothing outside
         }
     }
     return false;

@@ -36,10 +36,13 @@ void SayLastWordsOnce()
         SayLastWordsOnce();
     } else if (application) {
         static QSemaphore said;
-        QMetaObject::invokeMethod(application, [] {
-            SayLastWordsOnce();
-            said.release();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application,
+            [] {
+                SayLastWordsOnce();
+                said.release();
+            },
+            Qt::QueuedConnection);
         said.tryAcquire(1, 1200);
     }
     std::fflush(nullptr);
@@ -55,8 +58,8 @@ void AtExit()
 bool IsDisplayLoss(const QString& message)
 {
     return message.startsWith(QLatin1String("The X11 connection broke"))
-        || message.startsWith(QLatin1String("The Wayland connection broke"))
-        || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+           || message.startsWith(QLatin1String("The Wayland connection broke"))
+           || message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
 }
 
 void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -83,10 +83,8 @@ TEST(Application, DisplayAvailableFollowsThePlatformQtWouldChoose)
         bool available;
     };
     std::vector<Case> cases = {
-        {"offscreen", "", "", true},
-        {"xcb", "", "", false},
-        {"xcb", ":9999", "", false},
-        {"wayland", "", "no-such-compositor", false},
+        {"offscreen", "", "", true}, {"xcb", "", "", false},
+        {"xcb", ":9999", "", false}, {"wayland", "", "no-such-compositor", false},
         {"", "", "", false},
     };
     if (!display.isEmpty()) {
@@ -101,7 +99,8 @@ TEST(Application, DisplayAvailableFollowsThePlatformQtWouldChoose)
             qputenv("WAYLAND_DISPLAY", c.wayland);
         else
             qunsetenv("WAYLAND_DISPLAY");
-        EXPECT_EQ(Application::displayAvailable(), c.available) << c.platform << " " << c.x11.constData() << " " << c.wayland;
+        EXPECT_EQ(Application::displayAvailable(), c.available)
+            << c.platform << " " << c.x11.constData() << " " << c.wayland;
     }
     qputenv("QT_QPA_PLATFORM", saved[0]);
     qputenv("DISPLAY", saved[1]);

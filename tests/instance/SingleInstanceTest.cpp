@@ -460,7 +460,7 @@ TEST(LocalInstanceFolderTest, AnotherUsersFolderIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as a second account";
-    const uid_t other = 65534;  // nobody, on every Debian system
+    const uid_t other = 65534; // nobody, on every Debian system
     const SavedEnvironment saved{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
     qunsetenv("XDG_RUNTIME_DIR");
     QTemporaryDir temp;
@@ -474,11 +474,12 @@ TEST(LocalInstanceFolderTest, AnotherUsersFolderIsRefused)
     ::chmod(QFile::encodeName(cache).constData(), 0777);
     ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
     QProcess made;
-    made.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m", "700", own});
+    made.start(QStringLiteral("setpriv"),
+               {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m", "700", own});
     ASSERT_TRUE(made.waitForFinished(5000));
     ASSERT_EQ(made.exitCode(), 0) << made.readAllStandardError().toStdString();
     ::chmod(QFile::encodeName(cache).constData(), 0700);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
     ASSERT_EQ(info.st_uid, other);
     EXPECT_EQ(LocalInstance::runtimeFolder(), QString());

@@ -259,21 +259,11 @@ TEST_P(WayOutTest, WhileSpeakingSavesAndEndsAtOnce)
     QElapsedTimer elapsed;
     elapsed.start();
     switch (c.way) {
-    case Way::DisplayKilled:
-        FDisplay.kill();
-        break;
-    case Way::CompositorKilled:
-        compositor->kill();
-        break;
-    case Way::Term:
-        ::kill(FClock.processId(), SIGTERM);
-        break;
-    case Way::HangUp:
-        ::kill(FClock.processId(), SIGHUP);
-        break;
-    case Way::QuitCommand:
-        EXPECT_EQ(RunLater({"--quit"}, true).exitCode, 0);
-        break;
+    case Way::DisplayKilled: FDisplay.kill(); break;
+    case Way::CompositorKilled: compositor->kill(); break;
+    case Way::Term: ::kill(FClock.processId(), SIGTERM); break;
+    case Way::HangUp: ::kill(FClock.processId(), SIGHUP); break;
+    case Way::QuitCommand: EXPECT_EQ(RunLater({"--quit"}, true).exitCode, 0); break;
     }
     ASSERT_TRUE(FClock.waitForFinished(10000)) << "the clock did not end";
     EXPECT_LT(elapsed.elapsed(), 2000);
