@@ -479,9 +479,9 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
 }
 
 // «Выход» while a long sound plays (a user's alarm song of minutes): the
-// program lets it play on for two seconds, then cuts it and ends, instead
-// of freezing its window until the song is over.
-TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
+// sound stops with the program, which ends at once instead of freezing its
+// window until the song is over.
+TEST_P(MainProgramSoundTest, ExitStopsALongSoundAndEndsAtOnce)
 {
     ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("song.wav")),
                                          { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 20000 }));
@@ -502,9 +502,9 @@ TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
     const double clickSample = recorder->sampleAt(clicked);
     const std::vector<float> samples = recorder->stop();
 
-    EXPECT_LT(exitMs, 3500) << "the exit should wait for the song two seconds at most";
+    EXPECT_LT(exitMs, 2000) << "the exit must not wait for the song";
     const double heardAfterClickMs = 1000.0 * (double(SoundFixtures::LoudSpan(samples).second) - clickSample)
                                      / MonitorRecorder::kRate;
-    EXPECT_NEAR(heardAfterClickMs, 2000, 300);
+    EXPECT_LT(heardAfterClickMs, 400) << "the song stops with the program";
     std::printf("exit took %.0f ms; the song went on for %.0f ms after the click\n", exitMs, heardAfterClickMs);
 }
