@@ -1,6 +1,5 @@
 #pragma once
 
-#include "NotificationAreaWatcher.h"
 #include "TrayIcon.h"
 
 #include <QTimer>
@@ -44,7 +43,6 @@ private:
 
     QWidget& FWindow;
     TrayIcon FIcon;
-    NotificationAreaWatcher FWatcher;
     bool FActive = false;
     // Whether the window is hidden behind the icon rather than standing
     // minimised on the task bar.
