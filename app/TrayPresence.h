@@ -25,6 +25,8 @@ public:
 
     // The window is in the tray (or stands minimised in its place).
     bool isActive() const { return FActive; }
+    // The window is hidden behind an icon that a notification area shows.
+    bool isHiddenInTray() const { return FActive && FHiddenInTray; }
 
     void showWindow();     // the window shown, the icon off
     void hideIntoTray();   // the window hidden, the icon on

@@ -405,9 +405,11 @@ TEST_F(MainProgramStatusNotifierTest, ACloseWhileNoHostShowsTheIconMinimisesAndT
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return Registered(); }));
-    Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
-    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); }));
-    EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the clock ended";
+    for (const char* close : {"the shown window", "the window minimised in the tray's place"}) {
+        Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
+        EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << close;
+        EXPECT_FALSE(FProcess.waitForFinished(1500)) << close << ": the clock ended";
+    }
 }
 
 // A watcher that stops answering (a panel that hangs): the clock started
@@ -456,8 +458,8 @@ TEST_F(MainProgramOnDisplayTest, APopupIsAWindowOfItsOwnAndLeavesTheMinimisedWin
 }
 
 // "Close" on the task bar entry of the window that stands minimised in the
-// tray's place is the exit command: the settings are saved.
-TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
+// tray's place (no tray on this desktop) leaves it there: the clock goes on.
+TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowLeavesItThereAndTheClockRuns)
 {
     WriteIni("[settings]\r\nstate=0\r\n");
     Launch(QStringLiteral("xcb"));
@@ -466,12 +468,8 @@ TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); }));
     // Through the window manager, as a task bar asks it.
     Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
-    ASSERT_TRUE(FProcess.waitForFinished(10000));
-    EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProcess.exitCode(), 0);
-    const TMemIniFile saved(IniPath());
-    EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0"));
-    EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
+    EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the clock ended";
+    EXPECT_TRUE(IsIconic(window));
 }
 
 // The program's sound on each server: the test launches it with that server's address.
