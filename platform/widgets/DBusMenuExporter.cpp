@@ -26,7 +26,8 @@ QString MenuLabel(const QString& text)
 
 } // namespace
 
-DBusMenuExporter::DBusMenuExporter(QObject* parent) : QObject(parent)
+DBusMenuExporter::DBusMenuExporter(QObject* parent)
+    : QObject(parent)
 {
     RegisterTrayDBusTypes();
 }
@@ -104,8 +105,7 @@ uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QString
     return FRevision;
 }
 
-DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>& ids,
-                                                                const QStringList& propertyNames)
+DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames)
 {
     DBusMenuItemPropertiesList items;
     for (const int id : ids) {

@@ -13,8 +13,8 @@ constexpr uint32_t SystemTrayRequestDock = 0;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const QByteArray& name)
 {
-    xcb_intern_atom_reply_t* reply
-        = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return atom;
@@ -34,8 +34,8 @@ xcb_screen_t* Screen(xcb_connection_t* connection, int number)
 // must stay.
 void ListenForStructure(xcb_connection_t* connection, xcb_window_t window)
 {
-    xcb_get_window_attributes_reply_t* attributes
-        = xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
     if (!attributes)
         return;
     const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -46,7 +46,8 @@ void ListenForStructure(xcb_connection_t* connection, xcb_window_t window)
 
 } // namespace
 
-NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent) : QObject(parent)
+NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent)
+    : QObject(parent)
 {
     // The offscreen platform answers for X11 too, with no connection.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -70,8 +71,8 @@ NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent) : QObject(pare
     // The announcement goes to the root window's structure listeners.
     ListenForStructure(FConnection, screen->root);
     QCoreApplication::instance()->installNativeEventFilter(this);
-    xcb_get_selection_owner_reply_t* owner
-        = xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, FSelection), nullptr);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, FSelection), nullptr);
     if (owner) {
         setTray(owner->owner);
         std::free(owner);
@@ -102,8 +103,7 @@ bool NotificationAreaWatcher::nativeEventFilter(const QByteArray& eventType, voi
     switch (event->response_type & ~0x80) {
     case XCB_CLIENT_MESSAGE: {
         const auto* announcement = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (announcement->type == FManager && announcement->format == 32
-            && announcement->data.data32[1] == FSelection)
+        if (announcement->type == FManager && announcement->format == 32 && announcement->data.data32[1] == FSelection)
             setTray(announcement->data.data32[2]);
         break;
     }
@@ -111,8 +111,7 @@ bool NotificationAreaWatcher::nativeEventFilter(const QByteArray& eventType, voi
         if (FTray != 0 && reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == FTray)
             setTray(0);
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }

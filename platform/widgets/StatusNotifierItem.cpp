@@ -1,7 +1,9 @@
 #include "StatusNotifierItem.h"
 
 StatusNotifierItem::StatusNotifierItem(const QString& id, const QDBusObjectPath& menu, QObject* parent)
-    : QObject(parent), FId(id), FMenu(menu)
+    : QObject(parent)
+    , FId(id)
+    , FMenu(menu)
 {
     RegisterTrayDBusTypes();
 }

@@ -61,9 +61,9 @@ void StatusNotifierRegistration::joined()
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         FBus.connect(QString(), WatcherPath, WatcherInterface, QLatin1String(signal), this, SLOT(hostsChanged()));
 
-    QDBusMessage owner = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                        QStringLiteral("/org/freedesktop/DBus"),
-                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage owner =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     owner << WatcherService;
     ask(owner, [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ReplyMessage)
@@ -112,9 +112,8 @@ void StatusNotifierRegistration::registerItem()
 
 void StatusNotifierRegistration::askForHost()
 {
-    QDBusMessage question = QDBusMessage::createMethodCall(FWatcherOwner, WatcherPath,
-                                                           QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                           QStringLiteral("Get"));
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        FWatcherOwner, WatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     question << WatcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
     ask(question, [this](const QDBusMessage& reply) {
         FHostRegistered = reply.type() == QDBusMessage::ReplyMessage

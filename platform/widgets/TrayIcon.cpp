@@ -19,8 +19,7 @@ TrayIcon::TrayIcon(QObject* parent)
 {
     FAvailable = FNotificationArea.isAvailable();
     connect(&FItem, &StatusNotifierItem::activated, this, [this] { activate(QSystemTrayIcon::Trigger); });
-    connect(&FItem, &StatusNotifierItem::secondaryActivated, this,
-            [this] { activate(QSystemTrayIcon::MiddleClick); });
+    connect(&FItem, &StatusNotifierItem::secondaryActivated, this, [this] { activate(QSystemTrayIcon::MiddleClick); });
     connect(&FItem, &StatusNotifierItem::contextMenuRequested, this, &TrayIcon::popUpMenu);
     connect(&FRegistration, &StatusNotifierRegistration::shownChanged, this, &TrayIcon::place);
     connect(&FNotificationArea, &NotificationAreaWatcher::trayChanged, this, [this] {

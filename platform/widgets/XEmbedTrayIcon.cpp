@@ -4,7 +4,8 @@
 #include <QPainter>
 
 XEmbedTrayIcon::XEmbedTrayIcon(const QIcon& icon)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint), FIcon(icon)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
+    , FIcon(icon)
 {
     setObjectName(QStringLiteral("QSystemTrayIconSys"));
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -29,17 +30,10 @@ void XEmbedTrayIcon::paintEvent(QPaintEvent*)
 void XEmbedTrayIcon::mousePressEvent(QMouseEvent* event)
 {
     switch (event->button()) {
-    case Qt::LeftButton:
-        emit activated(QSystemTrayIcon::Trigger);
-        break;
-    case Qt::MiddleButton:
-        emit activated(QSystemTrayIcon::MiddleClick);
-        break;
-    case Qt::RightButton:
-        emit contextMenuRequested(event->globalPosition().toPoint());
-        break;
-    default:
-        break;
+    case Qt::LeftButton: emit activated(QSystemTrayIcon::Trigger); break;
+    case Qt::MiddleButton: emit activated(QSystemTrayIcon::MiddleClick); break;
+    case Qt::RightButton: emit contextMenuRequested(event->globalPosition().toPoint()); break;
+    default: break;
     }
 }
 

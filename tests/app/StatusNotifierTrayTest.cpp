@@ -115,9 +115,9 @@ protected:
 
     QVariant Property(const QString& service, const QString& name)
     {
-        const QDBusMessage reply = Call(service, QStringLiteral("/StatusNotifierItem"),
-                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {QStringLiteral("org.kde.StatusNotifierItem"), name});
+        const QDBusMessage reply =
+            Call(service, QStringLiteral("/StatusNotifierItem"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                 QStringLiteral("Get"), {QStringLiteral("org.kde.StatusNotifierItem"), name});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
 
@@ -188,8 +188,7 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
 
     // The menu as the host draws it: the entries in order, the mnemonic the dbusmenu way.
     const QString dbusmenu = QStringLiteral("com.canonical.dbusmenu");
-    const QDBusMessage layoutReply
-        = Call(item, "/MenuBar", dbusmenu, "GetLayout", {0, -1, QStringList()});
+    const QDBusMessage layoutReply = Call(item, "/MenuBar", dbusmenu, "GetLayout", {0, -1, QStringList()});
     ASSERT_EQ(layoutReply.type(), QDBusMessage::ReplyMessage) << layoutReply.errorMessage().toStdString();
     const auto layout = qdbus_cast<DBusMenuLayoutItem>(layoutReply.arguments().value(1));
     QStringList entries;
