@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "Exception.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
 #include "TfrmMain.h"
@@ -49,11 +50,12 @@ int main(int argc, char** argv)
     }
 
     Application application(argc, argv);
+    QtTranslations::Install(application);
     // The window hides into the tray; only an exit command ends the program.
     application.setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(QStringLiteral(HORALIA_APPSTREAM_ID), LocalInstance::RuntimeFolder(),
-                            LocalInstance::SessionName());
+    SingleInstance instance(QStringLiteral(HORALIA_APPSTREAM_ID), LocalInstance::runtimeFolder(),
+                            LocalInstance::sessionName());
     switch (instance.start(commandLine.Command().value_or(InstanceCommand::Show))) {
     case SingleInstance::Role::HandedOver:
         return 0;

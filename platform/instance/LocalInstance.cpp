@@ -82,18 +82,18 @@ LocalInstance::~LocalInstance()
     if (FServer >= 0) {
         delete FListening;
         ::close(FServer);
-        ::unlink(QFile::encodeName(SocketPath()).constData());
+        ::unlink(QFile::encodeName(socketPath()).constData());
     }
     if (FLock >= 0)
         ::close(FLock);
 }
 
-QString LocalInstance::LockPath() const
+QString LocalInstance::lockPath() const
 {
     return FFolder + QLatin1Char('/') + FName + QStringLiteral(".lock");
 }
 
-QString LocalInstance::SocketPath() const
+QString LocalInstance::socketPath() const
 {
     return FFolder + QLatin1Char('/') + FName + QStringLiteral(".socket");
 }
@@ -106,7 +106,7 @@ bool LocalInstance::claim()
         return true;
     // Close-on-exec: a program the clock starts (a browser for a link) must
     // not keep the lock after the clock has gone.
-    const int lock = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0)
         return true;
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -124,7 +124,7 @@ bool LocalInstance::claim()
 void LocalInstance::listen()
 {
     sockaddr_un address;
-    if (!SocketAddress(SocketPath(), address))
+    if (!SocketAddress(socketPath(), address))
         return;
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server < 0)
@@ -179,7 +179,7 @@ void LocalInstance::serve(int client, QSocketNotifier* notifier, QByteArray& lin
 bool LocalInstance::send(InstanceCommand command, int timeoutMs) const
 {
     sockaddr_un address;
-    if (FFolder.isEmpty() || !SocketAddress(SocketPath(), address))
+    if (FFolder.isEmpty() || !SocketAddress(socketPath(), address))
         return false;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -212,7 +212,7 @@ bool LocalInstance::send(InstanceCommand command, int timeoutMs) const
     return reply == Acknowledged;
 }
 
-QString LocalInstance::RuntimeFolder()
+QString LocalInstance::runtimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime))
@@ -223,7 +223,7 @@ QString LocalInstance::RuntimeFolder()
     return IsPrivateFolder(own) ? own : QString();
 }
 
-QString LocalInstance::SessionName()
+QString LocalInstance::sessionName()
 {
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty()) {

@@ -15,8 +15,8 @@ class LocalInstance : public QObject {
     Q_OBJECT
 
 public:
-    // folder: private to the user (see RuntimeFolder); name: the stem of the
-    // lock and socket file names (see SessionName).
+    // folder: private to the user (see runtimeFolder); name: the stem of the
+    // lock and socket file names (see sessionName).
     LocalInstance(const QString& folder, const QString& name, QObject* parent = nullptr);
     ~LocalInstance() override;
 
@@ -25,14 +25,14 @@ public:
     bool claim();
     bool send(InstanceCommand command, int timeoutMs) const;
 
-    QString LockPath() const;
-    QString SocketPath() const;
+    QString lockPath() const;
+    QString socketPath() const;
 
     // $XDG_RUNTIME_DIR; without it a folder of this user's own in the
     // temporary folder, refused (empty) when someone else could reach into it.
-    static QString RuntimeFolder();
+    static QString runtimeFolder();
     // "horalia" for this display: one clock per user on each display.
-    static QString SessionName();
+    static QString sessionName();
 
 signals:
     void received(InstanceCommand command);

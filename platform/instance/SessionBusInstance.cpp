@@ -37,7 +37,7 @@ bool SessionBusInstance::isConnected() const
     return FConnection.isConnected();
 }
 
-QString SessionBusInstance::ObjectPath(const QString& serviceName)
+QString SessionBusInstance::objectPath(const QString& serviceName)
 {
     QString path = QLatin1Char('/') + serviceName;
     path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
@@ -53,7 +53,7 @@ SessionBusInstance::Claim SessionBusInstance::claim()
     // The object first: whoever sees the name can call it at once.
     if (!FInterface) {
         FInterface = new ApplicationInterface([this](InstanceCommand command) { emit received(command); }, this);
-        FConnection.registerObject(ObjectPath(FServiceName), FInterface, QDBusConnection::ExportScriptableSlots);
+        FConnection.registerObject(objectPath(FServiceName), FInterface, QDBusConnection::ExportScriptableSlots);
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = FConnection.interface()->registerService(
         FServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
@@ -69,7 +69,7 @@ void SessionBusInstance::release()
         FConnection.interface()->unregisterService(FServiceName);
     FOwned = false;
     if (FInterface) {
-        FConnection.unregisterObject(ObjectPath(FServiceName));
+        FConnection.unregisterObject(objectPath(FServiceName));
         delete FInterface;
         FInterface = nullptr;
     }
@@ -81,11 +81,11 @@ bool SessionBusInstance::send(InstanceCommand command, int timeoutMs) const
         return false;
     QDBusMessage call;
     if (command == InstanceCommand::Show) {
-        call = QDBusMessage::createMethodCall(FServiceName, ObjectPath(FServiceName), ApplicationInterface::Name,
+        call = QDBusMessage::createMethodCall(FServiceName, objectPath(FServiceName), ApplicationInterface::Name,
                                               QStringLiteral("Activate"));
         call << QVariantMap();
     } else {
-        call = QDBusMessage::createMethodCall(FServiceName, ObjectPath(FServiceName), ApplicationInterface::Name,
+        call = QDBusMessage::createMethodCall(FServiceName, objectPath(FServiceName), ApplicationInterface::Name,
                                               QStringLiteral("ActivateAction"));
         call << InstanceCommands::Name(command) << QVariantList() << QVariantMap();
     }

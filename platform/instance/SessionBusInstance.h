@@ -33,7 +33,7 @@ public:
     bool send(InstanceCommand command, int timeoutMs) const;
 
     // /org/example/Horalia for org.example.Horalia, by the D-Bus convention.
-    static QString ObjectPath(const QString& serviceName);
+    static QString objectPath(const QString& serviceName);
 
 signals:
     void received(InstanceCommand command);

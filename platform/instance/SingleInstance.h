@@ -25,7 +25,7 @@ public:
     };
 
     // serviceName: the program's AppStream id; the lock and socket lie in
-    // localFolder under localName (LocalInstance::RuntimeFolder and SessionName).
+    // localFolder under localName (LocalInstance::runtimeFolder and sessionName).
     SingleInstance(const QString& serviceName, const QString& localFolder, const QString& localName,
                    QObject* parent = nullptr);
 

@@ -128,14 +128,14 @@ TEST_F(SingleInstanceTest, OnlyACommandOnTheSocketReachesTheClock)
     LocalInstance clock(FFolder.path(), QStringLiteral("horalia"));
     ASSERT_TRUE(clock.claim());
     Record(clock);
-    EXPECT_EQ(QFile::permissions(clock.SocketPath()) & 0x0077, 0) << "only this user may connect";
+    EXPECT_EQ(QFile::permissions(clock.socketPath()) & 0x0077, 0) << "only this user may connect";
 
     // Sends the bytes, then reads until the clock hangs up.
     const auto exchange = [&](const QByteArray& request) {
         auto reply = std::async(std::launch::async, [&] {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            const QByteArray path = QFile::encodeName(clock.SocketPath());
+            const QByteArray path = QFile::encodeName(clock.socketPath());
             std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             QByteArray answer;
@@ -214,23 +214,23 @@ TEST(LocalInstanceFolderTest, OnlyAFolderOfThisUsersOwnHoldsTheLock)
     ::chmod(QFile::encodeName(shared).constData(), 0755);
 
     qputenv("XDG_RUNTIME_DIR", temp.path().toLocal8Bit());
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), temp.path()) << "a private runtime folder is used as it is";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), temp.path()) << "a private runtime folder is used as it is";
 
     qputenv("XDG_RUNTIME_DIR", shared.toLocal8Bit());
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), own) << "one that others may read is passed over for one of our own";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), own) << "one that others may read is passed over for one of our own";
     EXPECT_EQ(QFile::permissions(own) & 0x0077, 0) << "made for this user alone";
 
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), own) << "the same without a runtime folder";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), own) << "the same without a runtime folder";
 
     ASSERT_TRUE(QDir(own).removeRecursively());
     ASSERT_TRUE(QDir().mkdir(own));
     ::chmod(QFile::encodeName(own).constData(), 0777);
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), QString()) << "a folder open to others is refused";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString()) << "a folder open to others is refused";
 
     ASSERT_TRUE(QDir(own).removeRecursively());
     ASSERT_TRUE(QFile::link(temp.path(), own));
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), QString()) << "a link planted in its place is refused";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString()) << "a link planted in its place is refused";
 
     qputenv("TMPDIR", savedTemp);
     if (savedRuntime.isNull())
@@ -257,6 +257,6 @@ TEST(LocalInstanceNameTest, EachDisplayHasOneName)
     for (const Case& c : cases) {
         qputenv("WAYLAND_DISPLAY", c.wayland);
         qputenv("DISPLAY", c.x11);
-        EXPECT_EQ(LocalInstance::SessionName().toStdString(), c.name) << c.wayland << " " << c.x11;
+        EXPECT_EQ(LocalInstance::sessionName().toStdString(), c.name) << c.wayland << " " << c.x11;
     }
 }

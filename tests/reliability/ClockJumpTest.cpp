@@ -66,7 +66,7 @@ protected:
     void RunUntil(TDateTime to)
     {
         for (; Now <= to + 1e-9; Now += OneSecond) {
-            Form->TimerTimer(Now);
+            Form->TimerTimer();
             ++FTick;
         }
     }

@@ -37,7 +37,7 @@ protected:
     {
         for (qint64 tick = 0; from + tick / 86400.0 <= to + 1e-9; ++tick) {
             Now = from + (tick * 1000 + 2) / 86400000.0;
-            Form->TimerTimer(Now);
+            Form->TimerTimer();
         }
     }
 
@@ -176,7 +176,7 @@ TEST_F(MainWindowTickTest, TimerDrivesTheTickFromTheEventLoop)
     WriteSettings({QStringLiteral("constant=1")});
     Now = DateTime::EncodeDateTime(2026, 12, 19, 8, 59, 59, 500);
     Start();
-    EXPECT_TRUE(Form->Timer->IsActive());
+    EXPECT_TRUE(Form->Timer->isArmed());
     Now = DateTime::EncodeDateTime(2026, 12, 19, 9, 0, 0, 500);
 
     QElapsedTimer waited;
