@@ -216,14 +216,16 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::FormClose(TCloseAction& Action)
 {
     if (!FExiting) {
-        if (!FTray.isActive()) {
+        // Without a tray that shows the icon the window stands on the task
+        // bar in its place (on sway, in plain view): a close puts it back
+        // there, and the clock goes on.
+        if (!FTray.isHiddenInTray()) {
             Action = caNone;
             FTray.hideIntoTray();
             return;
         }
-        // Hidden, the window is closed only from outside: the session ends,
-        // or "Close" on the task bar entry of the window minimised in the
-        // tray's place. Nothing may be lost: it is the exit command.
+        // Hidden, the window is closed only from outside: the session ends.
+        // Nothing may be lost: it is the exit command.
         FExiting = true;
     }
     if (!SaveSettingsOnExit()) {
