@@ -354,7 +354,7 @@ TEST_F(ClockFixture, ForetellAgreesWithTheTick)
         EXPECT_EQ(forecast.speaks, c.expected.speaks);
         EXPECT_EQ(forecast.alarm, c.expected.alarm);
         EXPECT_EQ(forecast.prefix, c.expected.prefix);
-        scheduler.Tick(Reading(at + 2.0 / MSecsPerDay));
+        scheduler.Tick(Reading(at + 2.0 / DateTime::MSecsPerDay));
         EXPECT_EQ(
             host.log.filter(QStringLiteral(" say")),
             c.expected.speaks
