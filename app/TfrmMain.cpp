@@ -20,6 +20,7 @@
 #include "eventunit.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,6 +29,9 @@
 #include <QShortcut>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <cerrno>
+#include <cstring>
 
 TfrmMain* frmMain = nullptr;
 
@@ -86,7 +90,12 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FCurEvent = nullptr;
     FExiting = false;
     FPlayer = std::make_unique<CPlayer>();
-    FileSystem::SetCurrentDirectory(programFolder);
+    // The voice library and the settings are found from here; without it the
+    // clock still runs, but the user must learn why its words are missing.
+    if (!FileSystem::SetCurrentDirectory(programFolder))
+        qWarning(
+            "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
+            qUtf8Printable(programFolder), std::strerror(errno));
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
     FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
@@ -224,6 +233,8 @@ void TfrmMain::FormClose(TCloseAction& Action)
         return;
     }
     EventList::FreeEvents(*FUi->lstEvents);
+    // The sound stops with the program: a long alarm song would hold the end.
+    FPlayer->Stop();
     FPlayer.reset();
 }
 

@@ -100,7 +100,9 @@ bool NotificationAreaWatcher::nativeEventFilter(const QByteArray& eventType, voi
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    switch (event->response_type & ~0x80) {
+    // The top bit only says that another client sent the event.
+    constexpr uint8_t SentByClient = 0x80;
+    switch (event->response_type & ~SentByClient) {
     case XCB_CLIENT_MESSAGE: {
         const auto* announcement = reinterpret_cast<const xcb_client_message_event_t*>(event);
         if (announcement->type == FManager && announcement->format == 32 && announcement->data.data32[1] == FSelection)

@@ -4,6 +4,8 @@
 #include "MonitorRecorder.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
+#include "ToolOutput.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -89,13 +91,7 @@ protected:
         return clock;
     }
 
-    static QString Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(15000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    }
+    static QString Run(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
 
     QTemporaryDir FFolder;
     QProcess FProcess;
@@ -145,15 +141,10 @@ protected:
         MainProgramTest::SetUp();
     }
 
-    // Polls until the condition holds; false after ten seconds.
+    // A window manager and a slow build take their time: ten seconds.
     static bool WaitUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return ::WaitUntil(condition, std::chrono::seconds(10));
     }
 
     static bool MapStateIs(const QString& window, const char* state)
@@ -512,7 +503,7 @@ TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const auto recorder = Recorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
-    QThread::msleep(4000);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::seconds(1)));
     const std::vector<float> samples = recorder->stop();
 
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
@@ -542,7 +533,7 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
     ASSERT_TRUE(recorder->waitUntilRecording());
     // The first page's "Сказать" button, in the window's own coordinates.
     Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "85", "click", "1"});
-    QThread::msleep(750 + 1600);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(1600)));
     const std::vector<float> samples = recorder->stop();
 
     const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });
@@ -557,9 +548,9 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
 }
 
 // «Выход» while a long sound plays (a user's alarm song of minutes): the
-// program lets it play on for two seconds, then cuts it and ends, instead
-// of freezing its window until the song is over.
-TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
+// sound stops with the program, which ends at once instead of freezing its
+// window until the song is over.
+TEST_P(MainProgramSoundTest, ExitStopsALongSoundAndEndsAtOnce)
 {
     ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("song.wav")),
                                          { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 20000 }));
@@ -580,9 +571,9 @@ TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
     const double clickSample = recorder->sampleAt(clicked);
     const std::vector<float> samples = recorder->stop();
 
-    EXPECT_LT(exitMs, 3500) << "the exit should wait for the song two seconds at most";
+    EXPECT_LT(exitMs, 2000) << "the exit must not wait for the song";
     const double heardAfterClickMs = 1000.0 * (double(SoundFixtures::LoudSpan(samples).second) - clickSample)
                                      / MonitorRecorder::kRate;
-    EXPECT_NEAR(heardAfterClickMs, 2000, 300);
+    EXPECT_LT(heardAfterClickMs, 400) << "the song stops with the program";
     std::printf("exit took %.0f ms; the song went on for %.0f ms after the click\n", exitMs, heardAfterClickMs);
 }

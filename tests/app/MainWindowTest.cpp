@@ -68,9 +68,9 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
     EXPECT_FALSE(IniExists());
     EXPECT_EQ(QDir::currentPath(), QDir(ProgramFolder()).canonicalPath());
-    EXPECT_EQ(txtAlarmFile()->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(txtFile()->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(txtWelcome()->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtAlarmFile()->initialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtFile()->initialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtWelcome()->initialDir(), QStringLiteral("voicelib"));
 }
 
 TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartU
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     EXPECT_FALSE(text.contains("/old/place/horalia"));
-    EXPECT_TRUE(text.contains(AutostartEntry::ExecValue(FileSystem::ExeName()).toUtf8()));
+    EXPECT_TRUE(text.contains(AutostartEntry::execValue(FileSystem::ExeName()).toUtf8()));
 }
 
 TEST_F(MainWindowTest, AnAutostartEntryMarkedDisabledLeavesTheBoxUntickedAndTheEntryAsItIs)
