@@ -68,16 +68,6 @@ QString ResolveLinks(const QString& path)
 ReadResult Read(const QString& path, qint64 maxSize, QByteArray& bytes)
 {
     bytes.clear();
-    // The program's own resources are built into it: nothing to guard against.
-    if (path.startsWith(QLatin1String(":/"))) {
-        QFile resource(path);
-        if (!resource.exists())
-            return ReadResult::Missing;
-        if (resource.size() > maxSize || !resource.open(QIODevice::ReadOnly))
-            return ReadResult::Refused;
-        bytes = resource.readAll();
-        return ReadResult::Read;
-    }
     const QString target = ResolveLinks(path);
     if (target.isEmpty())
         return ReadResult::Refused;

@@ -19,7 +19,6 @@ enum class ReadResult { Read, Missing, Refused };
 // Reads the file at path (through trusted links) into bytes. Missing: nothing
 // is there. Refused: it cannot be read, is not a regular file, holds more
 // than maxSize bytes, or is reached through a link that is not trusted.
-// A path into the program's resources (":/...") is read as Qt reads it.
 ReadResult Read(const QString& path, qint64 maxSize, QByteArray& bytes);
 
 } // namespace TrustedFile
