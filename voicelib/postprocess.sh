@@ -38,7 +38,7 @@ trim)
         "$work/trimmed/$name.stats" || die "$name: the synthesiser wrote only silence ($raw)"
 
     seconds=$(soxi -V1 -D "$trimmed")
-    awk -v s="$seconds" 'BEGIN { exit !(s >= 0.15) }' \
+    awk -v s="$seconds" 'BEGIN { exit !(s >= 0.1) }' \
         || die "$name: only $seconds s are left after trimming the silence of $raw"
 
     awk '

@@ -1,15 +1,15 @@
 #!/bin/sh
 # Renders the spoken recordings of the voice library: the words table plus the
-# years that years.awk spells, synthesised, trimmed and levelled (postprocess.sh).
+# years that years.awk spells, synthesised, cut and levelled (postprocess.sh).
 #
 #   render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR CUTTER
 #
-# CUTTER is horalia-voicecut, which cuts each word out of what the synthesiser
-# said and fades its edges.
 # VOICE is festival or espeak; Festival also reads the stress marks of
-# festival-stress.tsv beside this script. Everything is rendered into WORK_DIR
-# first and moves into OUT_DIR only when every file has passed, so a failed
-# render never leaves a half-made library behind.
+# festival-stress.tsv beside this script. Each word is said inside a sentence
+# (carriers.awk) and cut out of it by CUTTER, horalia-voicecut, which also
+# fades its edges. Everything is rendered into WORK_DIR first and moves into
+# OUT_DIR only when every file has passed, so a failed render never leaves a
+# half-made library behind.
 set -eu
 
 die() {
@@ -97,15 +97,11 @@ festival)
     ' "$work/carriers.tsv" - >"$work/cuts.tsv" || die "could not place the words in their sentences"
     ;;
 espeak)
-    # espeak-ng tells no phone's time on its command line: each word is said
-    # alone and only trimmed and faded.
-    while IFS="$(printf '\t')" read -r name words; do
-        printf '%s\n' "$words" >"$work/raw/$name.txt"
-    done <"$phrases"
-    cut -f1 "$phrases" | xargs -P "$jobs" -n 1 sh -c \
-        'espeak-ng -v ru -b 1 -z -f "$0/raw/$1.txt" -w "$0/raw/$1.wav"' "$work" \
-        || die "espeak-ng failed"
-    awk -F '\t' '{ print $1 "\t0\t-1" }' "$phrases" >"$work/cuts.tsv"
+    # As for Festival, each word is cut out of a sentence, where espeak-ng's
+    # word events put its boundaries.
+    awk -F '\t' -f "$here/carriers.awk" "$phrases" >"$work/carriers.tsv"
+    "$cutter" espeak "$work/carriers.tsv" "$work/raw" >"$work/cuts.tsv" \
+        || die "espeak-ng could not say every sentence (see above)"
     ;;
 *)
     die "unknown voice '$voice': use festival or espeak"

@@ -7,6 +7,11 @@
 //   horalia-voicecut level IN GAIN_DB OUT
 //       makes IN GAIN_DB louder and fades its edges as it will sound at that
 //       level; OUT is 16-bit PCM. Fails rather than clip.
+//   horalia-voicecut espeak CARRIERS OUT_DIR   (built for the espeak voice)
+//       says the carrier sentences and prints where their words lie
+#ifdef HORALIA_WITH_ESPEAK
+#include "EspeakWords.h"
+#endif
 #include "WordShaper.h"
 #include "WordSound.h"
 
@@ -75,5 +80,9 @@ int main(int argc, char* argv[])
                    QString::fromLocal8Bit(argv[5]));
     if (argc == 5 && std::strcmp(argv[1], "level") == 0)
         return Level(QString::fromLocal8Bit(argv[2]), std::strtod(argv[3], nullptr), QString::fromLocal8Bit(argv[4]));
+#ifdef HORALIA_WITH_ESPEAK
+    if (argc == 4 && std::strcmp(argv[1], "espeak") == 0)
+        return SayWithEspeak(argv[2], argv[3]);
+#endif
     return Fail(QStringLiteral("usage: horalia-voicecut cut IN START END OUT | level IN GAIN_DB OUT"));
 }

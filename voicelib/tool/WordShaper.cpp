@@ -69,12 +69,9 @@ Trimmed TrimSilence(WordSound& sound, double keptSeconds)
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
 {
     const size_t frames = sound.Frames();
-    float peak = 0;
-    for (float s : sound.samples)
-        peak = std::max(peak, std::abs(s));
-    // The fades begin where the sound does, whatever level the word is given
-    // later: a burst after a silent closure would click as much as a cut.
-    const float audible = peak * float(std::pow(10.0, -kInaudibleBelowPeakDb / 20));
+    // The fades begin where the sound does: a burst after a silent closure
+    // would click as much as a cut. What lies before is below hearing.
+    const float audible = float(std::pow(10.0, WordEdges::kSoundDb / 20));
     size_t begin = 0, end = frames;
     while (begin < end && sound.Peak(begin) <= audible)
         ++begin;
@@ -95,7 +92,7 @@ void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
     }
 }
 
-void FadeUntilSmooth(WordSound& sound)
+Fades FadeUntilSmooth(WordSound& sound)
 {
     // Not monotonic: within a millisecond a voiced sound may rise by more
     // than any fade, so each end tries the lengths in turn.
@@ -110,10 +107,12 @@ void FadeUntilSmooth(WordSound& sound)
         for (float& s : stored.samples)
             s = float(std::lrint(double(s) * 32767) / 32768.0);
         const WordEdges edges = WordEdges::Measure(stored);
-        const bool startDone = !edges.AbruptStart() || in + 1 == std::size(lengths);
-        const bool endDone = !edges.AbruptEnd() || out + 1 == std::size(lengths);
+        // A decibel to spare, for the rounding of the samples as they are written.
+        const double limit = WordEdges::kAbruptDb - 1;
+        const bool startDone = edges.startPeakDb <= limit || in + 1 == std::size(lengths);
+        const bool endDone = edges.endPeakDb <= limit || out + 1 == std::size(lengths);
         if (startDone && endDone)
-            return;
+            return {lengths[in], lengths[out]};
         in += !startDone;
         out += !endDone;
     }

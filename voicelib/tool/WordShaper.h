@@ -12,9 +12,6 @@ namespace WordShaper {
 // a sound that rises fast under it is given a longer one.
 constexpr double kFadeSeconds = 0.006;
 constexpr double kLongestFadeSeconds = 0.040;
-// Below the word's peak by this much a sample stays inaudible at any level
-// the word is given (its peak never exceeds full scale).
-constexpr double kInaudibleBelowPeakDb = 70;
 // Silence a word keeps at each end: two joined words sound as in a sentence.
 constexpr double kKeptSilenceSeconds = 0.008;
 
@@ -28,13 +25,19 @@ struct Trimmed {
 // Shortens the silence at each end to keptSeconds.
 Trimmed TrimSilence(WordSound& sound, double keptSeconds = kKeptSilenceSeconds);
 
-// Fades both ends in and out from where the sound begins and ends, evenly
+// Fades both ends in and out from where the sound begins and ends (the first
+// and last samples above -60 dBFS: the word is at its final level), evenly
 // in decibels from -60 dB (a raised cosine on the decibel scale), so that no
 // millisecond jumps out as a click however loud the sound under the fade.
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds);
 // FadeEdges, each fade as long as it takes for its end not to start or end
 // abruptly as the word is stored, in 16 bits at its level (up to kLongestFadeSeconds).
-void FadeUntilSmooth(WordSound& sound);
+// Returns the lengths of the two fades, in seconds.
+struct Fades {
+    double in = 0;
+    double out = 0;
+};
+Fades FadeUntilSmooth(WordSound& sound);
 
 void ApplyGain(WordSound& sound, double decibels);
 
