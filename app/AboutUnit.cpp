@@ -143,10 +143,10 @@ void TfrmAbout::lblTeamMailClick(ShadowLabel*)
 
 void TfrmAbout::lblCompanyWebMouseEnter(ShadowLabel* Sender)
 {
-    Sender->SetShadowSize(1);
+    Sender->setShadowSize(1);
 }
 
 void TfrmAbout::lblCompanyWebMouseLeave(ShadowLabel* Sender)
 {
-    Sender->SetShadowSize(0);
+    Sender->setShadowSize(0);
 }

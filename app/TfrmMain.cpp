@@ -20,6 +20,7 @@
 #include "eventunit.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -28,6 +29,9 @@
 #include <QShortcut>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <cerrno>
+#include <cstring>
 
 TfrmMain* frmMain = nullptr;
 
@@ -86,7 +90,12 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FCurEvent = nullptr;
     FExiting = false;
     FPlayer = std::make_unique<CPlayer>();
-    FileSystem::SetCurrentDirectory(programFolder);
+    // The voice library and the settings are found from here; without it the
+    // clock still runs, but the user must learn why its words are missing.
+    if (!FileSystem::SetCurrentDirectory(programFolder))
+        qWarning(
+            "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
+            qUtf8Printable(programFolder), std::strerror(errno));
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
     FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
@@ -207,14 +216,16 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::FormClose(TCloseAction& Action)
 {
     if (!FExiting) {
-        if (!FTray.isActive()) {
+        // Without a tray that shows the icon the window stands on the task
+        // bar in its place (on sway, in plain view): a close puts it back
+        // there, and the clock goes on.
+        if (!FTray.isHiddenInTray()) {
             Action = caNone;
             FTray.hideIntoTray();
             return;
         }
-        // Hidden, the window is closed only from outside: the session ends,
-        // or "Close" on the task bar entry of the window minimised in the
-        // tray's place. Nothing may be lost: it is the exit command.
+        // Hidden, the window is closed only from outside: the session ends.
+        // Nothing may be lost: it is the exit command.
         FExiting = true;
     }
     if (!SaveSettingsOnExit()) {
@@ -222,6 +233,8 @@ void TfrmMain::FormClose(TCloseAction& Action)
         return;
     }
     EventList::FreeEvents(*FUi->lstEvents);
+    // The sound stops with the program: a long alarm song would hold the end.
+    FPlayer->Stop();
     FPlayer.reset();
 }
 

@@ -13,8 +13,6 @@ namespace DateTime {
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 24LL * 60 * 60 * 1000;
-
 // 01.01.0001 and 31.12.9999 as day numbers; values outside decode to zeros.
 constexpr double MinDays = -693593.0;
 constexpr double MaxDaysExclusive = 2958466.0;

@@ -10,6 +10,10 @@ using TDateTime = double;
 
 namespace DateTime {
 
+// The length of a day, in the units a TDateTime's fraction is counted in.
+constexpr int SecsPerDay = 24 * 60 * 60;
+constexpr qint64 MSecsPerDay = SecsPerDay * 1000LL;
+
 // The one source of "now" for the whole program. Tests replace it.
 using Clock = std::function<TDateTime()>;
 TDateTime Now();

@@ -128,15 +128,21 @@ QString ResolvePath(const QString& path)
     return converted;
 }
 
-bool FileExists(const QString& path)
+QString ExistingFile(const QString& path)
 {
     if (path.isEmpty())
-        return false;
+        return QString();
     struct stat info;
     // The exact spelling is the common case; only a miss costs directory reads.
     if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return S_ISREG(info.st_mode);
-    return ::stat(QFile::encodeName(ResolvePath(path)).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        return S_ISREG(info.st_mode) ? path : QString();
+    const QString resolved = ResolvePath(path);
+    return ::stat(QFile::encodeName(resolved).constData(), &info) == 0 && S_ISREG(info.st_mode) ? resolved : QString();
+}
+
+bool FileExists(const QString& path)
+{
+    return !ExistingFile(path).isEmpty();
 }
 
 QString ExeName()

@@ -6,6 +6,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cerrno>
+#include <ctime>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -60,12 +65,28 @@ struct SampleFormat {
 
 const SampleFormat kDefaultToneFormat { 22050, 1 };
 
+// The sound settings of the desktop list the clock by these, show its icon
+// and remember its volume by its id.
 pa_proplist* AnnouncementProperties()
 {
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, HORALIA_APPSTREAM_ID);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, HORALIA_APPSTREAM_ID);
+    char binary[256];
+    if (pa_get_binary_name(binary, sizeof binary))
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_PROCESS_BINARY, binary);
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
     return properties;
+}
+
+// A wait at exit must end even where the program's clocks are faked or
+// frozen (libfaketime reaches every clock libpulse reads): this one goes to
+// the kernel directly.
+void SleepRealMs(int ms)
+{
+    timespec pause{0, long(ms) * 1000000L};
+    while (::syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &pause, &pause) != 0 && errno == EINTR) {}
 }
 
 pa_sample_spec SpecOf(SampleFormat format)
@@ -264,7 +285,14 @@ PulseSoundService::Connection::~Connection()
         if (FContext && pa_context_get_state(FContext) == PA_CONTEXT_READY) {
             if (FStream)
                 retireStream();
-            waitUntil([this] { return FRetiring.empty(); }, RealNow() + kExitDrainTimeout);
+            // Polled on the real clock rather than waited for on the loop's
+            // timers, which never fire on a frozen clock.
+            const pa_usec_t deadline = RealNow() + kExitDrainTimeout;
+            while (!FRetiring.empty() && FContext && RealNow() < deadline) {
+                lock.unlock();
+                SleepRealMs(10);
+                lock.relock();
+            }
         }
         dropConnection();
     }

@@ -32,7 +32,7 @@ WallClockTimer::WallClockTimer(QObject* parent)
     if (FTimerFd >= 0) {
         FTimerNotifier = std::make_unique<QSocketNotifier>(FTimerFd, QSocketNotifier::Read);
         connect(FTimerNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onTimer);
-        setDeadline(NeverMsecs);
+        setDeadline(NeverMsecs * 1000000);
     }
     FZoneFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (FZoneFd >= 0) {
@@ -62,26 +62,26 @@ void WallClockTimer::armAfter(qint64 msecs)
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     FArmed = true;
-    setDeadline(qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 + std::max<qint64>(msecs, 0));
+    setDeadline((qint64(now.tv_sec) * 1000 + std::max<qint64>(msecs, 0)) * 1000000 + now.tv_nsec);
 }
 
 void WallClockTimer::disarm()
 {
     FArmed = false;
-    setDeadline(NeverMsecs);
+    setDeadline(NeverMsecs * 1000000);
 }
 
 // Absolute on CLOCK_REALTIME, so that the deadline holds across a suspend;
 // cancelled, and so reported, when the clock is set or the machine resumes.
-void WallClockTimer::setDeadline(qint64 utcMsecs)
+void WallClockTimer::setDeadline(qint64 utcNsecs)
 {
     if (FTimerFd < 0)
         return;
     itimerspec spec{};
     // Zero would disarm the timer: an instant at or before 1970 fires at once.
-    const qint64 msecs = std::max<qint64>(utcMsecs, 1);
-    spec.it_value.tv_sec = time_t(msecs / 1000);
-    spec.it_value.tv_nsec = long(msecs % 1000) * 1000000L;
+    const qint64 nsecs = std::max<qint64>(utcNsecs, 1);
+    spec.it_value.tv_sec = time_t(nsecs / 1000000000);
+    spec.it_value.tv_nsec = long(nsecs % 1000000000);
     ::timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
 }
 
@@ -95,7 +95,7 @@ void WallClockTimer::onTimer()
     // again. A cancelled timer is disarmed; the owner arms it anew, and until
     // then it waits for the next step.
     if (got < 0)
-        setDeadline(NeverMsecs);
+        setDeadline(NeverMsecs * 1000000);
     FArmed = false;
     emit woken();
 }

@@ -33,7 +33,7 @@ signals:
     void woken();
 
 private:
-    void setDeadline(qint64 utcMsecs);
+    void setDeadline(qint64 utcNsecs);
     void onTimer();
     void onZoneFolder();
 

@@ -17,6 +17,7 @@ test_packages=(
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
   pipewire pipewire-pulse wireplumber util-linux
   dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2
+  weston qt6-wayland
 )
 
 wanted=("${run_packages[@]}")

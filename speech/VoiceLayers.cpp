@@ -75,8 +75,7 @@ QString VoiceLayers::Locate(const QString& entry)
 
 QString VoiceLayers::PlayableFile(const QString& entry)
 {
-    const QString path = Locate(entry);
-    return FileSystem::FileExists(path) ? path : QString();
+    return FileSystem::ExistingFile(Locate(entry));
 }
 
 QStringList VoiceLayers::Folders() const

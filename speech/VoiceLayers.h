@@ -41,7 +41,8 @@ public:
     // user's own sound files included, comes back as it is.
     QString Locate(const QString& entry);
     // The regular file a Playlist entry plays, found as Locate finds it and
-    // then as the file layer does; empty when there is none.
+    // then as the file layer does (FileSystem::ExistingFile), spelt as the
+    // system spells it; empty when there is none.
     QString PlayableFile(const QString& entry);
 
     QStringList Folders() const;

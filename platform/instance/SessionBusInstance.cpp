@@ -75,10 +75,15 @@ void SessionBusInstance::release()
     }
 }
 
-bool SessionBusInstance::send(InstanceCommand command, int timeoutMs) const
+bool SessionBusInstance::hasOwner() const
+{
+    return isConnected() && FConnection.interface()->isServiceRegistered(FServiceName).value();
+}
+
+SessionBusInstance::Delivery SessionBusInstance::send(InstanceCommand command, int timeoutMs) const
 {
     if (!isConnected())
-        return false;
+        return Delivery::Failed;
     QDBusMessage call;
     if (command == InstanceCommand::Show) {
         call = QDBusMessage::createMethodCall(FServiceName, objectPath(FServiceName), ApplicationInterface::Name,
@@ -89,5 +94,19 @@ bool SessionBusInstance::send(InstanceCommand command, int timeoutMs) const
                                               QStringLiteral("ActivateAction"));
         call << InstanceCommands::Name(command) << QVariantList() << QVariantMap();
     }
-    return FConnection.call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = FConnection.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Delivery::Taken;
+    // These come from the bus or from Qt, not from the owner: a clock that
+    // has just ended, or one that is busy.
+    static const QStringList notFromTheOwner{
+        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+        QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+    };
+    if (reply.type() == QDBusMessage::ErrorMessage && !notFromTheOwner.contains(reply.errorName()))
+        return Delivery::Refused;
+    return Delivery::Failed;
 }

@@ -2,8 +2,10 @@
 #include "DesktopServices.h"
 #include "ShadowLabel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFile>
 #include <QPushButton>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "TextFit.h"
 #include "WidgetTestSupport.h"
 
 namespace {
@@ -140,9 +143,8 @@ TEST_F(AboutWindowTest, EnterClosesWithTheOkResult)
     EXPECT_EQ(about.exec(), 1);
 }
 
-// Catches a window that strays from its drawn size, caption or placement,
-// and captions clipped by the font the desktop gives us.
-TEST_F(AboutWindowTest, FormHasItsSizeCaptionPlaceAndUnclippedCaptions)
+// Catches a window that strays from its drawn size, caption or placement.
+TEST_F(AboutWindowTest, FormHasItsSizeCaptionAndPlace)
 {
     QWidget main;
     main.setGeometry(300, 200, 379, 311);
@@ -157,13 +159,21 @@ TEST_F(AboutWindowTest, FormHasItsSizeCaptionPlaceAndUnclippedCaptions)
     EXPECT_TRUE(ok->isDefault());
     EXPECT_EQ(ok->geometry(), QRect(177, 224, 75, 25));
     EXPECT_LE((about.frameGeometry().center() - main.frameGeometry().center()).manhattanLength(), 4);
+}
 
-    for (QLabel* label : about.findChildren<QLabel*>()) {
-        const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-        EXPECT_LE(needed, label->height() + 1) << label->objectName().toStdString();
-        if (!label->wordWrap()) {
-            EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
-        }
+// Catches captions cut off or wrapped out of their room in one of the
+// desktop fonts people have (run once more at 125 % scale).
+TEST_F(AboutWindowTest, EveryTextFitsInEachDesktopFont)
+{
+    const QFont desktopFont = QApplication::font();
+    for (const char* family : {"DejaVu Sans", "Noto Sans", "Liberation Sans"}) {
+        SCOPED_TRACE(family);
+        ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(family))) << "font not installed";
+        QApplication::setFont(QFont(QString::fromLatin1(family), 8));
+        TfrmAbout about(nullptr, Folder());
+        about.show();
+        for (const QString& clipped : ClippedTexts(about))
+            ADD_FAILURE() << clipped.toStdString();
     }
-    EXPECT_LE(ok->fontMetrics().horizontalAdvance(ok->text()) + 8, ok->width());
+    QApplication::setFont(desktopFont);
 }

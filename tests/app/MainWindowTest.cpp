@@ -68,9 +68,9 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
     EXPECT_FALSE(IniExists());
     EXPECT_EQ(QDir::currentPath(), QDir(ProgramFolder()).canonicalPath());
-    EXPECT_EQ(txtAlarmFile()->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(txtFile()->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(txtWelcome()->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtAlarmFile()->initialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtFile()->initialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtWelcome()->initialDir(), QStringLiteral("voicelib"));
 }
 
 TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
@@ -235,16 +235,21 @@ TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
     }
 }
 
-// The session ending, or "Close" on the task bar entry of the window that
-// stands minimised in the tray's place: the exit command, nothing lost.
-TEST_F(MainWindowTest, CloseFromOutsideWhileInTheTraySavesAndEnds)
+// "Close" on the task bar entry of the window that stands minimised in the
+// tray's place (there is no tray here): it stays there and the clock goes
+// on; only the exit commands and the session's signals end it.
+TEST_F(MainWindowTest, CloseFromOutsideWithoutATrayLeavesTheWindowMinimisedAndTheClockRunning)
 {
     WriteIni({"[settings]", "state=0", "constant=3"});
     TfrmMain& form = Start();
+    ASSERT_TRUE(form.isMinimized());
     cboConstant()->setCurrentIndex(5);
-    EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
-    EXPECT_EQ(IniValue("constant"), QStringLiteral("5"));
-    EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
+    form.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_TRUE(form.TrayActive());
+    EXPECT_FALSE(form.Exiting());
+    EXPECT_EQ(IniValue("constant"), QStringLiteral("3"));
 }
 
 // A failed save at exit is shown, then the user is asked whether to exit
@@ -327,7 +332,7 @@ TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartU
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     EXPECT_FALSE(text.contains("/old/place/horalia"));
-    EXPECT_TRUE(text.contains(AutostartEntry::ExecValue(FileSystem::ExeName()).toUtf8()));
+    EXPECT_TRUE(text.contains(AutostartEntry::execValue(FileSystem::ExeName()).toUtf8()));
 }
 
 TEST_F(MainWindowTest, AnAutostartEntryMarkedDisabledLeavesTheBoxUntickedAndTheEntryAsItIs)

@@ -82,8 +82,10 @@ struct PlaylistCase {
 };
 
 // Would catch a wrong split at the separator, a skipped entry being played
-// or tried twice, trimming or case-changing of entries, a missing entry that
-// stalls the list, and a player left Playing after the last file.
+// or tried twice, trimming of entries, a file found in another case or with
+// "\" handed on in the playlist's spelling rather than the system's, a
+// missing entry that stalls the list, and a player left Playing after the
+// last file.
 TEST_F(PlayerTest, PlaysEveryExistingEntryInOrderThenGoesIdle)
 {
     const PlaylistCase cases[] = {
@@ -100,8 +102,8 @@ TEST_F(PlayerTest, PlaysEveryExistingEntryInOrderThenGoesIdle)
         {"||", {}},
         {"|", {}},
         {"{a}|{a}", {"{a}", "{a}"}},
-        {"{UPPER/MIXED}|{b}", {"{UPPER/MIXED}", "{b}"}},
-        {"{upper\\Mixed}", {"{upper\\Mixed}"}},
+        {"{UPPER/MIXED}|{b}", {"{upper/Mixed}", "{b}"}},
+        {"{upper\\Mixed}", {"{upper/Mixed}"}},
         {" {a}", {}},
     };
     for (const PlaylistCase& c : cases) {

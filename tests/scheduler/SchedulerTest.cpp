@@ -13,10 +13,14 @@
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
-qint64 ToMsecs(TDateTime value) { return std::llround(value * double(MSecsPerDay)); }
-TDateTime FromMsecs(qint64 msecs) { return double(msecs) / double(MSecsPerDay); }
+qint64 ToMsecs(TDateTime value)
+{
+    return std::llround(value * double(DateTime::MSecsPerDay));
+}
+TDateTime FromMsecs(qint64 msecs)
+{
+    return double(msecs) / double(DateTime::MSecsPerDay);
+}
 
 TDateTime At(const char* text) { return DateTime::StrToDateTime(QString::fromUtf8(text)); }
 
@@ -350,7 +354,7 @@ TEST_F(ClockFixture, ForetellAgreesWithTheTick)
         EXPECT_EQ(forecast.speaks, c.expected.speaks);
         EXPECT_EQ(forecast.alarm, c.expected.alarm);
         EXPECT_EQ(forecast.prefix, c.expected.prefix);
-        scheduler.Tick(Reading(at + 2.0 / MSecsPerDay));
+        scheduler.Tick(Reading(at + 2.0 / DateTime::MSecsPerDay));
         EXPECT_EQ(
             host.log.filter(QStringLiteral(" say")),
             c.expected.speaks
