@@ -24,7 +24,11 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/horalia.svg" ] || fail "scalable icon"
 
-desktop-file-validate "$prefix/share/applications/horalia.desktop" && pass "launcher validates" || fail "launcher"
+# Debian 12's validator predates the key SingleMainWindow (desktop entry 1.5) and rejects it.
+grep -q '^SingleMainWindow=true$' "$prefix/share/applications/horalia.desktop" && pass "launcher: one main window" \
+  || fail "launcher: SingleMainWindow"
+grep -v '^SingleMainWindow=' "$prefix/share/applications/horalia.desktop" >"$work/launcher.desktop"
+desktop-file-validate "$work/launcher.desktop" && pass "launcher validates" || fail "launcher"
 grep -q '^Exec=horalia --say$' "$prefix/share/applications/horalia.desktop" && pass "launcher action says the time" \
   || fail "launcher action"
 for meta in "$prefix"/share/metainfo/*.metainfo.xml; do
