@@ -16,7 +16,7 @@ test_packages=(
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
   pipewire pipewire-pulse wireplumber util-linux
-  dbus-bin at-spi2-core python3-pyatspi
+  dbus-bin at-spi2-core python3-pyatspi orca mutter
 )
 
 wanted=("${run_packages[@]}")
