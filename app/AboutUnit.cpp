@@ -2,9 +2,13 @@
 #include "ui_AboutUnit.h"
 
 #include "DesktopServices.h"
+#include "FileSystem.h"
 #include "ShadowLabel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
+#include <QUrl>
 
 TfrmAbout* frmAbout = nullptr;
 
@@ -21,7 +25,7 @@ QFont titleFont(const QFont& base, int pixelHeight)
     return font;
 }
 
-// The labels size themselves to their text, so an address longer than the
+// The labels size themselves to their text, so a caption longer than the
 // one the form was drawn with is not cut off.
 void fitWidth(QLabel* label)
 {
@@ -33,11 +37,23 @@ QString mailTarget(const QString& address)
     return QStringLiteral("mailto:") + address + QStringLiteral("?subject=Horalia");
 }
 
+QString fileTarget(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString();
+}
+
+QString folderOrRunning(const QString& programFolder)
+{
+    return programFolder.isEmpty() ? FileSystem::ExtractFilePath(FileSystem::ExeName()) : programFolder;
+}
+
 } // namespace
 
-TfrmAbout::TfrmAbout(QWidget* owner)
+TfrmAbout::TfrmAbout(QWidget* owner, const QString& programFolder)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , FUi(std::make_unique<Ui::TfrmAbout>())
+    , FReadme(DocumentPath(folderOrRunning(programFolder), QStringLiteral("README.md")))
+    , FLicense(DocumentPath(folderOrRunning(programFolder), QStringLiteral("LICENSE")))
 {
     FUi->setupUi(this);
     setFixedSize(size());
@@ -46,79 +62,91 @@ TfrmAbout::TfrmAbout(QWidget* owner)
 
     FUi->lblTeam->setFont(titleFont(font(), 37));
     FUi->lblCompany->setFont(titleFont(font(), 19));
-    FUi->lblCompany->setText(CompanyName());
-    FUi->lblCompanyWeb->setText(CompanyWeb());
-    FUi->lblCompanyMail->setText(QStringLiteral("E-Mail: ") + CompanyMail());
+    FUi->lblCompany->setText(Makers() + QStringLiteral("\nВерсия ") + Version());
+    FUi->lblCompanyWeb->setText(QStringLiteral("Описание программы"));
+    FUi->lblCompanyMail->setText(QStringLiteral("Лицензия: GNU GPL 3 или новее"));
     FUi->lblTeamWeb->setText(ProjectWeb());
     FUi->lblTeamMail->setText(QStringLiteral("E-mail: ") + ProjectMail());
 
-    connectLink(FUi->lblCompanyWeb, &TfrmAbout::lblCompanyWebClick);
-    connectLink(FUi->lblCompanyMail, &TfrmAbout::lblCompanyMailClick);
-    connectLink(FUi->lblTeamWeb, &TfrmAbout::lblTeamWebClick);
-    connectLink(FUi->lblTeamMail, &TfrmAbout::lblTeamMailClick);
+    connectLink(FUi->lblCompanyWeb, !FReadme.isEmpty(), &TfrmAbout::lblCompanyWebClick);
+    connectLink(FUi->lblCompanyMail, !FLicense.isEmpty(), &TfrmAbout::lblCompanyMailClick);
+    connectLink(FUi->lblTeamWeb, !ProjectWeb().isEmpty(), &TfrmAbout::lblTeamWebClick);
+    connectLink(FUi->lblTeamMail, !ProjectMail().isEmpty(), &TfrmAbout::lblTeamMailClick);
+    // The rule parts the documents from the project's addresses.
+    FUi->Bevel3->setVisible(!ProjectWeb().isEmpty() || !ProjectMail().isEmpty());
 }
 
 TfrmAbout::~TfrmAbout() = default;
 
-void TfrmAbout::connectLink(ShadowLabel* label, void (TfrmAbout::*onClick)(ShadowLabel*))
+void TfrmAbout::connectLink(ShadowLabel* label, bool shown, void (TfrmAbout::*onClick)(ShadowLabel*))
 {
+    // A link to nothing is not offered, neither shown nor reached with Tab.
+    label->setVisible(shown);
+    if (!shown)
+        label->setFocusPolicy(Qt::NoFocus);
     fitWidth(label);
     connect(label, &ShadowLabel::clicked, this, [this, label, onClick] { (this->*onClick)(label); });
     connect(label, &ShadowLabel::mouseEntered, this, [this, label] { lblCompanyWebMouseEnter(label); });
     connect(label, &ShadowLabel::mouseLeft, this, [this, label] { lblCompanyWebMouseLeave(label); });
 }
 
-QString TfrmAbout::CompanyName()
+QString TfrmAbout::Makers()
 {
-    return QStringLiteral(HORALIA_COMPANY_NAME);
+    return QStringLiteral("Разработчики Horalia");
 }
 
-QString TfrmAbout::CompanyWeb()
+QString TfrmAbout::Version()
 {
-    return QStringLiteral(HORALIA_COMPANY_WEB);
-}
-
-QString TfrmAbout::CompanyMail()
-{
-    return QStringLiteral(HORALIA_COMPANY_MAIL);
+    return QStringLiteral(HORALIA_VERSION);
 }
 
 QString TfrmAbout::ProjectWeb()
 {
-    return QStringLiteral(HORALIA_PROJECT_WEB);
+    return QStringLiteral(HORALIA_REPOSITORY_URL);
 }
 
 QString TfrmAbout::ProjectMail()
 {
-    return QStringLiteral(HORALIA_PROJECT_MAIL);
+    return QStringLiteral(HORALIA_CONTACT_MAIL);
 }
 
-void TfrmAbout::lblCompanyWebClick(ShadowLabel* Sender)
+QString TfrmAbout::DocumentPath(const QString& programFolder, const QString& name)
 {
-    DesktopServices::current().openUrl(Sender->text());
+    const QDir folder(programFolder);
+    for (const QString& candidate :
+         {folder.filePath(name), folder.filePath(QStringLiteral("../../share/doc/horalia/") + name)}) {
+        if (QFileInfo(candidate).isFile())
+            return QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+    }
+    return {};
+}
+
+void TfrmAbout::lblCompanyWebClick(ShadowLabel*)
+{
+    CurrentDesktopServices().openUrl(fileTarget(FReadme));
 }
 
 void TfrmAbout::lblCompanyMailClick(ShadowLabel*)
 {
-    DesktopServices::current().openUrl(mailTarget(CompanyMail()));
+    CurrentDesktopServices().openUrl(fileTarget(FLicense));
 }
 
 void TfrmAbout::lblTeamWebClick(ShadowLabel* Sender)
 {
-    DesktopServices::current().openUrl(Sender->text());
+    CurrentDesktopServices().openUrl(Sender->text());
 }
 
 void TfrmAbout::lblTeamMailClick(ShadowLabel*)
 {
-    DesktopServices::current().openUrl(mailTarget(ProjectMail()));
+    CurrentDesktopServices().openUrl(mailTarget(ProjectMail()));
 }
 
 void TfrmAbout::lblCompanyWebMouseEnter(ShadowLabel* Sender)
 {
-    Sender->SetShadowSize(1);
+    Sender->setShadowSize(1);
 }
 
 void TfrmAbout::lblCompanyWebMouseLeave(ShadowLabel* Sender)
 {
-    Sender->SetShadowSize(0);
+    Sender->setShadowSize(0);
 }

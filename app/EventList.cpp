@@ -3,6 +3,8 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace EventList {
 
 namespace {
@@ -16,6 +18,19 @@ void SetEvent(QListWidgetItem& item, SEVENT* event)
     item.setData(EventRole, QVariant::fromValue(reinterpret_cast<quintptr>(event)));
 }
 
+QListWidgetItem* NewItem(const QString& text, SEVENT* event)
+{
+    auto* item = new QListWidgetItem(text);
+    item->setSizeHint(QSize(0, ItemHeight));
+    SetEvent(*item, event);
+    return item;
+}
+
+bool SortsBefore(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+
 } // namespace
 
 SEVENT* EventAt(const QListWidget& list, int index)
@@ -27,13 +42,19 @@ SEVENT* EventAt(const QListWidget& list, int index)
 int Add(QListWidget& list, const QString& text, SEVENT* event)
 {
     int row = 0;
-    while (row < list.count() && QString::compare(list.item(row)->text(), text, Qt::CaseInsensitive) <= 0)
+    while (row < list.count() && !SortsBefore(text, list.item(row)->text()))
         ++row;
-    auto* item = new QListWidgetItem(text);
-    item->setSizeHint(QSize(0, ItemHeight));
-    SetEvent(*item, event);
-    list.insertItem(row, item);
+    list.insertItem(row, NewItem(text, event));
     return row;
+}
+
+void AddAll(QListWidget& list, std::vector<std::pair<QString, SEVENT*>> items)
+{
+    // Stable: equal texts keep their order, as each new one goes after its equals.
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return SortsBefore(a.first, b.first); });
+    for (const auto& [text, event] : items)
+        list.addItem(NewItem(text, event));
 }
 
 void SetText(QListWidget& list, int index, const QString& text)

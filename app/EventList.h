@@ -3,6 +3,8 @@
 #include "SEVENT.h"
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QListWidget;
 
@@ -15,6 +17,9 @@ SEVENT* EventAt(const QListWidget& list, int index);
 
 // Inserts an item before the first one whose text sorts after it.
 int Add(QListWidget& list, const QString& text, SEVENT* event);
+// Fills an empty list with items (text and event) in the order that adding
+// them one by one gives, without comparing each with every other.
+void AddAll(QListWidget& list, std::vector<std::pair<QString, SEVENT*>> items);
 
 void SetText(QListWidget& list, int index, const QString& text);
 

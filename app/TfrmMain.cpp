@@ -22,13 +22,18 @@
 #include "eventunit.h"
 
 #include <QCloseEvent>
+#include <QDebug>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <QShortcut>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <cerrno>
+#include <cstring>
 
 TfrmMain* frmMain = nullptr;
 
@@ -43,7 +48,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     : QWidget(parent)
     , FTray(*this, [this] { mnuActivateClick(); })
     , Tray(&FTray.Icon())
-    , Timer(new SecondTicker(this))
+    , Timer(new WallClockTimer(this))
     , FUi(std::make_unique<Ui::TfrmMain>())
     , FScheduler(*this)
 {
@@ -61,6 +66,8 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     CenterOnScreen(*this);
 
     setWindowIcon(ProgramIcon());
+    // The launcher's name: the desktop groups the window with it (Wayland's app id).
+    QGuiApplication::setDesktopFileName(QStringLiteral(HORALIA_APPSTREAM_ID));
     Tray->setIcon(windowIcon());
     mnuPopup = new QMenu(this);
     mnuPopup->addAction(FUi->mnuActivate);
@@ -77,8 +84,8 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     mnuEvents->addAction(FUi->mnuDel);
 
     ConnectHandlers();
-    // Enabled from the start; the first tick can only come once the event loop runs.
-    Timer->Start();
+    // Armed from the start; the first wake-up can only come once the event loop runs.
+    Timer->armAfter(0);
 
     try {
         FUi->chkAutostart->setChecked(AutostartEntry().isEnabled());
@@ -89,7 +96,12 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FCurEvent = nullptr;
     FExiting = false;
     FPlayer = std::make_unique<CPlayer>();
-    FileSystem::SetCurrentDirectory(programFolder);
+    // The voice library and the settings are found from here; without it the
+    // clock still runs, but the user must learn why its words are missing.
+    if (!FileSystem::SetCurrentDirectory(programFolder))
+        qWarning(
+            "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
+            qUtf8Printable(programFolder), std::strerror(errno));
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
     FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
@@ -101,7 +113,7 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
         FTray.showWindow();
     else
         FTray.hideIntoTray();
-    FScheduler.Start(DateTime::Now());
+    FScheduler.Start(DateTime::WallNow());
     if (!FUi->txtWelcome->text().isEmpty())
         FPlayer->Play(FUi->txtWelcome->text());
 }
@@ -154,10 +166,14 @@ void TfrmMain::ConnectHandlers()
     connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
     connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
     connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
-    connect(Timer, &SecondTicker::Tick, this, Application::guarded([this](TDateTime now) { TimerTimer(now); }));
+    connect(Timer, &WallClockTimer::woken, this, Application::guarded([this] { TimerTimer(); }));
 
-    // An edit of what the tick reads is looked at within the current minute.
-    const auto settingsChanged = [this] { FScheduler.SettingsChanged(); };
+    // An edit of what the tick reads is looked at within the current minute,
+    // from the event loop once the edit is done.
+    const auto settingsChanged = [this] {
+        FScheduler.SettingsChanged();
+        Timer->armAfter(0);
+    };
     connect(FUi->cboConstant, &QComboBox::currentIndexChanged, this, settingsChanged);
     connect(FUi->chkAlarm, &QCheckBox::toggled, this, settingsChanged);
     connect(FUi->txtAlarm, &QLineEdit::textChanged, this, settingsChanged);
@@ -206,14 +222,16 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 void TfrmMain::FormClose(TCloseAction& Action)
 {
     if (!FExiting) {
-        if (!FTray.isActive()) {
+        // Without a tray that shows the icon the window stands on the task
+        // bar in its place (on sway, in plain view): a close puts it back
+        // there, and the clock goes on.
+        if (!FTray.isHiddenInTray()) {
             Action = caNone;
             FTray.hideIntoTray();
             return;
         }
-        // Hidden, the window is closed only from outside: the session ends,
-        // or "Close" on the task bar entry of the window minimised in the
-        // tray's place. Nothing may be lost: it is the exit command.
+        // Hidden, the window is closed only from outside: the session ends.
+        // Nothing may be lost: it is the exit command.
         FExiting = true;
     }
     if (!SaveSettingsOnExit()) {
@@ -221,6 +239,8 @@ void TfrmMain::FormClose(TCloseAction& Action)
         return;
     }
     EventList::FreeEvents(*FUi->lstEvents);
+    // The sound stops with the program: a long alarm song would hold the end.
+    FPlayer->Stop();
     FPlayer.reset();
 }
 
@@ -275,7 +295,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
     // A time left half typed is reported by its field, which takes the focus
     // back: the focus never really moves between that field and the list.
-    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasAcceptableInput();
+    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasValidTime();
     if (withinWindow && !halfTypedTime)
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
@@ -284,8 +304,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 void TfrmMain::UpdateTrayHint()
 {
     QString hint = QStringLiteral("Horalia");
-    if (FUi->chkAlarm->isChecked() && FUi->txtAlarm->hasAcceptableInput())
-        hint += QStringLiteral(", будильник на ") + FUi->txtAlarm->text().trimmed();
+    // Only an alarm that will ring: one typed out of range never does.
+    if (FUi->chkAlarm->isChecked() && FUi->txtAlarm->hasValidTime())
+        hint += QStringLiteral(", будильник на ") + MaskEdit::NormalizedTime(FUi->txtAlarm->text());
     Tray->setHint(hint);
 }
 
@@ -344,9 +365,13 @@ QComboBox* TfrmMain::Slot(int number) const
 
 void TfrmMain::Say(bool alarm, const QString& prefix)
 {
-    const QString spoken = SpokenPart(DateTime::Now());
     if (FPlayer)  // gone once an exit has got through
-        FPlayer->Play(Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, spoken));
+        FPlayer->Play(Playlist(alarm, prefix, DateTime::Now()));
+}
+
+QString TfrmMain::Playlist(bool alarm, const QString& prefix, TDateTime moment) const
+{
+    return Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, SpokenPart(moment));
 }
 
 QString TfrmMain::SpokenPart(TDateTime moment) const
@@ -360,17 +385,21 @@ QString TfrmMain::SpokenPart(TDateTime moment) const
     return spoken;
 }
 
-void TfrmMain::TimerTimer(TDateTime now)
+void TfrmMain::TimerTimer()
 {
+    const DateTime::WallTime now = DateTime::WallNow();
+    // Armed a second ahead first, so that a tick ending in an exception is tried again.
+    Timer->armAfter(Scheduler::PrepareMsecs);
     FScheduler.Tick(now);
-    // In the last second before a minute that speaks, the sound is made
-    // ready for its first word, which then leaves on the minute however
-    // slow the server is to open a stream.
-    int hour, minute, second, msec;
-    DateTime::DecodeTime(now, hour, minute, second, msec);
-    const TDateTime next = now + 1.0 / (24 * 60 * 60);
-    if (second == 59 && FPlayer && FScheduler.SpeaksInMinuteOf(next))
-        FPlayer->Prepare(SpokenPart(next));
+    const WakePlan plan = FScheduler.PlanWake(now);
+    // The sound is made ready for the first word of what plays next, which
+    // then leaves on the minute however slow the server is to open a stream.
+    if (plan.prepare && FPlayer)
+        FPlayer->Prepare(Playlist(plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
+    if (plan.wakeAt == Scheduler::NoInstant)
+        Timer->disarm();
+    else
+        Timer->armAfter(plan.wakeAt - now.utcMsecs);
 }
 
 int TfrmMain::IntervalMinutes() const

@@ -4,8 +4,8 @@
 #include "EventList.h"
 #include "SEVENT.h"
 #include "Scheduler.h"
-#include "SecondTicker.h"
 #include "TrayPresence.h"
+#include "WallClockTimer.h"
 
 #include <QString>
 #include <QWidget>
@@ -54,9 +54,11 @@ public:
     void chkAlarmClick();
     void btnAboutClick();
 
-    // The clock tick, once a second just after each whole second; now is
-    // the tick's reading of the clock.
-    void TimerTimer(TDateTime now);
+    // The clock's wake-up: acts on what is due now and sleeps until the next
+    // instant something can be, waking a second before a minute that speaks
+    // to make its sound ready. Timer also wakes it when the clock is stepped,
+    // the machine resumes, the zone or a setting changes.
+    void TimerTimer();
     int IntervalMinutes() const;
 
     // Announcements.
@@ -96,7 +98,7 @@ public:
     SEVENT* EventAt(int index) const override;
 
     TrayIcon* const Tray;
-    SecondTicker* const Timer;
+    WallClockTimer* const Timer;
     QMenu* mnuPopup;
     QMenu* mnuEvents;
 
@@ -114,6 +116,8 @@ private:
     bool SaveSettingsOnExit();
     void BindEditor(bool bound);
     QComboBox* Slot(int number) const;
+    // What Say plays for the moment: the alarm's file, the prefix, the slots.
+    QString Playlist(bool alarm, const QString& prefix, TDateTime moment) const;
 
     // What the scheduler reads and asks of the window.
     bool AlarmChecked() const override;

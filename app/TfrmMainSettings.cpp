@@ -8,6 +8,7 @@
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 
+#include <utility>
 #include <vector>
 
 int TfrmMain::LoadSettings()
@@ -47,8 +48,10 @@ void TfrmMain::SaveSettings()
 
 void TfrmMain::LoadEvents(const TMemIniFile& ini)
 {
+    std::vector<std::pair<QString, SEVENT*>> items;
     for (const SEVENT& loaded : SettingsFile::ReadEvents(ini))
-        EventList::Add(*FUi->lstEvents, EventItemText(loaded), new SEVENT(loaded));
+        items.emplace_back(EventItemText(loaded), new SEVENT(loaded));
+    EventList::AddAll(*FUi->lstEvents, std::move(items));
     if (FUi->lstEvents->count() > 0) {
         EventList::Select(*FUi->lstEvents, 0);
         lstEventsClick();

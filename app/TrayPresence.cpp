@@ -11,7 +11,7 @@ constexpr int RestoreSettleMilliseconds = 250;
 TrayPresence::TrayPresence(QWidget& window, std::function<void()> restoredFromTaskBar)
     : FWindow(window), FRestoredFromTaskBar(std::move(restoredFromTaskBar))
 {
-    QObject::connect(&FWatcher, &NotificationAreaWatcher::availabilityChanged, &FWindow,
+    QObject::connect(&FIcon, &TrayIcon::availabilityChanged, &FWindow,
                      [this](bool available) { trayAvailabilityChanged(available); });
     FRestoreCheck.setSingleShot(true);
     FRestoreCheck.setInterval(RestoreSettleMilliseconds);
@@ -31,7 +31,7 @@ void TrayPresence::showWindow()
 void TrayPresence::hideIntoTray()
 {
     FActive = true;
-    placeWindow(FWatcher.isAvailable());
+    placeWindow(FIcon.isAvailable());
 }
 
 // The way back is always there first: the icon before the window goes, the

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "NotificationAreaWatcher.h"
 #include "TrayIcon.h"
 
 #include <QTimer>
@@ -26,6 +25,8 @@ public:
 
     // The window is in the tray (or stands minimised in its place).
     bool isActive() const { return FActive; }
+    // The window is hidden behind an icon that a notification area shows.
+    bool isHiddenInTray() const { return FActive && FHiddenInTray; }
 
     void showWindow();     // the window shown, the icon off
     void hideIntoTray();   // the window hidden, the icon on
@@ -44,7 +45,6 @@ private:
 
     QWidget& FWindow;
     TrayIcon FIcon;
-    NotificationAreaWatcher FWatcher;
     bool FActive = false;
     // Whether the window is hidden behind the icon rather than standing
     // minimised on the task bar.

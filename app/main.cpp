@@ -1,11 +1,18 @@
 #include "Application.h"
 #include "CommandLine.h"
-#include "Exception.h"
+#include "DisplayLossGuard.h"
+#include "PulseSoundService.h"
+#include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
 #include "TfrmMain.h"
 
+#include <QCoreApplication>
+#include <QMessageBox>
+
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -15,6 +22,35 @@ QStringList Arguments(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
+}
+
+// The lock and the socket lie in the user's runtime folder, one per display;
+// a command alone may go to a clock on any display.
+std::unique_ptr<SingleInstance> NewSingleInstance(bool commandAlone)
+{
+    const QString folder = LocalInstance::runtimeFolder();
+    return std::make_unique<SingleInstance>(QStringLiteral(HORALIA_APPSTREAM_ID), folder,
+                                            commandAlone ? LocalInstance::sessionNameIn(folder)
+                                                         : LocalInstance::sessionName());
+}
+
+// The status the start ends with when another clock had the say; nullopt
+// for none.
+std::optional<int> EndOfStart(SingleInstance::Role role)
+{
+    switch (role) {
+    case SingleInstance::Role::HandedOver: return 0;
+    case SingleInstance::Role::Unanswered:
+        std::fputs("horalia: a clock is running but does not answer\n", stderr);
+        return 1;
+    case SingleInstance::Role::Refused:
+        std::fputs("horalia: the program that holds the clock's name on the session bus refuses its commands\n",
+                   stderr);
+        return 1;
+    case SingleInstance::Role::Clock:
+    case SingleInstance::Role::NoClock: break;
+    }
+    return std::nullopt;
 }
 
 // A command for the clock, carried out as the window's own commands are.
@@ -37,6 +73,36 @@ void Perform(InstanceCommand command)
     });
 }
 
+// The display has gone: the sound stops, and the settings are written with
+// nobody there to answer a dialog.
+void LastWordsWithoutADisplay()
+{
+    Application::setDialogsAllowed(false);
+    CurrentSoundService().purge();
+    if (!frmMain)
+        return;
+    try {
+        frmMain->SaveSettings();
+    } catch (const std::exception&) {
+        Application::showCurrentException();
+    }
+}
+
+// Without a lock or a bus name nothing keeps a second clock from starting.
+void WarnOfNoSingleInstance()
+{
+    std::fputs("horalia: no private folder for the lock (XDG_RUNTIME_DIR unset, and the cache folder is not"
+               " this user's alone) and no session bus: a second clock could start beside this one\n",
+               stderr);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Horalia"),
+                        QStringLiteral("Не найдено личной папки для отметки о запущенных часах, и нет сеансовой "
+                                       "шины: вторые часы могут запуститься рядом с этими."),
+                        QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,35 +113,51 @@ int main(int argc, char** argv)
         std::fputs(commandLine.Output().toLocal8Bit().constData(), commandLine.ExitStatus() == 0 ? stdout : stderr);
         return commandLine.ExitStatus();
     }
+    const InstanceCommand command = commandLine.Command().value_or(InstanceCommand::Show);
+
+    // A command for a running clock needs no display either.
+    {
+        QCoreApplication probe(argc, argv);
+        const auto instance = NewSingleInstance(true);
+        if (const std::optional<int> status = EndOfStart(instance->handOver(command)))
+            return *status;
+    }
+    if (commandLine.Command() == InstanceCommand::Quit)
+        return 0; // no clock was running
+    if (!Application::displayAvailable()) {
+        std::fputs(
+            "horalia: no clock is running, and there is no display to show one on (DISPLAY or WAYLAND_DISPLAY)\n",
+            stderr);
+        return 1;
+    }
 
     Application application(argc, argv);
+    QtTranslations::Install(application);
     // The window hides into the tray; only an exit command ends the program.
     application.setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance(QStringLiteral(HORALIA_APPSTREAM_ID), LocalInstance::RuntimeFolder(),
-                            LocalInstance::SessionName());
-    switch (instance.start(commandLine.Command().value_or(InstanceCommand::Show))) {
-    case SingleInstance::Role::HandedOver:
-        return 0;
-    case SingleInstance::Role::Unanswered:
-        std::fputs("horalia: a clock is running but does not answer\n", stderr);
-        return 1;
-    case SingleInstance::Role::Clock:
-        break;
-    }
-    if (commandLine.Command() == InstanceCommand::Quit)
-        return 0;  // no clock was running
-    QObject::connect(&instance, &SingleInstance::received, &Perform);
+    // Again, now as the clock: another may have started meanwhile.
+    const auto instance = NewSingleInstance(false);
+    if (const std::optional<int> status = EndOfStart(instance->start(command)))
+        return *status;
+    QObject::connect(instance.get(), &SingleInstance::received, &Perform);
 
+    // Ended after the window, which stops the player that plays through it.
+    PulseSoundService sound;
+    SetSoundService(&sound);
     try {
         frmMain = new TfrmMain;
         const TerminationRequests termination([] { frmMain->mnuExitClick(); });
+        const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
+        if (!instance->isExclusive())
+            WarnOfNoSingleInstance();
         if (commandLine.Command())
             Perform(*commandLine.Command());
         application.exec();
-    } catch (const Exception& error) {
-        Application::showException(error.message());
+    } catch (const std::exception&) {
+        Application::showCurrentException();
     }
     delete frmMain;
+    SetSoundService(nullptr);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "TrustedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,18 +64,19 @@ namespace AtomicFile {
 
 bool Replace(const QString& path, const QByteArray& bytes)
 {
-    QString target = path;
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString canonical = info.canonicalFilePath();
-        target = canonical.isEmpty() ? info.symLinkTarget() : canonical;
-    }
+    const QString target = TrustedFile::ResolveLinks(path);
+    if (target.isEmpty())
+        return false;
     const QByteArray targetName = QFile::encodeName(target);
     const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
 
     struct stat old {};
-    const bool existed = ::stat(targetName.constData(), &old) == 0;
+    const bool existed = ::lstat(targetName.constData(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
+        return false;
+    // The rename would replace a file that could not be opened for writing;
+    // a file without any write permission counts as read-only even for root.
+    if (existed && ((old.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, targetName.constData(), W_OK, AT_EACCESS) != 0))
         return false;
 
     RemoveStaleTemporaries(target);

@@ -61,7 +61,7 @@ bool MainGroupFlag(const QByteArray& entry, const QByteArray& key, bool defaultV
 } // namespace
 
 AutostartEntry::AutostartEntry()
-    : FFilePath(DefaultPath())
+    : FFilePath(defaultPath())
 {
 }
 
@@ -70,7 +70,7 @@ AutostartEntry::AutostartEntry(const QString& filePath)
 {
 }
 
-QString AutostartEntry::DefaultPath()
+QString AutostartEntry::defaultPath()
 {
     // A relative XDG_CONFIG_HOME is invalid and must be ignored.
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -91,7 +91,7 @@ bool AutostartEntry::isEnabled() const
     return !MainGroupFlag(entry, "Hidden", false) && MainGroupFlag(entry, "X-GNOME-Autostart-enabled", true);
 }
 
-QString AutostartEntry::ExecValue(const QString& executablePath)
+QString AutostartEntry::execValue(const QString& executablePath)
 {
     QString quoted = QStringLiteral("\"");
     for (const QChar ch : executablePath) {
@@ -106,7 +106,7 @@ QString AutostartEntry::ExecValue(const QString& executablePath)
     return EscapeStringValue(quoted);
 }
 
-QByteArray AutostartEntry::DesktopEntryText(const QString& executablePath)
+QByteArray AutostartEntry::desktopEntryText(const QString& executablePath)
 {
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
@@ -114,13 +114,13 @@ QByteArray AutostartEntry::DesktopEntryText(const QString& executablePath)
                                         "Comment=Говорящие часы\n"
                                         "Exec=%2\n"
                                         "Terminal=false\n")
-                             .arg(EntryName, ExecValue(executablePath));
+                             .arg(EntryName, execValue(executablePath));
     return text.toUtf8();
 }
 
 void AutostartEntry::write(const QString& executablePath) const
 {
-    const QByteArray bytes = DesktopEntryText(executablePath);
+    const QByteArray bytes = desktopEntryText(executablePath);
     const bool written = QDir().mkpath(QFileInfo(FFilePath).absolutePath())
                          && AtomicFile::Replace(FFilePath, bytes);
     if (!written)

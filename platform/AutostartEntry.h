@@ -11,9 +11,9 @@ public:
     AutostartEntry();                              // the current user's entry
     explicit AutostartEntry(const QString& filePath);
 
-    static QString DefaultPath();
+    static QString defaultPath();
 
-    const QString& FilePath() const { return FFilePath; }
+    const QString& filePath() const { return FFilePath; }
     // Present, and not marked disabled ("Hidden=true", or
     // "X-GNOME-Autostart-enabled=false", as desktops' session settings
     // switch an entry off without deleting it).
@@ -28,10 +28,10 @@ public:
 
     // The Exec value that runs exactly this program path with no arguments:
     // one quoted argument, escaped by the Desktop Entry rules.
-    static QString ExecValue(const QString& executablePath);
+    static QString execValue(const QString& executablePath);
 
     // The whole file text for the given executable.
-    static QByteArray DesktopEntryText(const QString& executablePath);
+    static QByteArray desktopEntryText(const QString& executablePath);
 
 private:
     QString FFilePath;

@@ -3,17 +3,15 @@
 #include "Exception.h"
 
 #include <QDate>
-#include <QDateTime>
 #include <QTime>
 
 #include <cmath>
+#include <ctime>
 #include <mutex>
 
 namespace DateTime {
 
 namespace {
-
-constexpr qint64 MSecsPerDay = 24LL * 60 * 60 * 1000;
 
 // 01.01.0001 and 31.12.9999 as day numbers; values outside decode to zeros.
 constexpr double MinDays = -693593.0;
@@ -35,6 +33,63 @@ Clock& CurrentClock()
 {
     static Clock clock;
     return clock;
+}
+
+InstantClock& CurrentInstantClock()
+{
+    static InstantClock clock;
+    return clock;
+}
+
+// The day number of 01.01.1970.
+constexpr qint64 UnixEpochDays = 25569;
+
+qint64 FloorDiv(qint64 value, qint64 divisor)
+{
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+// The instant a zone without offset shows as this local time.
+qint64 InstantOfZonelessLocal(TDateTime local)
+{
+    return std::llround(local * double(MSecsPerDay)) - UnixEpochDays * MSecsPerDay;
+}
+
+TDateTime ZonelessLocalOf(qint64 utcMsecs)
+{
+    return double(utcMsecs + UnixEpochDays * MSecsPerDay) / double(MSecsPerDay);
+}
+
+// Through the C library's zone, which reads TZ or /etc/localtime.
+TDateTime SystemLocalOf(qint64 utcMsecs)
+{
+    const time_t seconds = time_t(FloorDiv(utcMsecs, 1000));
+    tm fields{};
+    if (!localtime_r(&seconds, &fields))
+        return ZonelessLocalOf(utcMsecs);
+    const qint64 days =
+        QDate(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday).toJulianDay() - EpochJulianDay();
+    const qint64 msecOfDay =
+        ((fields.tm_hour * 60LL + fields.tm_min) * 60 + fields.tm_sec) * 1000 + (utcMsecs - qint64(seconds) * 1000);
+    return double(days) + double(msecOfDay) / double(MSecsPerDay);
+}
+
+qint64 SystemUtcMsecs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+struct Clocks {
+    Clock local;
+    InstantClock instant;
+};
+
+Clocks CurrentClocks()
+{
+    std::lock_guard<std::mutex> lock(ClockMutex());
+    return {CurrentClock(), CurrentInstantClock()};
 }
 
 // A value split into whole days and milliseconds of the day. Rounding happens
@@ -123,19 +178,47 @@ TDateTime Combine(TDateTime date, TDateTime time)
 
 TDateTime SystemNow()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    return double(now.date().toJulianDay() - EpochJulianDay())
-        + double(now.time().msecsSinceStartOfDay()) / double(MSecsPerDay);
+    // The zone is looked up afresh, so that a change of /etc/localtime made
+    // while running shows at the next reading.
+    tzset();
+    return SystemLocalOf(SystemUtcMsecs());
 }
 
 TDateTime Now()
 {
-    Clock clock;
-    {
-        std::lock_guard<std::mutex> lock(ClockMutex());
-        clock = CurrentClock();
+    const Clocks clocks = CurrentClocks();
+    if (clocks.local)
+        return clocks.local();
+    if (clocks.instant)
+        return SystemLocalOf(clocks.instant());
+    return SystemNow();
+}
+
+WallTime WallNow()
+{
+    const Clocks clocks = CurrentClocks();
+    WallTime now;
+    if (clocks.local) {
+        now.local = clocks.local();
+        now.utcMsecs = InstantOfZonelessLocal(now.local);
+        return now;
     }
-    return clock ? clock() : SystemNow();
+    if (!clocks.instant)
+        tzset();
+    now.utcMsecs = clocks.instant ? clocks.instant() : SystemUtcMsecs();
+    now.local = SystemLocalOf(now.utcMsecs);
+    return now;
+}
+
+TDateTime LocalOf(qint64 utcMsecs)
+{
+    return CurrentClocks().local ? ZonelessLocalOf(utcMsecs) : SystemLocalOf(utcMsecs);
+}
+
+void SetInstantClock(InstantClock clock)
+{
+    std::lock_guard<std::mutex> lock(ClockMutex());
+    CurrentInstantClock() = std::move(clock);
 }
 
 TDateTime Date()

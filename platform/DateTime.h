@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
 #include <functional>
 
 // Local date-time as days since 30.12.1899; the fraction is the time of day.
@@ -8,12 +10,36 @@ using TDateTime = double;
 
 namespace DateTime {
 
+// The length of a day, in the units a TDateTime's fraction is counted in.
+constexpr int SecsPerDay = 24 * 60 * 60;
+constexpr qint64 MSecsPerDay = SecsPerDay * 1000LL;
+
 // The one source of "now" for the whole program. Tests replace it.
 using Clock = std::function<TDateTime()>;
 TDateTime Now();
 TDateTime Date();                 // midnight of Now()
 void SetClock(Clock clock);       // an empty function restores the system clock
 TDateTime SystemNow();            // the local wall clock, to the millisecond
+
+// A reading of the wall clock: the real instant, and the local time it shows
+// in the zone of that moment. What is due is decided by instants, which a
+// change of daylight saving or of zone leaves alone; the local time is what
+// is seen and heard.
+struct WallTime {
+    qint64 utcMsecs = 0; // since 01.01.1970 00:00 UTC
+    TDateTime local = 0.0;
+};
+WallTime WallNow();
+// The local time of an instant, as the clock in use shows it: through the
+// system's zone (re-read at every reading of the real clock, so a zone
+// changed while running is followed), or, while a local Clock is set, in a
+// zone without offset, the instant being that local time read as UTC.
+TDateTime LocalOf(qint64 utcMsecs);
+// Tests: a clock of instants (milliseconds since 1970 UTC) shown through the
+// zone of TZ, so that daylight-saving nights can be run. An empty function
+// restores the system clock; SetClock, when set, takes precedence.
+using InstantClock = std::function<qint64()>;
+void SetInstantClock(InstantClock clock);
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);

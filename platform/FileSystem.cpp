@@ -1,12 +1,18 @@
 #include "FileSystem.h"
 
+#include "FoldedName.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 #include <dirent.h>
-#include <strings.h>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,64 +26,85 @@ bool PathExists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
-bool IsAscii(const char* text)
-{
-    for (; *text; ++text) {
-        if (static_cast<unsigned char>(*text) >= 0x80)
-            return false;
+// Looks a path up component by component without regard to case. A
+// component spelt exactly as it exists is taken as it is; otherwise every
+// case-insensitive match is tried in turn, so that of two folders differing
+// only in case the one that holds the rest of the path is found. Many
+// spellings may lead to one folder (links, or "a/../A"): each folder is read
+// once, and a folder that cannot hold the rest of the path is not tried
+// again, so the search costs what the names it reads cost.
+class CaseInsensitiveSearch {
+public:
+    CaseInsensitiveSearch(const QStringList& components, bool trailingSlash)
+        : FComponents(components)
+        , FTrailingSlash(trailingSlash)
+    {
     }
-    return true;
-}
 
-// The names in folder that equal name without regard to case, in a fixed
-// order so that the same path always resolves to the same file.
-QStringList CaseInsensitiveMatches(const QString& folder, const QString& name)
-{
-    QStringList matches;
-    DIR* dir = ::opendir(folder.isEmpty() ? "." : QFile::encodeName(folder).constData());
-    if (!dir)
-        return matches;
-    const QByteArray encodedName = QFile::encodeName(name);
-    const bool asciiName = IsAscii(encodedName.constData());
-    while (const dirent* entry = ::readdir(dir)) {
-        // Most names are ASCII; comparing their bytes saves decoding every entry.
-        if (asciiName && IsAscii(entry->d_name)) {
-            if (::strcasecmp(entry->d_name, encodedName.constData()) == 0)
-                matches.append(QString::fromLatin1(entry->d_name));
-            continue;
-        }
-        const QString entryName = QFile::decodeName(entry->d_name);
-        if (entryName.compare(name, Qt::CaseInsensitive) == 0)
-            matches.append(entryName);
-    }
-    ::closedir(dir);
-    matches.sort();
-    return matches;
-}
-
-// Resolves components[index...] below prefix (which is "" for the current
-// directory or ends with "/"). A component spelt exactly as it exists is
-// taken as it is; otherwise every case-insensitive match is tried in turn,
-// so that of two folders differing only in case the one that holds the rest
-// of the path is found.
-bool ResolveFrom(const QString& prefix, const QStringList& components, int index, bool trailingSlash,
-                 QString& result)
-{
-    if (index == components.size()) {
-        result = prefix;
-        if (!trailingSlash && result.endsWith(QLatin1Char('/')) && result.size() > 1)
-            result.chop(1);
-        return true;
-    }
-    const QString& name = components[index];
-    if (PathExists(prefix + name))
-        return ResolveFrom(prefix + name + QLatin1Char('/'), components, index + 1, trailingSlash, result);
-    for (const QString& match : CaseInsensitiveMatches(prefix, name)) {
-        if (ResolveFrom(prefix + match + QLatin1Char('/'), components, index + 1, trailingSlash, result))
+    // prefix is "" for the current directory or ends with "/".
+    bool ResolveFrom(const QString& prefix, int index, QString& result)
+    {
+        if (index == FComponents.size()) {
+            result = prefix;
+            if (!FTrailingSlash && result.endsWith(QLatin1Char('/')) && result.size() > 1)
+                result.chop(1);
             return true;
+        }
+        const QString& name = FComponents[index];
+        if (PathExists(prefix + name))
+            return ResolveFrom(prefix + name + QLatin1Char('/'), index + 1, result);
+        struct stat info;
+        if (::stat(prefix.isEmpty() ? "." : QFile::encodeName(prefix).constData(), &info) != 0)
+            return false;
+        const Visit visit{info.st_dev, info.st_ino, index};
+        if (!FTried.insert(visit).second)
+            return false;
+        for (const QString& match : Matches(prefix, visit, name)) {
+            if (ResolveFrom(prefix + match + QLatin1Char('/'), index + 1, result))
+                return true;
+        }
+        return false;
     }
-    return false;
-}
+
+private:
+    using Visit = std::tuple<dev_t, ino_t, int>;
+
+    // The names in the folder that equal name without regard to case, in a
+    // fixed order so that the same path always resolves to the same file.
+    QStringList Matches(const QString& prefix, const Visit& visit, const QString& name)
+    {
+        const QByteArray encodedName = QFile::encodeName(name);
+        const std::string folded = FoldedName(encodedName.constData());
+        QStringList matches;
+        for (const auto& [entryFolded, entryName] : Listing(prefix, visit)) {
+            if (entryFolded == folded)
+                matches.append(entryName);
+        }
+        matches.sort();
+        return matches;
+    }
+
+    // Every name in the folder with its folded form.
+    const std::vector<std::pair<std::string, QString>>& Listing(const QString& prefix, const Visit& visit)
+    {
+        const auto folder = std::make_pair(std::get<0>(visit), std::get<1>(visit));
+        auto [listing, unread] = FListings.try_emplace(folder);
+        if (!unread)
+            return listing->second;
+        DIR* dir = ::opendir(prefix.isEmpty() ? "." : QFile::encodeName(prefix).constData());
+        if (!dir)
+            return listing->second;
+        while (const dirent* entry = ::readdir(dir))
+            listing->second.emplace_back(FoldedName(entry->d_name), QFile::decodeName(entry->d_name));
+        ::closedir(dir);
+        return listing->second;
+    }
+
+    const QStringList& FComponents;
+    const bool FTrailingSlash;
+    std::set<Visit> FTried;
+    std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<std::string, QString>>> FListings;
+};
 
 } // namespace
 
@@ -95,20 +122,27 @@ QString ResolvePath(const QString& path)
     const bool trailingSlash = converted.endsWith(QLatin1Char('/'));
     const QStringList components = converted.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString resolved;
-    if (ResolveFrom(absolute ? QStringLiteral("/") : QString(), components, 0, trailingSlash, resolved))
+    CaseInsensitiveSearch search(components, trailingSlash);
+    if (search.ResolveFrom(absolute ? QStringLiteral("/") : QString(), 0, resolved))
         return resolved;
     return converted;
 }
 
-bool FileExists(const QString& path)
+QString ExistingFile(const QString& path)
 {
     if (path.isEmpty())
-        return false;
+        return QString();
     struct stat info;
     // The exact spelling is the common case; only a miss costs directory reads.
     if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-        return S_ISREG(info.st_mode);
-    return ::stat(QFile::encodeName(ResolvePath(path)).constData(), &info) == 0 && S_ISREG(info.st_mode);
+        return S_ISREG(info.st_mode) ? path : QString();
+    const QString resolved = ResolvePath(path);
+    return ::stat(QFile::encodeName(resolved).constData(), &info) == 0 && S_ISREG(info.st_mode) ? resolved : QString();
+}
+
+bool FileExists(const QString& path)
+{
+    return !ExistingFile(path).isEmpty();
 }
 
 QString ExeName()

@@ -10,7 +10,10 @@ namespace FileSystem {
 // comes back with its separators converted only.
 QString ResolvePath(const QString& path);
 
-// True for an existing regular file (not a directory), after ResolvePath.
+// The path of the regular file (not a directory) that path names, after
+// ResolvePath; empty when there is none.
+QString ExistingFile(const QString& path);
+// True when ExistingFile finds one.
 bool FileExists(const QString& path);
 
 QString ExeName();                               // full path of the running executable, links resolved

@@ -3,9 +3,7 @@
 #include "AtomicFile.h"
 #include "Exception.h"
 #include "TextCodec.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include "TrustedFile.h"
 
 #include <limits>
 
@@ -29,6 +27,17 @@ QString DecodeFile(const QByteArray& bytes)
 bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Names that SameName takes for one give one key: the same folding, code
+// point by code point, that the comparison without regard to case uses.
+QString NameKey(const QString& name)
+{
+    QString key;
+    key.reserve(name.size());
+    for (const uint point : name.toUcs4())
+        key += QChar::fromUcs4(QChar::toCaseFolded(char32_t(point)));
+    return key;
 }
 
 // A name or value holding a line break would come back at the next load as
@@ -121,16 +130,12 @@ bool ParseInteger(const QString& text, int& result)
 TMemIniFile::TMemIniFile(const QString& fileName)
     : FFileName(fileName)
 {
-    const QFileInfo info(fileName);
-    if (!info.exists())
-        return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    const TrustedFile::ReadResult result = TrustedFile::Read(fileName, MaxFileSize, bytes);
+    if (result == TrustedFile::ReadResult::Refused)
         throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));
-    Parse(DecodeFile(bytes));
+    if (result == TrustedFile::ReadResult::Read)
+        Parse(DecodeFile(bytes));
 }
 
 void TMemIniFile::Parse(const QString& fileText)
@@ -140,7 +145,7 @@ void TMemIniFile::Parse(const QString& fileText)
         if (text.isEmpty() || text.startsWith(QLatin1Char(';')))
             continue;
         if (text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
-            FSections.push_back(Section{text.mid(1, text.size() - 2), {}});
+            AppendSection(text.mid(1, text.size() - 2));
             inSection = true;
             continue;
         }
@@ -156,13 +161,18 @@ void TMemIniFile::Parse(const QString& fileText)
     }
 }
 
+TMemIniFile::Section& TMemIniFile::AppendSection(const QString& name)
+{
+    FSections.push_back(Section{name, {}});
+    const auto added = std::prev(FSections.end());
+    FIndex[NameKey(name)].push_back(added);
+    return *added;
+}
+
 const TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) const
 {
-    for (const Section& section : FSections) {
-        if (SameName(section.Name, name))
-            return &section;
-    }
-    return nullptr;
+    const auto found = FIndex.constFind(NameKey(name));
+    return found == FIndex.constEnd() ? nullptr : &*found->front();
 }
 
 TMemIniFile::Section* TMemIniFile::FindSection(const QString& name)
@@ -223,10 +233,8 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
     const QString sectionName = OneLine(section);
     const QString name = OneLine(ident);
     Section* target = FindSection(sectionName);
-    if (!target) {
-        FSections.push_back(Section{sectionName, {}});
-        target = &FSections.back();
-    }
+    if (!target)
+        target = &AppendSection(sectionName);
     Line line;
     line.Text = name + QLatin1Char('=') + OneLine(value);
     line.Name = name;
@@ -252,12 +260,13 @@ void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool v
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-        if (SameName(it->Name, section)) {
-            FSections.erase(it);
-            return;
-        }
-    }
+    const auto found = FIndex.find(NameKey(section));
+    if (found == FIndex.end())
+        return;
+    FSections.erase(found->front());
+    found->erase(found->begin());
+    if (found->empty())
+        FIndex.erase(found);
 }
 
 QByteArray TMemIniFile::ToBytes() const
@@ -282,6 +291,8 @@ QByteArray TMemIniFile::ToBytes() const
 
 void TMemIniFile::UpdateFile() const
 {
-    if (!AtomicFile::Replace(FFileName, ToBytes()))
+    // A file that the next start would refuse to read is not written at all.
+    const QByteArray bytes = ToBytes();
+    if (bytes.size() > MaxFileSize || !AtomicFile::Replace(FFileName, bytes))
         throw EFileError(QStringLiteral("Cannot create file %1").arg(FFileName));
 }

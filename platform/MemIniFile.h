@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <list>
 #include <vector>
 
 // The whole INI file held in memory: the constructor loads it, reads and
@@ -20,9 +22,20 @@
 // with the mark.
 class TMemIniFile {
 public:
-    // A missing file gives an empty copy; a file that exists but cannot be
-    // read raises EFileError "Cannot open file %s".
+    // Room for tens of thousands of reminders; anything longer is not a
+    // settings file.
+    static constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
+
+    // A missing file gives an empty copy. A file that exists but cannot be
+    // read raises EFileError "Cannot open file %s"; so does anything but a
+    // regular file of at most MaxFileSize bytes, and a link that someone
+    // other than the user or root owns.
     explicit TMemIniFile(const QString& fileName);
+    // The index points into the sections: a copy would point into the original.
+    TMemIniFile(const TMemIniFile&) = delete;
+    TMemIniFile& operator=(const TMemIniFile&) = delete;
+    TMemIniFile(TMemIniFile&&) = default;
+    TMemIniFile& operator=(TMemIniFile&&) = default;
 
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
@@ -46,7 +59,8 @@ public:
     // Rebuilds the file: for each section its header, its lines, one empty
     // line. The old file is replaced atomically and keeps its permissions;
     // on failure it stays as it was and EFileError "Cannot create file %s"
-    // is raised.
+    // is raised. A read-only file, one reached through a link that is not
+    // trusted, and a text longer than MaxFileSize fail in the same way.
     void UpdateFile() const;
 
     // The bytes UpdateFile writes.
@@ -63,11 +77,15 @@ private:
         std::vector<Line> Lines;
     };
 
+    Section& AppendSection(const QString& name);
     const Section* FindSection(const QString& name) const;
     Section* FindSection(const QString& name);
     const Line* FindLine(const QString& section, const QString& ident) const;
     void Parse(const QString& text);
 
     QString FFileName;
-    std::vector<Section> FSections;
+    std::list<Section> FSections;
+    // Each name's sections in file order, under the name's folded letter case:
+    // a lookup need not walk tens of thousands of event sections.
+    QHash<QString, std::vector<std::list<Section>::iterator>> FIndex;
 };

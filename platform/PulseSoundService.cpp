@@ -6,6 +6,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <cerrno>
+#include <ctime>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -60,12 +65,28 @@ struct SampleFormat {
 
 const SampleFormat kDefaultToneFormat { 22050, 1 };
 
+// The sound settings of the desktop list the clock by these, show its icon
+// and remember its volume by its id.
 pa_proplist* AnnouncementProperties()
 {
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Horalia");
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, HORALIA_APPSTREAM_ID);
+    pa_proplist_sets(properties, PA_PROP_APPLICATION_ICON_NAME, HORALIA_APPSTREAM_ID);
+    char binary[256];
+    if (pa_get_binary_name(binary, sizeof binary))
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_PROCESS_BINARY, binary);
     pa_proplist_sets(properties, PA_PROP_MEDIA_ROLE, "event");
     return properties;
+}
+
+// A wait at exit must end even where the program's clocks are faked or
+// frozen (libfaketime reaches every clock libpulse reads): this one goes to
+// the kernel directly.
+void SleepRealMs(int ms)
+{
+    timespec pause{0, long(ms) * 1000000L};
+    while (::syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &pause, &pause) != 0 && errno == EINTR) {}
 }
 
 pa_sample_spec SpecOf(SampleFormat format)
@@ -113,57 +134,57 @@ public:
     {
         if (!file.isOpen() || !Playable({ file.rate(), file.channels() }))
             return false;
-        file_ = &file;
+        FFile = &file;
         start({ file.rate(), file.channels() });
-        return frames_ > 0;
+        return FFrames > 0;
     }
 
     void useDefaultTone(SampleFormat format)
     {
-        file_ = nullptr;
-        tone_ = DefaultTone(format);
+        FFile = nullptr;
+        FTone = DefaultTone(format);
         start(format);
     }
 
-    SampleFormat format() const { return format_; }
-    const float* data() const { return chunk_.data(); }
-    size_t bytes() const { return size_t(frames_) * sizeof(float) * size_t(format_.channels); }
+    SampleFormat format() const { return FFormat; }
+    const float* data() const { return FChunk.data(); }
+    size_t bytes() const { return size_t(FFrames) * sizeof(float) * size_t(FFormat.channels); }
 
     // The next chunk; false at the end.
     bool next()
     {
-        if (file_) {
-            frames_ = file_->read(chunk_.data(), ChunkFrames(format_));
+        if (FFile) {
+            FFrames = FFile->read(FChunk.data(), ChunkFrames(FFormat));
         } else {
-            const size_t samples = std::min(chunk_.size(), tone_.size() - tonePosition_);
-            std::copy_n(tone_.begin() + ptrdiff_t(tonePosition_), samples, chunk_.begin());
-            tonePosition_ += samples;
-            frames_ = int64_t(samples) / format_.channels;
+            const size_t samples = std::min(FChunk.size(), FTone.size() - FTonePosition);
+            std::copy_n(FTone.begin() + ptrdiff_t(FTonePosition), samples, FChunk.begin());
+            FTonePosition += samples;
+            FFrames = int64_t(samples) / FFormat.channels;
         }
-        return frames_ > 0;
+        return FFrames > 0;
     }
 
 private:
     void start(SampleFormat format)
     {
-        format_ = format;
-        chunk_.assign(size_t(ChunkFrames(format) * format.channels), 0.0f);
-        tonePosition_ = 0;
+        FFormat = format;
+        FChunk.assign(size_t(ChunkFrames(format) * format.channels), 0.0f);
+        FTonePosition = 0;
         next();
     }
 
-    SampleFormat format_;
-    std::vector<float> chunk_;
-    int64_t frames_ = 0;
-    SoundFileReader* file_ = nullptr;
-    std::vector<float> tone_;
-    size_t tonePosition_ = 0;
+    SampleFormat FFormat;
+    std::vector<float> FChunk;
+    int64_t FFrames = 0;
+    SoundFileReader* FFile = nullptr;
+    std::vector<float> FTone;
+    size_t FTonePosition = 0;
 };
 
 } // namespace
 
 // Everything below is guarded by the threaded main loop's lock, except
-// cutEpoch_ (read between chunks without it) and callMutex_.
+// FCutEpoch (read between chunks without it) and FCallMutex.
 class PulseSoundService::Connection {
 public:
     explicit Connection(const QString& serverAddress);
@@ -176,15 +197,15 @@ public:
 private:
     class LoopLock {
     public:
-        explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-        ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-        void unlock() { pa_threaded_mainloop_unlock(loop_); }
-        void relock() { pa_threaded_mainloop_lock(loop_); }
+        explicit LoopLock(pa_threaded_mainloop* loop) : FLoop(loop) { pa_threaded_mainloop_lock(FLoop); }
+        ~LoopLock() { pa_threaded_mainloop_unlock(FLoop); }
+        void unlock() { pa_threaded_mainloop_unlock(FLoop); }
+        void relock() { pa_threaded_mainloop_lock(FLoop); }
     private:
-        pa_threaded_mainloop* loop_;
+        pa_threaded_mainloop* FLoop;
     };
 
-    bool isCut(uint64_t epoch) const { return cutEpoch_.load() != epoch; }
+    bool isCut(uint64_t epoch) const { return FCutEpoch.load() != epoch; }
     void cut();
     bool startConnecting();
     bool connectContext(uint64_t epoch, pa_usec_t deadline);
@@ -213,121 +234,128 @@ private:
     static void onQueueDrained(pa_stream* stream, int, void* self);
 
     pa_usec_t loopTimeOf(pa_usec_t realDeadline) const;
-    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
-    void wake() { pa_threaded_mainloop_signal(loop_, 0); }
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(FLoop); }
+    void wake() { pa_threaded_mainloop_signal(FLoop, 0); }
 
-    const QByteArray serverAddress_;
+    const QByteArray FServerAddress;
     // How the connection and its streams name themselves to the server.
-    pa_proplist* const properties_ = AnnouncementProperties();
+    pa_proplist* const FProperties = AnnouncementProperties();
     // The main loop's timers run on pa_rtclock, which may run faster than RealNow().
-    const pa_usec_t realStart_ = RealNow();
-    const pa_usec_t loopStart_ = pa_rtclock_now();
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
-    SampleFormat streamFormat_;
-    SampleFormat lastFormat_ = kDefaultToneFormat;
-    bool leadInPending_ = false;
-    pa_usec_t leadIn_ = 0;
+    const pa_usec_t FRealStart = RealNow();
+    const pa_usec_t FLoopStart = pa_rtclock_now();
+    pa_threaded_mainloop* FLoop = nullptr;
+    pa_context* FContext = nullptr;
+    pa_stream* FStream = nullptr;
+    SampleFormat FStreamFormat;
+    SampleFormat FLastFormat = kDefaultToneFormat;
+    bool FLeadInPending = false;
+    pa_usec_t FLeadIn = 0;
     // When what the open stream holds will have played.
-    pa_usec_t queuedEnd_ = 0;
-    bool drainRequested_ = false;        // for the open stream, not yet done
-    std::vector<pa_stream*> retiring_;   // draining their last samples before they close
-    pa_time_event* idleTimer_ = nullptr;
-    pa_usec_t idleDeadline_ = 0;
-    int callsInProgress_ = 0;
-    bool preparing_ = false;             // a stream of preparedFormat_ to open once connected
-    SampleFormat preparedFormat_;
-    pa_usec_t quietUntil_ = 0;
-    std::atomic<uint64_t> cutEpoch_ { 0 };
-    std::mutex callMutex_;               // one call writes to the stream at a time
+    pa_usec_t FQueuedEnd = 0;
+    bool FDrainRequested = false;        // for the open stream, not yet done
+    std::vector<pa_stream*> FRetiring;   // draining their last samples before they close
+    pa_time_event* FIdleTimer = nullptr;
+    pa_usec_t FIdleDeadline = 0;
+    int FCallsInProgress = 0;
+    bool FPreparing = false;             // a stream of FPreparedFormat to open once connected
+    SampleFormat FPreparedFormat;
+    pa_usec_t FQuietUntil = 0;
+    std::atomic<uint64_t> FCutEpoch { 0 };
+    std::mutex FCallMutex;               // one call writes to the stream at a time
 };
 
 PulseSoundService::Connection::Connection(const QString& serverAddress)
-    : serverAddress_(serverAddress.toUtf8())
+    : FServerAddress(serverAddress.toUtf8())
 {
-    loop_ = pa_threaded_mainloop_new();
-    if (loop_ && pa_threaded_mainloop_start(loop_) < 0) {
-        pa_threaded_mainloop_free(loop_);
-        loop_ = nullptr;
+    FLoop = pa_threaded_mainloop_new();
+    if (FLoop && pa_threaded_mainloop_start(FLoop) < 0) {
+        pa_threaded_mainloop_free(FLoop);
+        FLoop = nullptr;
     }
 }
 
 PulseSoundService::Connection::~Connection()
 {
-    pa_proplist_free(properties_);
-    if (!loop_)
+    pa_proplist_free(FProperties);
+    if (!FLoop)
         return;
     {
-        LoopLock lock(loop_);
+        LoopLock lock(FLoop);
         cancelIdleTimer();
-        if (context_ && pa_context_get_state(context_) == PA_CONTEXT_READY) {
-            if (stream_)
+        if (FContext && pa_context_get_state(FContext) == PA_CONTEXT_READY) {
+            if (FStream)
                 retireStream();
-            waitUntil([this] { return retiring_.empty(); }, RealNow() + kExitDrainTimeout);
+            // Polled on the real clock rather than waited for on the loop's
+            // timers, which never fire on a frozen clock.
+            const pa_usec_t deadline = RealNow() + kExitDrainTimeout;
+            while (!FRetiring.empty() && FContext && RealNow() < deadline) {
+                lock.unlock();
+                SleepRealMs(10);
+                lock.relock();
+            }
         }
         dropConnection();
     }
-    pa_threaded_mainloop_stop(loop_);
-    pa_threaded_mainloop_free(loop_);
+    pa_threaded_mainloop_stop(FLoop);
+    pa_threaded_mainloop_free(FLoop);
 }
 
 void PulseSoundService::Connection::play(const QString& path, const std::atomic<bool>* stopRequested)
 {
-    if (!loop_)
+    if (!FLoop)
         return;
     SoundFileReader file(FileSystem::ResolvePath(path));
 
     uint64_t epoch;
     {
-        LoopLock lock(loop_);
+        LoopLock lock(FLoop);
         // A stop raised before this point has its purge still to come or
         // already done; either way this call must not cut off its successor.
         if (stopRequested && stopRequested->load())
             return;
         // As a new system sound cuts off the one that plays, a call that
         // starts while another still runs ends that other one.
-        if (callsInProgress_ > 0)
+        if (FCallsInProgress > 0)
             cut();
-        ++callsInProgress_;
-        epoch = cutEpoch_.load();
+        ++FCallsInProgress;
+        epoch = FCutEpoch.load();
     }
-    std::lock_guard<std::mutex> call(callMutex_);
+    std::lock_guard<std::mutex> call(FCallMutex);
 
     CallSamples samples;
     // The tone takes the open stream's format, so it joins the announcement without a reopen.
     if (!samples.useFile(file)) {
-        LoopLock lock(loop_);
-        samples.useDefaultTone(stream_ ? streamFormat_ : lastFormat_);
+        LoopLock lock(FLoop);
+        samples.useDefaultTone(FStream ? FStreamFormat : FLastFormat);
     }
 
-    LoopLock lock(loop_);
+    LoopLock lock(FLoop);
     cancelIdleTimer();
     const pa_usec_t deadline = RealNow() + kServerTimeout;
     if (!isCut(epoch) && connectContext(epoch, deadline) && openStream(samples.format(), epoch, deadline)) {
-        lastFormat_ = samples.format();
+        FLastFormat = samples.format();
         writeFrames(samples, epoch, lock);
     }
-    --callsInProgress_;
-    if (callsInProgress_ == 0)
+    --FCallsInProgress;
+    if (FCallsInProgress == 0)
         drainQueue();
     armIdleTimer();
 }
 
 void PulseSoundService::Connection::purge()
 {
-    if (!loop_)
+    if (!FLoop)
         return;
-    LoopLock lock(loop_);
+    LoopLock lock(FLoop);
     cut();
 }
 
 void PulseSoundService::Connection::cut()
 {
-    ++cutEpoch_;
-    queuedEnd_ = 0;
-    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-        if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr))
+    ++FCutEpoch;
+    FQueuedEnd = 0;
+    if (FStream && pa_stream_get_state(FStream) == PA_STREAM_READY) {
+        if (pa_operation* flush = pa_stream_flush(FStream, nullptr, nullptr))
             pa_operation_unref(flush);
     }
     closeRetiringStreams();
@@ -336,16 +364,16 @@ void PulseSoundService::Connection::cut()
 
 void PulseSoundService::Connection::prepare(const QString& path)
 {
-    if (!loop_)
+    if (!FLoop)
         return;
     // Only the header is read; the voice library's files are small and soon cached.
     const SoundFileReader file(FileSystem::ResolvePath(path));
     const SampleFormat fileFormat { file.rate(), file.channels() };
-    LoopLock lock(loop_);
-    if (callsInProgress_ > 0)
+    LoopLock lock(FLoop);
+    if (FCallsInProgress > 0)
         return;
-    preparedFormat_ = file.isOpen() && Playable(fileFormat) ? fileFormat : lastFormat_;
-    preparing_ = startConnecting();
+    FPreparedFormat = file.isOpen() && Playable(fileFormat) ? fileFormat : FLastFormat;
+    FPreparing = startConnecting();
     continuePreparing();
 }
 
@@ -354,38 +382,38 @@ void PulseSoundService::Connection::prepare(const QString& path)
 // opened, and the call that comes for it waits for it to be ready.
 void PulseSoundService::Connection::continuePreparing()
 {
-    if (!preparing_)
+    if (!FPreparing)
         return;
-    const pa_context_state_t state = context_ ? pa_context_get_state(context_) : PA_CONTEXT_FAILED;
-    if (callsInProgress_ > 0 || !PA_CONTEXT_IS_GOOD(state)) {
+    const pa_context_state_t state = FContext ? pa_context_get_state(FContext) : PA_CONTEXT_FAILED;
+    if (FCallsInProgress > 0 || !PA_CONTEXT_IS_GOOD(state)) {
         // A call connects anew where this could not.
-        preparing_ = false;
+        FPreparing = false;
         return;
     }
     if (state != PA_CONTEXT_READY)
         return;
-    preparing_ = false;
+    FPreparing = false;
     // A stream that comes a second before its first word has woken a
     // sleeping sink by then: no lead-in is needed to cover the wake.
-    if (startStream(preparedFormat_, retireStreamUnlessOf(preparedFormat_)))
+    if (startStream(FPreparedFormat, retireStreamUnlessOf(FPreparedFormat)))
         armIdleTimer(kReadyStreamWait);
 }
 
 // Starts connecting unless a connection is there or on its way; false when none can be tried now.
 bool PulseSoundService::Connection::startConnecting()
 {
-    if (context_ && !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+    if (FContext && !PA_CONTEXT_IS_GOOD(pa_context_get_state(FContext)))
         dropConnection();
-    if (context_)
+    if (FContext)
         return true;
-    if (RealNow() < quietUntil_)
+    if (RealNow() < FQuietUntil)
         return false;
-    context_ = pa_context_new_with_proplist(api(), "Horalia", properties_);
-    if (!context_)
+    FContext = pa_context_new_with_proplist(api(), "Horalia", FProperties);
+    if (!FContext)
         return false;
-    pa_context_set_state_callback(context_, &Connection::onContextState, this);
-    const char* server = serverAddress_.isEmpty() ? nullptr : serverAddress_.constData();
-    if (pa_context_connect(context_, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    pa_context_set_state_callback(FContext, &Connection::onContextState, this);
+    const char* server = FServerAddress.isEmpty() ? nullptr : FServerAddress.constData();
+    if (pa_context_connect(FContext, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         dropConnection();
         return false;
     }
@@ -397,14 +425,14 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
     if (!startConnecting())
         return false;
     const bool settled = waitUntil([&] {
-        const pa_context_state_t state = pa_context_get_state(context_);
+        const pa_context_state_t state = pa_context_get_state(FContext);
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state) || isCut(epoch);
     }, deadline);
     if (!settled) {
         giveUpOnServer();
         return false;
     }
-    const pa_context_state_t state = pa_context_get_state(context_);
+    const pa_context_state_t state = pa_context_get_state(FContext);
     if (!PA_CONTEXT_IS_GOOD(state))
         dropConnection();
     return state == PA_CONTEXT_READY && !isCut(epoch);
@@ -415,10 +443,10 @@ bool PulseSoundService::Connection::connectContext(uint64_t epoch, pa_usec_t dea
 // overlap. Returns how long that is.
 pa_usec_t PulseSoundService::Connection::retireStreamUnlessOf(SampleFormat format)
 {
-    if (!stream_ || (streamFormat_ == format && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))))
+    if (!FStream || (FStreamFormat == format && PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))))
         return 0;
     const pa_usec_t now = RealNow();
-    const pa_usec_t stillQueued = queuedEnd_ > now ? queuedEnd_ - now : 0;
+    const pa_usec_t stillQueued = FQueuedEnd > now ? FQueuedEnd - now : 0;
     retireStream();
     return stillQueued;
 }
@@ -427,32 +455,32 @@ pa_usec_t PulseSoundService::Connection::retireStreamUnlessOf(SampleFormat forma
 // leadIn is the silence written first once it is ready.
 bool PulseSoundService::Connection::startStream(SampleFormat format, pa_usec_t leadIn)
 {
-    if (stream_)
+    if (FStream)
         return true;
     const pa_sample_spec sampleSpec = SpecOf(format);
     pa_channel_map channels;
     pa_channel_map_init_extend(&channels, sampleSpec.channels, PA_CHANNEL_MAP_WAVEEX);
-    stream_ = pa_stream_new_with_proplist(context_, "Announcement", &sampleSpec, &channels, properties_);
-    if (!stream_)
+    FStream = pa_stream_new_with_proplist(FContext, "Announcement", &sampleSpec, &channels, FProperties);
+    if (!FStream)
         return false;
-    pa_stream_set_state_callback(stream_, &Connection::onStreamWake, this);
-    pa_stream_set_write_callback(stream_, &Connection::onStreamWritable, this);
+    pa_stream_set_state_callback(FStream, &Connection::onStreamWake, this);
+    pa_stream_set_write_callback(FStream, &Connection::onStreamWritable, this);
     pa_buffer_attr buffer;
     buffer.maxlength = uint32_t(-1);
     buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &sampleSpec));
     buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
     buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
     buffer.fragsize = uint32_t(-1);
-    if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
-        closeStream(stream_);
-        stream_ = nullptr;
+    if (pa_stream_connect_playback(FStream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
+        closeStream(FStream);
+        FStream = nullptr;
         return false;
     }
-    streamFormat_ = format;
-    drainRequested_ = false;
-    leadInPending_ = leadIn > 0;
-    leadIn_ = leadIn;
-    queuedEnd_ = 0;
+    FStreamFormat = format;
+    FDrainRequested = false;
+    FLeadInPending = leadIn > 0;
+    FLeadIn = leadIn;
+    FQueuedEnd = 0;
     return true;
 }
 
@@ -461,26 +489,26 @@ bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epo
     if (!startStream(format, kLeadInMs * kMs + retireStreamUnlessOf(format)))
         return false;
     const bool settled = waitUntil([&] {
-        const pa_stream_state_t state = pa_stream_get_state(stream_);
+        const pa_stream_state_t state = pa_stream_get_state(FStream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state) || isCut(epoch);
     }, deadline);
     if (!settled) {
         giveUpOnServer();
         return false;
     }
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
-        closeStream(stream_);
-        stream_ = nullptr;
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(FStream))) {
+        closeStream(FStream);
+        FStream = nullptr;
         return false;
     }
-    if (pa_stream_get_state(stream_) != PA_STREAM_READY || isCut(epoch))
+    if (pa_stream_get_state(FStream) != PA_STREAM_READY || isCut(epoch))
         return false;
-    if (leadInPending_) {
-        const std::vector<float> silence(size_t(int64_t(format.rate) * int64_t(leadIn_) / int64_t(PA_USEC_PER_SEC))
+    if (FLeadInPending) {
+        const std::vector<float> silence(size_t(int64_t(format.rate) * int64_t(FLeadIn) / int64_t(PA_USEC_PER_SEC))
                                          * size_t(format.channels));
         if (!writeNow(silence.data(), silence.size() * sizeof(float)))
             return false;
-        leadInPending_ = false;
+        FLeadInPending = false;
     }
     return true;
 }
@@ -494,9 +522,9 @@ void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t e
         while (left > 0) {
             size_t writable = 0;
             const bool settled = waitUntil([&] {
-                if (isCut(epoch) || pa_stream_get_state(stream_) != PA_STREAM_READY)
+                if (isCut(epoch) || pa_stream_get_state(FStream) != PA_STREAM_READY)
                     return true;
-                writable = pa_stream_writable_size(stream_);
+                writable = pa_stream_writable_size(FStream);
                 return writable == size_t(-1) || writable >= frameBytes;
             }, RealNow() + kServerTimeout);
             if (!settled) {
@@ -505,7 +533,7 @@ void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t e
             }
             if (isCut(epoch))
                 return;
-            if (pa_stream_get_state(stream_) != PA_STREAM_READY || writable == size_t(-1)) {
+            if (pa_stream_get_state(FStream) != PA_STREAM_READY || writable == size_t(-1)) {
                 dropConnection();
                 return;
             }
@@ -523,16 +551,16 @@ void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t e
             break;
     }
     // Less than the pre-buffer may be queued after an underrun: start it anyway.
-    if (pa_operation* trigger = pa_stream_trigger(stream_, nullptr, nullptr))
+    if (pa_operation* trigger = pa_stream_trigger(FStream, nullptr, nullptr))
         pa_operation_unref(trigger);
 }
 
 bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
 {
-    if (pa_stream_write(stream_, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
-        const pa_sample_spec written = SpecOf(streamFormat_);
+    if (pa_stream_write(FStream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE) == 0) {
+        const pa_sample_spec written = SpecOf(FStreamFormat);
         const pa_usec_t length = pa_bytes_to_usec(bytes, &written);
-        queuedEnd_ = std::max(queuedEnd_, RealNow()) + length;
+        FQueuedEnd = std::max(FQueuedEnd, RealNow()) + length;
         return true;
     }
     dropConnection();
@@ -548,18 +576,18 @@ bool PulseSoundService::Connection::writeNow(const void* data, size_t bytes)
 // open for it. PulseAudio plays the queue out either way.
 void PulseSoundService::Connection::drainQueue()
 {
-    if (drainRequested_ || !stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+    if (FDrainRequested || !FStream || pa_stream_get_state(FStream) != PA_STREAM_READY)
         return;
-    if (pa_operation* drain = pa_stream_drain(stream_, &Connection::onQueueDrained, this)) {
+    if (pa_operation* drain = pa_stream_drain(FStream, &Connection::onQueueDrained, this)) {
         pa_operation_unref(drain);
-        drainRequested_ = true;
+        FDrainRequested = true;
     }
 }
 
 void PulseSoundService::Connection::retireStream()
 {
-    pa_stream* stream = stream_;
-    stream_ = nullptr;
+    pa_stream* stream = FStream;
+    FStream = nullptr;
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_operation* drain = pa_stream_get_state(stream) == PA_STREAM_READY
@@ -570,7 +598,7 @@ void PulseSoundService::Connection::retireStream()
         return;
     }
     pa_operation_unref(drain);
-    retiring_.push_back(stream);
+    FRetiring.push_back(stream);
 }
 
 void PulseSoundService::Connection::closeStream(pa_stream* stream)
@@ -584,52 +612,52 @@ void PulseSoundService::Connection::closeStream(pa_stream* stream)
 
 void PulseSoundService::Connection::closeRetiringStreams()
 {
-    for (pa_stream* stream : retiring_)
+    for (pa_stream* stream : FRetiring)
         closeStream(stream);
-    retiring_.clear();
+    FRetiring.clear();
 }
 
 void PulseSoundService::Connection::giveUpOnServer()
 {
-    quietUntil_ = RealNow() + kHungServerPause;
+    FQuietUntil = RealNow() + kHungServerPause;
     dropConnection();
 }
 
 void PulseSoundService::Connection::dropConnection()
 {
     cancelIdleTimer();
-    preparing_ = false;
-    if (stream_) {
-        closeStream(stream_);
-        stream_ = nullptr;
+    FPreparing = false;
+    if (FStream) {
+        closeStream(FStream);
+        FStream = nullptr;
     }
     closeRetiringStreams();
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
+    if (FContext) {
+        pa_context_set_state_callback(FContext, nullptr, nullptr);
+        pa_context_disconnect(FContext);
+        pa_context_unref(FContext);
+        FContext = nullptr;
     }
     wake();
 }
 
 void PulseSoundService::Connection::armIdleTimer(pa_usec_t after)
 {
-    if (!context_ || !stream_)
+    if (!FContext || !FStream)
         return;
-    idleDeadline_ = RealNow() + after;
-    const pa_usec_t when = loopTimeOf(idleDeadline_);
-    if (idleTimer_)
-        pa_context_rttime_restart(context_, idleTimer_, when);
+    FIdleDeadline = RealNow() + after;
+    const pa_usec_t when = loopTimeOf(FIdleDeadline);
+    if (FIdleTimer)
+        pa_context_rttime_restart(FContext, FIdleTimer, when);
     else
-        idleTimer_ = pa_context_rttime_new(context_, when, &Connection::onIdle, this);
+        FIdleTimer = pa_context_rttime_new(FContext, when, &Connection::onIdle, this);
 }
 
 void PulseSoundService::Connection::cancelIdleTimer()
 {
-    if (idleTimer_) {
-        api()->time_free(idleTimer_);
-        idleTimer_ = nullptr;
+    if (FIdleTimer) {
+        api()->time_free(FIdleTimer);
+        FIdleTimer = nullptr;
     }
 }
 
@@ -641,8 +669,8 @@ pa_usec_t PulseSoundService::Connection::loopTimeOf(pa_usec_t realDeadline) cons
     const pa_usec_t loopNow = pa_rtclock_now();
     const pa_usec_t left = realDeadline > realNow ? realDeadline - realNow : 0;
     double rate = 1.0;
-    if (realNow - realStart_ > 100 * kMs)
-        rate = double(loopNow - loopStart_) / double(realNow - realStart_);
+    if (realNow - FRealStart > 100 * kMs)
+        rate = double(loopNow - FLoopStart) / double(realNow - FRealStart);
     return loopNow + pa_usec_t(double(left) * std::max(rate, 1.0));
 }
 
@@ -651,11 +679,11 @@ template <class Done>
 bool PulseSoundService::Connection::waitUntil(Done done, pa_usec_t deadline)
 {
     while (!done()) {
-        if (!context_ || RealNow() >= deadline)
+        if (!FContext || RealNow() >= deadline)
             return false;
         // On a fast clock the timer fires early; the loop waits again for the rest.
-        pa_time_event* timer = pa_context_rttime_new(context_, loopTimeOf(deadline), &Connection::onTimer, this);
-        pa_threaded_mainloop_wait(loop_);
+        pa_time_event* timer = pa_context_rttime_new(FContext, loopTimeOf(deadline), &Connection::onTimer, this);
+        pa_threaded_mainloop_wait(FLoop);
         api()->time_free(timer);
     }
     return true;
@@ -686,27 +714,27 @@ void PulseSoundService::Connection::onTimer(pa_mainloop_api*, pa_time_event*, co
 void PulseSoundService::Connection::onIdle(pa_mainloop_api* api, pa_time_event* timer, const struct timeval*, void* self)
 {
     auto* connection = static_cast<Connection*>(self);
-    if (RealNow() < connection->idleDeadline_) {
-        pa_context_rttime_restart(connection->context_, timer, connection->loopTimeOf(connection->idleDeadline_));
+    if (RealNow() < connection->FIdleDeadline) {
+        pa_context_rttime_restart(connection->FContext, timer, connection->loopTimeOf(connection->FIdleDeadline));
         return;
     }
     api->time_free(timer);
-    connection->idleTimer_ = nullptr;
-    if (connection->callsInProgress_ == 0 && connection->stream_)
+    connection->FIdleTimer = nullptr;
+    if (connection->FCallsInProgress == 0 && connection->FStream)
         connection->retireStream();
 }
 
 void PulseSoundService::Connection::onQueueDrained(pa_stream* stream, int, void* self)
 {
     auto* connection = static_cast<Connection*>(self);
-    if (stream == connection->stream_)
-        connection->drainRequested_ = false;
+    if (stream == connection->FStream)
+        connection->FDrainRequested = false;
 }
 
 void PulseSoundService::Connection::onRetiredDrained(pa_stream* stream, int, void* self)
 {
     auto* connection = static_cast<Connection*>(self);
-    auto& retiring = connection->retiring_;
+    auto& retiring = connection->FRetiring;
     const auto found = std::find(retiring.begin(), retiring.end(), stream);
     if (found != retiring.end()) {
         retiring.erase(found);
@@ -716,7 +744,7 @@ void PulseSoundService::Connection::onRetiredDrained(pa_stream* stream, int, voi
 }
 
 PulseSoundService::PulseSoundService(const QString& serverAddress)
-    : connection_(std::make_unique<Connection>(serverAddress))
+    : FConnection(std::make_unique<Connection>(serverAddress))
 {
 }
 
@@ -724,20 +752,20 @@ PulseSoundService::~PulseSoundService() = default;
 
 void PulseSoundService::playFile(const QString& path)
 {
-    connection_->play(path, nullptr);
+    FConnection->play(path, nullptr);
 }
 
 void PulseSoundService::playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested)
 {
-    connection_->play(path, &stopRequested);
+    FConnection->play(path, &stopRequested);
 }
 
 void PulseSoundService::purge()
 {
-    connection_->purge();
+    FConnection->purge();
 }
 
 void PulseSoundService::prepare(const QString& path)
 {
-    connection_->prepare(path);
+    FConnection->prepare(path);
 }

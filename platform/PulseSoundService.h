@@ -29,5 +29,5 @@ public:
 
 private:
     class Connection;
-    std::unique_ptr<Connection> connection_;
+    std::unique_ptr<Connection> FConnection;
 };

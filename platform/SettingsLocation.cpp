@@ -3,22 +3,38 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <pwd.h>
 #include <unistd.h>
 
 namespace SettingsLocation {
+
+const QString InstalledMarkerName = QStringLiteral("horalia.installed");
+const QString BuiltInStartingSettings = QStringLiteral(":/settings/horalia.ini");
 
 namespace {
 
 const QString FileName = QStringLiteral("horalia.ini");
 const QString Folder = QStringLiteral("horalia");
 
+// $HOME, or the account's home when the variable is unset (a service, su -c,
+// env -i). Without either, "/": the save then names the folder it cannot create.
+QString HomeFolder()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty() || QDir::isRelativePath(home)) {
+        const passwd* account = ::getpwuid(::getuid());
+        home = account && account->pw_dir ? QFile::decodeName(account->pw_dir) : QString();
+    }
+    return QDir::isAbsolutePath(home) ? QDir::cleanPath(home) : QStringLiteral("/");
+}
+
 // $XDG_CONFIG_HOME/horalia, default ~/.config/horalia.
 QString UserConfigFolder()
 {
     QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (configHome.isEmpty() || QDir::isRelativePath(configHome))
-        configHome = QDir::homePath() + QStringLiteral("/.config");
-    return configHome + QLatin1Char('/') + Folder;
+        configHome = HomeFolder() + QStringLiteral("/.config");
+    return QDir::cleanPath(configHome + QLatin1Char('/') + Folder);
 }
 
 // $XDG_CONFIG_DIRS in order; relative entries are not paths the variable may hold.
@@ -36,10 +52,12 @@ QStringList ConfigDirs()
 
 QString SettingsFilePath(const QString& exeFolder)
 {
-    const QString beside = QDir(exeFolder).absoluteFilePath(FileName);
+    const QDir folderOfExe(exeFolder);
+    const QString beside = folderOfExe.absoluteFilePath(FileName);
     // access() rather than QFileInfo::isWritable(): it answers for this user,
     // read-only mounts included.
-    if (QFileInfo::exists(beside) || ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0)
+    const bool installed = QFileInfo::exists(folderOfExe.absoluteFilePath(InstalledMarkerName));
+    if (!installed && (QFileInfo::exists(beside) || ::access(QFile::encodeName(exeFolder).constData(), W_OK) == 0))
         return beside;
 
     const QString folder = UserConfigFolder();
@@ -56,7 +74,7 @@ QString StartingSettingsPath(const QString& settingsFile)
         if (defaults.isFile() && defaults.isReadable())
             return defaults.filePath();
     }
-    return settingsFile;
+    return BuiltInStartingSettings;
 }
 
 } // namespace SettingsLocation

@@ -4,18 +4,29 @@
 
 namespace SettingsLocation {
 
-// Where "horalia.ini" lives for a program whose executable is in exeFolder:
+// The file an installed clock has beside its executable: the build's install
+// step writes it, a copy of the build tree does not have it.
+extern const QString InstalledMarkerName;
+
+// The starting settings built into the program: the same file as the package's,
+// read when neither the user nor the system provides one.
+extern const QString BuiltInStartingSettings;
+
+// Where "horalia.ini" lives for a program whose executable is in exeFolder.
+// An installed clock (InstalledMarkerName beside it) always keeps it in
+// $XDG_CONFIG_HOME/horalia/ (default ~/.config/horalia/), whoever runs it and
+// whatever lies beside the executable. A copy that is not installed keeps it
 // beside the executable when a file is already there or the folder is
-// writable (a portable folder, the build tree); otherwise, for an install the
-// user may not write to, $XDG_CONFIG_HOME/horalia/ (default ~/.config/horalia/),
-// which is created on the way.
+// writable (a portable folder, the build tree), in the config folder
+// otherwise. The config folder is created on the way.
 QString SettingsFilePath(const QString& exeFolder);
 
 // The file to read at start-up, for the user's file settingsFile (as
 // SettingsFilePath gives it): that file; or, while the user has none (neither
 // there nor in $XDG_CONFIG_HOME/horalia), the first readable horalia/horalia.ini
 // in $XDG_CONFIG_DIRS (default /etc/xdg), the starting settings that the
-// package or an administrator provides. Saving always writes settingsFile.
+// package or an administrator provides; or, without any, BuiltInStartingSettings.
+// Saving always writes settingsFile.
 QString StartingSettingsPath(const QString& settingsFile);
 
 } // namespace SettingsLocation

@@ -20,28 +20,28 @@ SoundFileReader::SoundFileReader(const QString& path)
         return;
     }
     SF_INFO info {};
-    file_ = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
-    if (!file_)
+    FFile = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
+    if (!FFile)
         return;   // sf_open_fd has closed the descriptor
     if (info.samplerate <= 0 || info.channels <= 0) {
-        sf_close(file_);
-        file_ = nullptr;
+        sf_close(FFile);
+        FFile = nullptr;
         return;
     }
-    rate_ = info.samplerate;
-    channels_ = info.channels;
+    FRate = info.samplerate;
+    FChannels = info.channels;
 }
 
 SoundFileReader::~SoundFileReader()
 {
-    if (file_)
-        sf_close(file_);
+    if (FFile)
+        sf_close(FFile);
 }
 
 int64_t SoundFileReader::read(float* buffer, int64_t frames)
 {
-    if (!file_)
+    if (!FFile)
         return 0;
-    const sf_count_t got = sf_readf_float(file_, buffer, frames);
+    const sf_count_t got = sf_readf_float(FFile, buffer, frames);
     return got > 0 ? got : 0;
 }

@@ -15,15 +15,15 @@ public:
     SoundFileReader(const SoundFileReader&) = delete;
     SoundFileReader& operator=(const SoundFileReader&) = delete;
 
-    bool isOpen() const { return file_ != nullptr; }
-    int rate() const { return rate_; }
-    int channels() const { return channels_; }
+    bool isOpen() const { return FFile != nullptr; }
+    int rate() const { return FRate; }
+    int channels() const { return FChannels; }
 
     // Fills up to `frames` frames; returns how many, 0 at the end or on a decoding error.
     int64_t read(float* buffer, int64_t frames);
 
 private:
-    sf_private_tag* file_ = nullptr;
-    int rate_ = 0;
-    int channels_ = 0;
+    sf_private_tag* FFile = nullptr;
+    int FRate = 0;
+    int FChannels = 0;
 };

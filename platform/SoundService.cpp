@@ -12,9 +12,11 @@ SoundService& CurrentSoundService()
 {
     if (SoundService* service = replacement.load(std::memory_order_acquire))
         return *service;
-    // Destroyed at exit, after the player: its destructor lets the last file finish.
-    static PulseSoundService service;
-    return service;
+    // Never destroyed: exit() (which Qt calls when the display goes away)
+    // would run its destructor while the player's thread still plays through
+    // it. The program itself puts one of its own here and ends it in order.
+    static SoundService* const service = new PulseSoundService;
+    return *service;
 }
 
 void SetSoundService(SoundService* service)

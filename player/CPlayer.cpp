@@ -1,21 +1,35 @@
 #include "CPlayer.h"
 
-#include "CPlayThread.h"
-#include "FileSystem.h"
 #include "SoundService.h"
 #include "VoiceLayers.h"
 
 #include <algorithm>
 
+namespace {
+
+QStringList Entries(const QString& playlist)
+{
+    return playlist.split(QLatin1Char('|'));
+}
+
+} // namespace
+
 CPlayer::CPlayer()
-    : FPlaying(false), FThread(nullptr)
+    : CPlayer([](const QString& entry) { return CurrentVoiceLayers().PlayableFile(entry); })
+{
+}
+
+CPlayer::CPlayer(TEntryLookup lookup)
+    : FLookup(std::move(lookup))
+    , FPlaying(false)
+    , FThread(nullptr)
 {
 }
 
 CPlayer::~CPlayer()
 {
     TThread::WaitHandle current;
-    std::vector<TThread::WaitHandle> stopped;
+    std::vector<TThread::WaitHandle> others;
     {
         std::lock_guard<std::mutex> guard(FLock);
         if (FThread) {
@@ -25,7 +39,7 @@ CPlayer::~CPlayer()
             FThread = nullptr;
             FPlaying = false;
         }
-        stopped.swap(FStoppedThreads);
+        others.swap(FOtherThreads);
     }
     // Waited for without the lock: a thread that has just ended its file may
     // be about to take it for its completion report.
@@ -36,7 +50,7 @@ CPlayer::~CPlayer()
             CurrentSoundService().purge();
             current.WaitFor();
         }
-        for (const TThread::WaitHandle& thread : stopped)
+        for (const TThread::WaitHandle& thread : others)
             thread.WaitFor();
     } catch (...) {
     }
@@ -45,14 +59,12 @@ CPlayer::~CPlayer()
 void CPlayer::Play(const QString& playlist)
 {
     std::lock_guard<std::mutex> guard(FLock);
-    if (FPlaying)
+    if (FPlaying || playlist.isEmpty())
         StopPlayback();
-    if (playlist.isEmpty()) {
-        StopPlayback();
+    if (playlist.isEmpty())
         return;
-    }
-    if (!PlayFirstEntry(playlist))
-        PlayNext();
+    FEntries = Entries(playlist);
+    StartThread(CPlayThread::TJob::Play, FEntries, 0);
 }
 
 void CPlayer::Stop()
@@ -64,19 +76,9 @@ void CPlayer::Stop()
 void CPlayer::Prepare(const QString& playlist)
 {
     std::lock_guard<std::mutex> guard(FLock);
-    if (FPlaying)
+    if (FPlaying || playlist.isEmpty())
         return;
-    for (qsizetype start = 0; start <= playlist.size();) {
-        qsizetype separator = playlist.indexOf(QLatin1Char('|'), start);
-        if (separator < 0)
-            separator = playlist.size();
-        const QString path = ExistingPath(playlist.mid(start, separator - start));
-        if (!path.isEmpty()) {
-            CurrentSoundService().prepare(path);
-            return;
-        }
-        start = separator + 1;
-    }
+    StartThread(CPlayThread::TJob::Prepare, Entries(playlist), 0);
 }
 
 bool CPlayer::Playing() const
@@ -85,65 +87,32 @@ bool CPlayer::Playing() const
     return FPlaying;
 }
 
-// Only the first separator is looked at; the rest waits in FRemaining.
-bool CPlayer::PlayFirstEntry(const QString& playlist)
+void CPlayer::StartThread(CPlayThread::TJob job, const QStringList& entries, qsizetype first)
 {
-    const qsizetype separator = playlist.indexOf(QLatin1Char('|'));
-    if (separator < 0) {
-        FRemaining.clear();
-        return PlayFile(playlist);
+    auto* thread = new CPlayThread(true, job, FLookup, entries, first);
+    if (job == CPlayThread::TJob::Play) {
+        thread->SetOnDone({this, &CPlayer::ThreadDone});
+        FThread = thread;
+        FPlaying = true;
+    } else {
+        KeepHandle(*thread);
     }
-    const QString head = playlist.left(separator);
-    FRemaining = playlist.mid(separator + 1);
-    return PlayFile(head);
-}
-
-// The file an entry plays, the user's layer of the voice library included;
-// empty when there is none.
-QString CPlayer::ExistingPath(const QString& entry)
-{
-    const QString path = CurrentVoiceLayers().Locate(entry);
-    return FileSystem::FileExists(path) ? path : QString();
-}
-
-// A missing file leaves the caller to go on with FRemaining.
-bool CPlayer::PlayFile(const QString& fileName)
-{
-    const QString path = ExistingPath(fileName);
-    if (path.isEmpty()) {
-        FPlaying = false;
-        return false;
-    }
-    auto* thread = new CPlayThread(true, path);
-    FThread = thread;
-    thread->SetOnDone({this, &CPlayer::ThreadDone});
-    FPlaying = true;
     try {
         thread->Resume();
     } catch (...) {
-        FThread = nullptr;
-        FPlaying = false;
+        if (job == CPlayThread::TJob::Play) {
+            FThread = nullptr;
+            FPlaying = false;
+        } else {
+            FOtherThreads.pop_back();
+        }
         delete thread;
         throw;
     }
-    return true;
 }
 
-// Missing entries are skipped in this loop rather than by calling back into
-// Play, so a long run of them cannot exhaust the stack.
-void CPlayer::PlayNext()
-{
-    while (!FRemaining.isEmpty()) {
-        const QString remaining = FRemaining;
-        FPlaying = false;
-        if (PlayFirstEntry(remaining))
-            return;
-    }
-    FPlaying = false;
-}
-
-// Runs on the play thread whose file has just ended.
-void CPlayer::ThreadDone()
+// Runs on the play thread whose file has just ended (or that found none).
+void CPlayer::ThreadDone(qsizetype next)
 {
     std::lock_guard<std::mutex> guard(FLock);
     // A thread that was stopped while it reported has been replaced (or the
@@ -151,20 +120,29 @@ void CPlayer::ThreadDone()
     if (FThread != TThread::CurrentThread())
         return;
     FThread = nullptr;
-    PlayNext();
+    if (next < FEntries.size())
+        StartThread(CPlayThread::TJob::Play, FEntries, next);
+    else
+        FPlaying = false;
 }
 
 void CPlayer::StopPlayback()
 {
     if (FThread) {
-        FStoppedThreads.erase(std::remove_if(FStoppedThreads.begin(), FStoppedThreads.end(),
-                                             [](const TThread::WaitHandle& thread) { return thread.Finished(); }),
-                              FStoppedThreads.end());
         // The handle first: once asked to stop, the thread may free itself at any moment.
-        FStoppedThreads.push_back(FThread->Handle());
+        KeepHandle(*FThread);
         FThread->Terminate();
     }
     CurrentSoundService().purge();
     FThread = nullptr;
     FPlaying = false;
+    FEntries.clear();
+}
+
+void CPlayer::KeepHandle(const TThread& thread)
+{
+    FOtherThreads.erase(std::remove_if(FOtherThreads.begin(), FOtherThreads.end(),
+                                       [](const TThread::WaitHandle& other) { return other.Finished(); }),
+                        FOtherThreads.end());
+    FOtherThreads.push_back(thread.Handle());
 }

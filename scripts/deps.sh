@@ -8,15 +8,16 @@ run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libsndfile1-dev libpulse-dev libxcb1-dev
-  festival festvox-ru espeak-ng sox librsvg2-bin
-  pulseaudio pulseaudio-utils fonts-dejavu-core
+  festival festvox-ru espeak-ng libespeak-ng-dev sox librsvg2-bin
+  pulseaudio pulseaudio-utils fonts-dejavu-core qt6-translations-l10n
 )
 test_packages=(
   googletest libgtest-dev libx11-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
   pipewire pipewire-pulse wireplumber util-linux
-  dbus-bin at-spi2-core python3-pyatspi orca mutter
+  dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2 orca mutter
+  weston qt6-wayland
 )
 
 wanted=("${run_packages[@]}")

@@ -30,7 +30,7 @@ cleanup() {
   rm -rf "$program"
 }
 trap cleanup EXIT
-cp "$build/bin/horalia" "$program/"
+cp "$build/bin/horalia" "$build/bin/README.md" "$build/bin/LICENSE" "$program/"
 cp -r "$build/bin/voicelib" "$program/" 2>/dev/null || mkdir "$program/voicelib"
 export HOME="$program" XDG_CONFIG_HOME="$program/config"
 

@@ -49,19 +49,30 @@ echo "== ThreadSanitizer"
 # The kill-during-save test has no threads; forking under this sanitizer only
 # makes it slow. The player's storm of 100,000 calls takes minutes here: 20,000.
 HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E SaveCrashTest || status=1
-echo "== fuzzers, a short run each (bench/fuzz.sh runs them longer)"
-fuzz_passed=0 fuzz_failed=0
+echo "== fuzzers, a short run each, side by side (bench/fuzz.sh runs them longer)"
+fuzz_dir=$(mktemp -d)
+fuzz() {  # TARGET: its log and, on a fault, what it found stay in $fuzz_dir/TARGET
+  local target=$1 corpus="$fuzz_dir/$1"
+  mkdir "$corpus"
+  cp "tests/fuzz/corpus/$target"/* "$corpus/"
+  build-fuzz/fuzz/"fuzz_$target" -max_total_time=15 -max_len=4096 -artifact_prefix="$corpus/" "$corpus" \
+    </dev/null >"$corpus.log" 2>&1
+}
+fuzz_pids=() fuzz_targets=()
 while read -r target; do
-  corpus=$(mktemp -d)
-  cp tests/fuzz/corpus/$target/* "$corpus/"
-  if build-fuzz/fuzz/fuzz_$target -max_total_time=15 -max_len=4096 -artifact_prefix="$corpus/" "$corpus" \
-       </dev/null >"$corpus.log" 2>&1; then
+  fuzz "$target" &
+  fuzz_pids+=("$!") fuzz_targets+=("$target")
+done <build-fuzz/fuzz/targets
+fuzz_passed=0 fuzz_failed=0
+for i in "${!fuzz_pids[@]}"; do
+  target=${fuzz_targets[$i]}
+  if wait "${fuzz_pids[$i]}"; then
     fuzz_passed=$((fuzz_passed + 1))
   else
     fuzz_failed=$((fuzz_failed + 1)); status=1
-    echo "fuzz_$target found a fault:"; grep -m10 -E 'violated|ERROR|SUMMARY|Test unit' "$corpus.log"
+    echo "fuzz_$target found a fault:"; grep -m10 -E 'violated|ERROR|SUMMARY|Test unit' "$fuzz_dir/$target.log"
   fi
-  rm -rf "$corpus" "$corpus.log"
-done <build-fuzz/fuzz/targets
+done
+rm -rf "$fuzz_dir"
 echo "fuzz: $fuzz_passed passed, $fuzz_failed failed"
 exit $status

@@ -17,6 +17,7 @@ runtime=$(mktemp -d /tmp/horalia-services.XXXXXX)
 chmod 700 "$runtime"
 pids=()
 command_pid=""
+# shellcheck disable=SC2317  # run by the trap below
 cleanup() {
   [ -z "$command_pid" ] || { kill "$command_pid" 2>/dev/null || true; wait "$command_pid" 2>/dev/null || true; }
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -92,15 +93,19 @@ else
   echo "PipeWire is not installed (scripts/deps.sh test installs it): its sound tests are skipped." >&2
 fi
 
+# Xvfb takes a free display itself and writes its number once it accepts clients.
+exec 3>"$runtime/display"
+spawn "$runtime/xvfb.log" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp
+exec 3>&-
 display=""
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-spawn "$runtime/xvfb.log" Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp
-for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+for _ in $(seq 200); do
+  display=$(head -n1 "$runtime/display")
+  [ -n "$display" ] && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
   sleep 0.05
 done
+[ -n "$display" ] || { echo "Xvfb did not start:"; cat "$runtime/xvfb.log"; exit 1; }
+display=":$display"
 export DISPLAY="$display" HORALIA_TEST_DISPLAY="$display"
 spawn "$runtime/openbox.log" openbox
 # A window mapped before the window manager has taken the screen is never shown.

@@ -1,5 +1,7 @@
 #include "VoiceLayer.h"
 
+#include "FoldedName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -9,9 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Far longer than any file system's timestamp tick.
-constexpr std::chrono::seconds TrustAfter{2};
 
 bool SameTime(const timespec& a, const timespec& b)
 {
@@ -24,28 +23,14 @@ bool IsReadableFile(const QByteArray& path)
     return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.constData(), R_OK) == 0;
 }
 
-// ASCII names fold byte by byte; any other is folded as the file layer
-// compares such names.
-std::string Folded(const char* name)
+std::chrono::nanoseconds SinceEpoch(const timespec& time)
 {
-    std::string folded(name);
-    bool ascii = true;
-    for (char& c : folded) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    if (!ascii)
-        folded = QFile::decodeName(name).toCaseFolded().toUtf8().toStdString();
-    return folded;
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
-bool OlderThan(const timespec& time, const timespec& reference)
+bool OlderThan(const timespec& time, const timespec& reference, std::chrono::milliseconds margin)
 {
-    return time.tv_sec + TrustAfter.count() < reference.tv_sec;
+    return SinceEpoch(time) + margin < SinceEpoch(reference);
 }
 
 } // namespace
@@ -61,9 +46,10 @@ bool VoiceLayer::Entry::operator<(const Entry& other) const
     return std::tie(folded, name) < std::tie(other.folded, other.name);
 }
 
-VoiceLayer::VoiceLayer(const QString& folder)
+VoiceLayer::VoiceLayer(const QString& folder, std::chrono::milliseconds trustAfter)
     : FFolder(folder)
     , FEncodedFolder(QFile::encodeName(folder))
+    , FTrustAfter(trustAfter)
 {
 }
 
@@ -78,7 +64,7 @@ QString VoiceLayer::Find(const QString& name)
         return QFile::decodeName(exact);
 
     Refresh(stamp);
-    const Entry key{Folded(encodedName.constData()), std::string()};
+    const Entry key{FoldedName(encodedName.constData()), std::string()};
     for (auto entry = std::lower_bound(FEntries.begin(), FEntries.end(), key);
          entry != FEntries.end() && entry->folded == key.folded; ++entry) {
         const QByteArray path = FEncodedFolder + '/' + QByteArray::fromStdString(entry->name);
@@ -122,7 +108,8 @@ void VoiceLayer::Refresh(const Stamp& stamp)
     timespec wallClock{};
     ::clock_gettime(CLOCK_REALTIME, &wallClock);
     FListingTrusted =
-        (OlderThan(stamp.modified, wallClock) && OlderThan(stamp.changed, wallClock)) || now - FStampSeen >= TrustAfter;
+        (OlderThan(stamp.modified, wallClock, FTrustAfter) && OlderThan(stamp.changed, wallClock, FTrustAfter))
+        || now - FStampSeen >= FTrustAfter;
 }
 
 void VoiceLayer::ReadListing(const Stamp& stamp)
@@ -136,7 +123,7 @@ void VoiceLayer::ReadListing(const Stamp& stamp)
     }
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_type != DT_DIR)
-            FEntries.push_back({Folded(entry->d_name), entry->d_name});
+            FEntries.push_back({FoldedName(entry->d_name), entry->d_name});
     }
     ::closedir(dir);
     std::sort(FEntries.begin(), FEntries.end());

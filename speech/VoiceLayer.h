@@ -20,7 +20,10 @@ class VoiceLayer {
 public:
     enum class State { Missing, Unreadable, Listed };
 
-    explicit VoiceLayer(const QString& folder);
+    // Far longer than any file system's timestamp tick; see FListingTrusted.
+    static constexpr std::chrono::milliseconds kTrustAfter{2000};
+
+    explicit VoiceLayer(const QString& folder, std::chrono::milliseconds trustAfter = kTrustAfter);
 
     const QString& Folder() const { return FFolder; }
 
@@ -53,12 +56,14 @@ private:
 
     QString FFolder;
     QByteArray FEncodedFolder;
+    std::chrono::milliseconds FTrustAfter;
     State FState = State::Missing;
     Stamp FStamp;
     // A folder's times may tick coarsely, so a name added in the same tick
     // as the listing was read leaves the stamp as it was: a listing is kept
-    // only once the folder's times are well behind the moment it was read,
-    // or (for clocks that disagree) it was read well after the stamp was first seen.
+    // only once the folder's times are FTrustAfter behind the moment it was
+    // read, or (for clocks that disagree) it was read that long after the
+    // stamp was first seen.
     std::chrono::steady_clock::time_point FStampSeen;
     bool FListingTrusted = false;
     std::vector<Entry> FEntries; // sorted

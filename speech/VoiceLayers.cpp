@@ -1,8 +1,11 @@
 #include "VoiceLayers.h"
 
+#include "FileSystem.h"
 #include "VoiceFiles.h"
 
 #include <QDir>
+
+#include <atomic>
 
 namespace {
 
@@ -19,11 +22,11 @@ bool IsAbsolute(const QString& path)
 
 } // namespace
 
-VoiceLayers::VoiceLayers(const QStringList& layerFolders)
+VoiceLayers::VoiceLayers(const QStringList& layerFolders, std::chrono::milliseconds trustAfter)
 {
     FLayers.reserve(layerFolders.size());
     for (const QString& folder : layerFolders)
-        FLayers.emplace_back(folder);
+        FLayers.emplace_back(folder, trustAfter);
 }
 
 QString VoiceLayers::UserFolder()
@@ -43,6 +46,11 @@ QStringList VoiceLayers::LayerFolders()
             folders << LayerBelow(dataDir);
     }
     return folders;
+}
+
+QStringList VoiceLayers::ProgramFolders()
+{
+    return LayerFolders() << VoiceFiles::FolderName();
 }
 
 VoiceLayers::Found VoiceLayers::Find(const QString& name)
@@ -65,6 +73,11 @@ QString VoiceLayers::Locate(const QString& entry)
     return found.path.isEmpty() ? entry : found.path;
 }
 
+QString VoiceLayers::PlayableFile(const QString& entry)
+{
+    return FileSystem::ExistingFile(Locate(entry));
+}
+
 QStringList VoiceLayers::Folders() const
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -83,8 +96,21 @@ std::vector<VoiceLayer::State> VoiceLayers::States()
     return states;
 }
 
+namespace {
+
+std::atomic<VoiceLayers*> replacement{nullptr};
+
+} // namespace
+
 VoiceLayers& CurrentVoiceLayers()
 {
-    static VoiceLayers layers(VoiceLayers::LayerFolders() << VoiceFiles::FolderName());
+    if (VoiceLayers* layers = replacement.load())
+        return *layers;
+    static VoiceLayers layers(VoiceLayers::ProgramFolders());
     return layers;
+}
+
+void SetVoiceLayers(VoiceLayers* layers)
+{
+    replacement.store(layers);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+
 #include <mutex>
 #include <vector>
 
@@ -17,12 +19,16 @@
 // Safe to call from any thread.
 class VoiceLayers {
 public:
-    // Searched in this order; the last is normally the library beside the executable.
-    explicit VoiceLayers(const QStringList& layerFolders);
+    // Searched in this order; the last is normally the library beside the
+    // executable. A test may trust listings sooner than a real clock can.
+    explicit VoiceLayers(const QStringList& layerFolders,
+                         std::chrono::milliseconds trustAfter = VoiceLayer::kTrustAfter);
 
     // From the environment, as the XDG base directory rules read it.
     static QString UserFolder();
     static QStringList LayerFolders(); // UserFolder() first, then the system's, each once
+    // LayerFolders() over "voicelib" in the current directory: what the program plays from.
+    static QStringList ProgramFolders();
 
     struct Found {
         QString path;   // empty when no layer holds the name
@@ -34,6 +40,10 @@ public:
     // that some layer holds becomes that file's path; anything else, the
     // user's own sound files included, comes back as it is.
     QString Locate(const QString& entry);
+    // The regular file a Playlist entry plays, found as Locate finds it and
+    // then as the file layer does (FileSystem::ExistingFile), spelt as the
+    // system spells it; empty when there is none.
+    QString PlayableFile(const QString& entry);
 
     QStringList Folders() const;
     std::vector<VoiceLayer::State> States();
@@ -43,8 +53,12 @@ private:
     std::vector<VoiceLayer> FLayers;
 };
 
-// The layers that the environment names when the program first plays, over
-// "voicelib" in the current directory (the executable's folder, which start-up
-// makes current). Kept listings make the chimes, which arrive upper-cased,
-// as quick to find there as the exact spellings.
+// The layers in use: unless replaced, those that the environment names when
+// the program first plays, over "voicelib" in the current directory (the
+// executable's folder, which start-up makes current). Kept listings make the
+// chimes, which arrive upper-cased, as quick to find there as the exact
+// spellings.
 VoiceLayers& CurrentVoiceLayers();
+// nullptr puts the environment's layers back. Not owned: the caller outlives
+// the replacement.
+void SetVoiceLayers(VoiceLayers* layers);

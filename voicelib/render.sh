@@ -1,13 +1,15 @@
 #!/bin/sh
 # Renders the spoken recordings of the voice library: the words table plus the
-# years that years.awk spells, synthesised, trimmed and levelled (postprocess.sh).
+# years that years.awk spells, synthesised, cut and levelled (postprocess.sh).
 #
-#   render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR
+#   render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR CUTTER
 #
 # VOICE is festival or espeak; Festival also reads the stress marks of
-# festival-stress.tsv beside this script. Everything is rendered into WORK_DIR
-# first and moves into OUT_DIR only when every file has passed, so a failed
-# render never leaves a half-made library behind.
+# festival-stress.tsv beside this script. Each word is said inside a sentence
+# (carriers.awk) and cut out of it by CUTTER, horalia-voicecut, which also
+# fades its edges. Everything is rendered into WORK_DIR first and moves into
+# OUT_DIR only when every file has passed, so a failed render never leaves a
+# half-made library behind.
 set -eu
 
 die() {
@@ -15,13 +17,14 @@ die() {
     exit 1
 }
 
-[ $# -eq 8 ] || die "usage: render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR"
-voice=$1 table=$2 years=$3 first=$4 last=$5 rate=$6 out=$7 work=$8
-here=$(dirname "$0")
+[ $# -eq 9 ] || die "usage: render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR CUTTER"
+voice=$1 table=$2 years=$3 first=$4 last=$5 rate=$6 out=$7 work=$8 cutter=$9
+here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-case $work in
-    *[\"\\]*) die "the work folder's path must not hold quotes or backslashes: $work" ;;
+# Both paths go into Festival's scripts.
+case $work$here in
+    *[\"\\]*) die "the work folder's and the scripts' paths must not hold quotes or backslashes: $work, $here" ;;
 esac
 
 rm -rf "$work"
@@ -50,35 +53,62 @@ awk -F '\t' '
 
 case $voice in
 festival)
-    # One Festival process for every phrase: loading the voice costs far
-    # more than synthesising a word.
-    awk -F '\t' -v dir="$work/raw" '
-        BEGIN { print "(voice_msu_ru_nsh_clunits)" }
+    # Each word is said inside a sentence and cut out at the synthesiser's own
+    # segment boundaries: said alone, Festival picks other units for it (a «п»
+    # with no burst) and leaves a silence around it that no sentence has.
+    awk -F '\t' -f "$here/carriers.awk" "$phrases" >"$work/carriers.tsv"
+    # A few Festival processes, each loading the voice once: loading costs far
+    # more than synthesising a sentence.
+    awk -F '\t' -v dir="$work/raw" -v work="$work" -v here="$here" -v jobs="$jobs" '
         FILENAME != ARGV[ARGC - 1] { if ($0 !~ /^#/ && NF == 2) stressed[$1] = $2; next }
         {
             n = split($2, words, " ")
             text = ""
             for (i = 1; i <= n; i++)
                 text = text (i > 1 ? " " : "") (words[i] in stressed ? stressed[words[i]] : words[i])
-            printf "(utt.save.wave (utt.synth (Utterance Text \"%s\")) \"%s/%s.wav\" (quote riff))\n", text, dir, $1
+            part = FNR % jobs
+            script = work "/synth" part ".scm"
+            if (!(script in started)) {
+                started[script] = 1
+                print "(voice_msu_ru_nsh_clunits)" > script
+                print "(load \"" here "/festival-cut.scm\")" > script
+                print "(set! cuts (fopen \"" work "/cuts" part ".tsv\" \"w\"))" > script
+            }
+            printf "(horalia-cut cuts \"%s\" \"%s\" %d %d \"%s/%s.wav\")\n", $1, text, $3, $4, dir, $1 > script
         }
-    ' "$here/festival-stress.tsv" "$phrases" >"$work/synth.scm"
-    festival -b "$work/synth.scm" || die "festival failed on $work/synth.scm"
+        END { for (script in started) print "(fclose cuts)" > script }
+    ' "$here/festival-stress.tsv" "$work/carriers.tsv"
+    pids=
+    for script in "$work"/synth*.scm; do
+        festival -b "$script" >"$script.log" 2>&1 &
+        pids="$pids $!"
+    done
+    failed=
+    for pid in $pids; do
+        wait "$pid" || failed=1
+    done
+    [ -z "$failed" ] || { cat "$work"/synth*.scm.log >&2; die "festival failed on one of $work/synth*.scm"; }
+    # Festival splits no word of ours in two: a sentence of another length was misread.
+    cat "$work"/cuts*.tsv | awk '
+        FILENAME == ARGV[1] { split($0, f, "\t"); words[f[1]] = split(f[2], w, " "); next }
+        $2 != words[$1] { print "voicelib: " $1 ": Festival read " $2 " words, not " words[$1] > "/dev/stderr"; bad = 1 }
+        { print $1 "\t" $3 "\t" $4 }
+        END { exit bad }
+    ' "$work/carriers.tsv" - >"$work/cuts.tsv" || die "could not place the words in their sentences"
     ;;
 espeak)
-    while IFS="$(printf '\t')" read -r name words; do
-        printf '%s\n' "$words" >"$work/raw/$name.txt"
-    done <"$phrases"
-    cut -f1 "$phrases" | xargs -P "$jobs" -n 1 sh -c \
-        'espeak-ng -v ru -b 1 -z -f "$0/raw/$1.txt" -w "$0/raw/$1.wav"' "$work" \
-        || die "espeak-ng failed"
+    # As for Festival, each word is cut out of a sentence, where espeak-ng's
+    # word events put its boundaries.
+    awk -F '\t' -f "$here/carriers.awk" "$phrases" >"$work/carriers.tsv"
+    "$cutter" espeak "$work/carriers.tsv" "$work/raw" >"$work/cuts.tsv" \
+        || die "espeak-ng could not say every sentence (see above)"
     ;;
 *)
     die "unknown voice '$voice': use festival or espeak"
     ;;
 esac
 
-cut -f1 "$phrases" | xargs -P "$jobs" -n 1 sh "$here/postprocess.sh" trim "$work" "$rate" \
+xargs -P "$jobs" -n 3 sh "$here/postprocess.sh" trim "$work" "$rate" "$cutter" <"$work/cuts.tsv" \
     || die "some recordings could not be trimmed (see above)"
 
 # One common level for all: as loud as the file with the highest crest allows
@@ -98,7 +128,7 @@ cut -f1 "$phrases" | awk -v work="$work" '
     }
 ' >"$work/gains" || die "could not level the recordings"
 
-xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" <"$work/gains" \
+xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" "$cutter" <"$work/gains" \
     || die "some recordings could not be levelled (see above)"
 
 # Only now, with every file made, replace the library's recordings; files that

@@ -2,17 +2,34 @@
 
 #include "ChoiceLists.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 const QString Scheduler::AlarmPopupText = QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!");
 
 namespace {
 
-constexpr int MinutesPerDay = 24 * 60;
+constexpr qint64 MSecsPerMinute = 60 * 1000;
+constexpr qint64 MSecsPerDay = 24 * 60 * MSecsPerMinute;
 
-int MinuteOfDay(TDateTime value)
+qint64 MSecOfDay(TDateTime value)
 {
     int hour, minute, second, msec;
     DateTime::DecodeTime(value, hour, minute, second, msec);
-    return hour * 60 + minute;
+    return ((hour * 60LL + minute) * 60 + second) * 1000 + msec;
+}
+
+qint64 FloorDiv(qint64 value, qint64 divisor)
+{
+    return value / divisor - (value % divisor < 0 ? 1 : 0);
+}
+
+// Local minus real milliseconds at an instant; only its changes matter.
+qint64 ZoneOffset(qint64 utcMsecs)
+{
+    const TDateTime local = DateTime::LocalOf(utcMsecs);
+    return qint64(DateTime::DateOf(local)) * MSecsPerDay + MSecOfDay(local) - utcMsecs;
 }
 
 bool IsDigit(QChar c)
@@ -39,22 +56,39 @@ Scheduler::Scheduler(SchedulerHost& host)
 {
 }
 
-Scheduler::Moment Scheduler::MomentOf(TDateTime now)
+Scheduler::Moment Scheduler::MomentOf(qint64 utcMsecs, TDateTime local)
 {
     Moment moment;
-    moment.date = DateTime::DateOf(now);
-    moment.timeOfDay = DateTime::TimeOf(now);
-    moment.minuteOfDay = MinuteOfDay(now);
-    moment.minute = qint64(moment.date) * MinutesPerDay + moment.minuteOfDay;
+    moment.utcMinute = FloorDiv(utcMsecs, MSecsPerMinute);
+    moment.date = DateTime::DateOf(local);
+    moment.msecOfDay = MSecOfDay(local);
+    moment.minuteOfDay = int(moment.msecOfDay / MSecsPerMinute);
+    const qint64 minuteStart = moment.minuteOfDay * MSecsPerMinute;
+    // Where the previous real minute ended in local time: before this
+    // minute's start when the clock went forward (a spring night), after it
+    // when it went back (an autumn night, a day earlier across midnight).
+    const TDateTime previous = DateTime::LocalOf((moment.utcMinute - 1) * MSecsPerMinute);
+    const TDateTime previousDate = DateTime::DateOf(previous);
+    if (previousDate == moment.date)
+        moment.windowStart = std::min(MSecOfDay(previous) + MSecsPerMinute, minuteStart);
+    else
+        moment.windowStart = previousDate < moment.date ? 0 : minuteStart;
     return moment;
 }
 
-void Scheduler::Start(TDateTime now)
+Scheduler::Moment Scheduler::MomentOf(qint64 utcMsecs)
 {
-    FStartUpMinute = MomentOf(now).minute;
-    FLastAlarmMinute = NoMinute;
+    return MomentOf(utcMsecs, DateTime::LocalOf(utcMsecs));
+}
+
+void Scheduler::Start(const DateTime::WallTime& now)
+{
+    FStartUpMinute = MomentOf(now.utcMsecs, now.local).utcMinute;
+    FLastAlarmDate = -1.0;
+    FLastAlarmMinuteOfDay = -1;
     FLastIntervalMinute = NoMinute;
     FSettledMinute = NoMinute;
+    FLastReading = now.utcMsecs;
 }
 
 void Scheduler::SettingsChanged()
@@ -62,27 +96,36 @@ void Scheduler::SettingsChanged()
     FSettledMinute = NoMinute;
 }
 
-void Scheduler::Tick(TDateTime now)
+void Scheduler::Tick(const DateTime::WallTime& now)
 {
-    const Moment moment = MomentOf(now);
-    if (moment.minute == FSettledMinute)
+    // A clock set back by a minute or more speaks what is due from then on;
+    // a correction of seconds repeats nothing.
+    if (FLastReading != NoMinute && FLastReading - now.utcMsecs >= MSecsPerMinute) {
+        FLastIntervalMinute = NoMinute;
+        FSettledMinute = NoMinute;
+    }
+    FLastReading = now.utcMsecs;
+
+    const Moment moment = MomentOf(now.utcMsecs, now.local);
+    if (moment.utcMinute == FSettledMinute)
         return;
     // Nothing is acted on in the minute the program started.
-    if (moment.minute == FStartUpMinute)
+    if (moment.utcMinute == FStartUpMinute)
         return;
     FStartUpMinute = NoMinute;
 
     if (AlarmRings(moment)) {
         const QString prefix = GatherDueEvents(moment);
-        FLastAlarmMinute = moment.minute;
-        FLastIntervalMinute = moment.minute;
+        FLastAlarmDate = moment.date;
+        FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.AlarmText());
+        FLastIntervalMinute = moment.utcMinute;
         FHost.Say(true, prefix);
         if (FHost.PopupsChecked())
             FHost.ShowPopup(AlarmPopupText);
     } else {
         const QString prefix = GatherDueEvents(moment);
         if (IntervalDue(moment)) {
-            FLastIntervalMinute = moment.minute;
+            FLastIntervalMinute = moment.utcMinute;
             FHost.Say(false, prefix);
         } else if (!prefix.isEmpty()) {
             FHost.Say(false, prefix);
@@ -90,45 +133,110 @@ void Scheduler::Tick(TDateTime now)
     }
     // Left open when a tick ends in an exception, so that the next tick
     // finishes what this one could not.
-    FSettledMinute = EventsStillToCome(moment) ? NoMinute : moment.minute;
+    FSettledMinute = EventsStillToCome(moment) ? NoMinute : moment.utcMinute;
 }
 
-bool Scheduler::SpeaksInMinuteOf(TDateTime moment) const
+Forecast Scheduler::Foretell(qint64 utcMsecs) const
 {
-    const Moment at = MomentOf(moment);
-    if (at.minute == FStartUpMinute)
-        return false;
-    if (AlarmRings(at) || IntervalDue(at))
-        return true;
+    Forecast forecast;
+    const Moment at = MomentOf(utcMsecs);
+    if (at.utcMinute == FStartUpMinute || at.utcMinute == FSettledMinute)
+        return forecast;
+    forecast.alarm = AlarmRings(at);
+    QStringList files;
     for (int i = 0; i < FHost.EventCount(); ++i) {
         const SEVENT& event = *FHost.EventAt(i);
-        if (!event.File.isEmpty() && PendingIn(event, at))
-            return true;
+        if (!event.File.isEmpty() && FiresIn(event, at) && MSecOfDay(event.Time) <= at.msecOfDay)
+            files << event.File;
     }
-    return false;
+    forecast.prefix = files.join(QLatin1Char('|'));
+    forecast.speaks = forecast.alarm || IntervalDue(at) || !forecast.prefix.isEmpty();
+    return forecast;
+}
+
+WakePlan Scheduler::PlanWake(const DateTime::WallTime& now) const
+{
+    WakePlan plan{NoInstant, NextChange(now), false, {}};
+    if (plan.next == NoInstant)
+        return plan;
+    plan.forecast = Foretell(plan.next);
+    if (plan.forecast.speaks && plan.next - now.utcMsecs > PrepareMsecs) {
+        plan.wakeAt = plan.next - PrepareMsecs;
+    } else {
+        plan.wakeAt = plan.next;
+        plan.prepare = plan.forecast.speaks;
+    }
+    return plan;
+}
+
+qint64 Scheduler::NextLocal(const Moment& now, qint64 nowUtcMsecs, qint64 msecOfDay)
+{
+    qint64 ahead = msecOfDay - now.msecOfDay;
+    if (ahead <= 0)
+        ahead += MSecsPerDay;
+    return nowUtcMsecs + ahead;
+}
+
+qint64 Scheduler::NextChange(const DateTime::WallTime& now) const
+{
+    const Moment moment = MomentOf(now.utcMsecs, now.local);
+    qint64 next = NoInstant;
+    const auto consider = [&](qint64 msecOfDay) { next = std::min(next, NextLocal(moment, now.utcMsecs, msecOfDay)); };
+    const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
+    if (interval != 0)
+        consider((moment.minuteOfDay / interval + 1) * interval * MSecsPerMinute);
+    const int alarm = AlarmMinuteOfDay(FHost.AlarmText());
+    if (FHost.AlarmChecked() && alarm >= 0)
+        consider(alarm * MSecsPerMinute);
+    for (int i = 0; i < FHost.EventCount(); ++i)
+        consider(MSecOfDay(FHost.EventAt(i)->Time));
+    if (next == NoInstant)
+        return next;
+
+    // The local times above assume the offset of now. Where it changes
+    // before the next of them, the change comes first: the minute it
+    // starts may hold what a gap skipped, and the local times move.
+    const qint64 offset = ZoneOffset(now.utcMsecs);
+    if (ZoneOffset(next) == offset)
+        return next;
+    qint64 before = now.utcMsecs;
+    qint64 after = next;
+    while (after - before > 1000) {
+        const qint64 middle = before + (after - before) / 2;
+        (ZoneOffset(middle) == offset ? before : after) = middle;
+    }
+    return (FloorDiv(before, MSecsPerMinute) + 1) * MSecsPerMinute;
+}
+
+bool Scheduler::InWindow(qint64 msecOfDay, const Moment& moment)
+{
+    return msecOfDay >= moment.windowStart && msecOfDay < (moment.minuteOfDay + 1) * MSecsPerMinute;
 }
 
 bool Scheduler::AlarmRings(const Moment& moment) const
 {
-    // Once a day: a ring in this very minute of this day is the only one barred.
-    return FHost.AlarmChecked() && AlarmMinuteOfDay(FHost.AlarmText()) == moment.minuteOfDay
-           && FLastAlarmMinute != moment.minute;
+    if (!FHost.AlarmChecked())
+        return false;
+    const int alarm = AlarmMinuteOfDay(FHost.AlarmText());
+    // Once a day: a ring for this alarm time on this local day is the only one barred.
+    return alarm >= 0 && InWindow(alarm * MSecsPerMinute, moment)
+           && !(FLastAlarmDate == moment.date && FLastAlarmMinuteOfDay == alarm);
 }
 
 bool Scheduler::IntervalDue(const Moment& moment) const
 {
     const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
-    return interval != 0 && moment.minute != FLastIntervalMinute && moment.minuteOfDay % interval == 0;
+    return interval != 0 && moment.minuteOfDay % interval == 0 && moment.utcMinute > FLastIntervalMinute;
 }
 
-// The event's time of day is in the minute and it has not fired at that
-// time on that day. Only the time of day of SEVENT::Time counts: its date is
-// the day it was loaded or edited. LastFired holds the day of its last fire
-// plus its time of day, so an edit to another time of day re-arms it.
-bool Scheduler::PendingIn(const SEVENT& event, const Moment& moment)
+// The event's time of day is in the minute's window and it has not fired at
+// that time on that day. Only the time of day of SEVENT::Time counts: its
+// date is the day it was loaded or edited. LastFired holds the day of its
+// last fire plus its time of day, so an edit to another time of day re-arms it.
+bool Scheduler::FiresIn(const SEVENT& event, const Moment& moment)
 {
     const TDateTime time = DateTime::TimeOf(event.Time);
-    return MinuteOfDay(time) == moment.minuteOfDay && event.LastFired != moment.date + time;
+    return InWindow(MSecOfDay(time), moment) && event.LastFired != moment.date + time;
 }
 
 // An event whose seconds (written by hand in the file) are still ahead in
@@ -137,7 +245,7 @@ bool Scheduler::EventsStillToCome(const Moment& moment) const
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
         const SEVENT& event = *FHost.EventAt(i);
-        if (PendingIn(event, moment) && DateTime::TimeOf(event.Time) > moment.timeOfDay)
+        if (FiresIn(event, moment) && MSecOfDay(event.Time) > moment.msecOfDay)
             return true;
     }
     return false;
@@ -157,21 +265,18 @@ QString Scheduler::GatherDueEvents(const Moment& moment)
     return prefix;
 }
 
-SEVENT* Scheduler::NextDueEvent(TDateTime now)
+SEVENT* Scheduler::NextDueEvent(const DateTime::WallTime& now)
 {
-    return NextDueEvent(MomentOf(now));
+    return NextDueEvent(MomentOf(now.utcMsecs, now.local));
 }
 
 SEVENT* Scheduler::NextDueEvent(const Moment& moment)
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
         SEVENT* event = FHost.EventAt(i);
-        if (!PendingIn(*event, moment))
+        if (!FiresIn(*event, moment) || MSecOfDay(event->Time) > moment.msecOfDay)
             continue;
-        const TDateTime time = DateTime::TimeOf(event->Time);
-        if (time > moment.timeOfDay)
-            continue;
-        event->LastFired = moment.date + time;
+        event->LastFired = moment.date + DateTime::TimeOf(event->Time);
         return event;
     }
     return nullptr;

@@ -29,63 +29,100 @@ public:
     virtual void ShowPopup(const QString& text) = 0;
 };
 
-// The decisions of the one-second clock tick: the daily alarm, the reminder
-// events due in the current minute and the fixed interval, turned into at
-// most one Say per minute. Each of them acts at most once in a minute of a
-// given day: a clock that jumps back replays nothing, one that jumps forward
-// catches nothing up, and the same time on the next day counts again.
+// What the clock will do at an instant, as things stand.
+struct Forecast {
+    bool speaks = false; // Say is called
+    bool alarm = false;  // with the alarm's flag
+    QString prefix;      // and this prefix
+};
+
+// When the clock sleeps until, and what it makes ready before it sleeps.
+struct WakePlan {
+    qint64 wakeAt;     // milliseconds since 1970 UTC; Scheduler::NoInstant when nothing is set
+    qint64 next;       // the instant Tick can next act
+    bool prepare;      // make the sound ready now for what is foretold at next
+    Forecast forecast; // at next
+};
+
+// The decisions of the clock: the daily alarm, the reminder events and the
+// fixed interval, turned into at most one Say per due moment. What is due is
+// decided by real instants and remembered by them: an interval minute once
+// per instant on its boundary in local time (both 02:00 of an autumn night),
+// the alarm and each event once per local day at their local time, or at the
+// first minute after a gap that skips it (a spring night). A clock set back
+// by less than a minute repeats nothing; one set back further speaks what is
+// due from then on; one that jumps forward catches nothing up.
 class Scheduler {
 public:
     explicit Scheduler(SchedulerHost& host);
 
     // The end of start-up: nothing has rung or been announced yet, and
     // nothing that falls in the minute of now is acted on.
-    void Start(TDateTime now);
+    void Start(const DateTime::WallTime& now);
 
-    // One tick, given its one reading of the clock. A minute is looked at
-    // once: the ticks after that return at once until the minute changes or
-    // SettingsChanged is called, unless an event is still to come in it.
-    void Tick(TDateTime now);
+    // Acts on what is due at now. A minute is looked at once: the calls after
+    // that return at once until the minute changes or SettingsChanged is
+    // called, unless an event is still to come in it.
+    void Tick(const DateTime::WallTime& now);
 
     // The host calls this when the user has changed something a tick reads
     // (the alarm, the interval, the events), so that the current minute is
     // looked at again at the next tick.
     void SettingsChanged();
 
-    // Whether a tick in the minute of moment would make the clock speak, as
-    // things stand now: the alarm, the interval or an event with a sound file.
-    // It walks the events: ask it once a minute (a second ahead), not every tick.
-    bool SpeaksInMinuteOf(TDateTime moment) const;
+    // The first instant after now at which Tick can act: the next minute in
+    // which the interval, the alarm or an event can be due, an event's second
+    // still to come, or a change of the zone's offset. NoInstant when nothing
+    // is set. Walks the events once.
+    qint64 NextChange(const DateTime::WallTime& now) const;
+
+    // What a Tick at the instant would do, without marking anything.
+    Forecast Foretell(qint64 utcMsecs) const;
+
+    // After a Tick at now: sleep until the next change, or until a second
+    // before it when it speaks, and then make its sound ready.
+    WakePlan PlanWake(const DateTime::WallTime& now) const;
+    static constexpr qint64 PrepareMsecs = 1000;
 
     // The first event due at now that has not fired at its time today;
     // marks it fired before returning it. nullptr when none.
-    SEVENT* NextDueEvent(TDateTime now);
+    SEVENT* NextDueEvent(const DateTime::WallTime& now);
 
     static const QString AlarmPopupText;
+    static constexpr qint64 NoInstant = std::numeric_limits<qint64>::max();
 
 private:
     // A reading of the clock taken apart once for every test of a tick.
     struct Moment {
-        qint64 minute;   // minutes since 30.12.1899 00:00: the minute with its date
-        int minuteOfDay; // 0..1439
-        TDateTime date;
-        TDateTime timeOfDay;
+        qint64 utcMinute; // minutes since 1970 UTC: the real minute
+        TDateTime date;   // local
+        qint64 msecOfDay; // local
+        int minuteOfDay;  // local, 0..1439
+        // Local milliseconds of the day from which an alarm or an event is
+        // due in this minute: its start, or the start of a gap in the local
+        // time just before it.
+        qint64 windowStart;
     };
-    static Moment MomentOf(TDateTime now);
-    static bool PendingIn(const SEVENT& event, const Moment& moment);
+    static Moment MomentOf(qint64 utcMsecs, TDateTime local);
+    static Moment MomentOf(qint64 utcMsecs);
+    static bool InWindow(qint64 msecOfDay, const Moment& moment);
+    static bool FiresIn(const SEVENT& event, const Moment& moment);
 
     bool AlarmRings(const Moment& moment) const;
     bool IntervalDue(const Moment& moment) const;
     bool EventsStillToCome(const Moment& moment) const;
     SEVENT* NextDueEvent(const Moment& moment);
     QString GatherDueEvents(const Moment& moment);
+    // The instant a local time of day next comes after now, the zone's offset of now assumed.
+    static qint64 NextLocal(const Moment& now, qint64 nowUtcMsecs, qint64 msecOfDay);
 
     static constexpr qint64 NoMinute = std::numeric_limits<qint64>::min();
 
     SchedulerHost& FHost;
-    // Minutes as Moment::minute counts them.
-    qint64 FStartUpMinute = NoMinute;
-    qint64 FLastAlarmMinute = NoMinute;
+    qint64 FStartUpMinute = NoMinute;      // real minutes, as Moment::utcMinute
+    TDateTime FLastAlarmDate = -1.0;       // local day of the last ring
+    int FLastAlarmMinuteOfDay = -1;        // the alarm time it rang for
     qint64 FLastIntervalMinute = NoMinute; // of the last interval announcement or alarm
     qint64 FSettledMinute = NoMinute;      // looked at, and nothing left to come in it
+    qint64 FLastReading = NoMinute;        // utcMsecs of the last tick
 };

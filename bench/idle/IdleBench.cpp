@@ -1,5 +1,5 @@
-// What the program costs while it waits in the tray: CPU time and private
-// memory over two minutes with 50 reminder events and the alarm set, beside
+// What the program costs while it waits in the tray: CPU time, wake-ups of
+// all its threads and private memory over two minutes with 50 reminder events and the alarm set, beside
 // a bare Qt tray program measured the same way at the same time, and beside
 // the same program with a one-second timer re-armed from the clock (what
 // waking every second costs on this machine). Give --program more than once
@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -89,6 +91,19 @@ struct Usage {
     long rssAnonKiB = 0; // private memory: heap, stacks, anonymous maps
 };
 
+// Voluntary and involuntary context switches of one thread.
+qint64 ContextSwitches(const QString& statusPath)
+{
+    QFile file(statusPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 switches = 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.contains("ctxt_switches:"))
+            switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return switches;
+}
+
 double OnCpuNs(const QString& schedstatPath)
 {
     QFile file(schedstatPath);
@@ -140,6 +155,20 @@ std::unique_ptr<QProcess> Start(const QString& program, const QProcessEnvironmen
     return process;
 }
 
+// A session bus of its own for each clock: two on one bus (or with one
+// runtime folder) would take each other for the instance already running,
+// and the second would leave.
+std::unique_ptr<QProcess> StartBus(QString& address)
+{
+    auto bus = std::make_unique<QProcess>();
+    bus->start(QStringLiteral("dbus-daemon"),
+               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+    if (!bus->waitForStarted() || !bus->waitForReadyRead(5000))
+        return nullptr;
+    address = QString::fromLatin1(bus->readLine().trimmed());
+    return bus;
+}
+
 void Stop(QProcess& process)
 {
     process.terminate();
@@ -149,13 +178,41 @@ void Stop(QProcess& process)
     }
 }
 
+// CPU time and wake-ups of every thread, summed from readings once a second
+// so that a thread that ends between the first and the last reading still
+// counts (up to its last second).
+struct ThreadTotals {
+    QHash<QString, QPair<double, qint64>> last; // per thread: on-CPU ns and context switches
+    double cpuNs = 0.0;
+    qint64 switches = 0;
+
+    void Read(qint64 pid, bool counting)
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task/").arg(pid);
+        QHash<QString, QPair<double, qint64>> now;
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QPair<double, qint64> reading(OnCpuNs(tasks + task + QStringLiteral("/schedstat")),
+                                                ContextSwitches(tasks + task + QStringLiteral("/status")));
+            if (counting) {
+                const QPair<double, qint64> before = last.value(task, QPair<double, qint64>(0.0, 0));
+                cpuNs += reading.first - before.first;
+                switches += reading.second - before.second;
+            }
+            now.insert(task, reading);
+        }
+        last = now;
+    }
+};
+
 // One program under measurement, in a folder of its own with the settings.
 struct Measured {
     QString name;
     std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<QProcess> bus;
     std::unique_ptr<QProcess> process;
     Usage settled;
     Usage end;
+    ThreadTotals threads;
 };
 
 bool SetUpFolder(const QString& program, const QString& folder, const Options& options)
@@ -171,11 +228,13 @@ void Print(const Measured& measured, const Usage& bareEnd, int seconds)
 {
     const Usage& a = measured.settled;
     const Usage& b = measured.end;
-    std::printf("%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
-                "%d threads; RssAnon %6.1f MiB (%+6.2f MiB beside the bare program), RSS %6.1f MiB\n",
-                qPrintable(measured.name), (b.liveThreadsNs - a.liveThreadsNs) / 1e6,
-                (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds, (b.liveThreadsNs - a.liveThreadsNs) / 1e6 / seconds,
-                b.threads, b.rssAnonKiB / 1024.0, (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
+    const ThreadTotals& t = measured.threads;
+    std::printf(
+        "%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
+        "%.1f wake-ups a minute; %d threads; RssAnon %6.1f MiB (%+6.2f MiB beside the bare program), RSS %6.1f MiB\n",
+        qPrintable(measured.name), t.cpuNs / 1e6, (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
+        t.cpuNs / 1e6 / seconds, double(t.switches) * 60.0 / seconds, b.threads, b.rssAnonKiB / 1024.0,
+        (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
     // Exited threads (an announcement's play threads) count only here, to the clock tick.
     std::printf("%-30s     %7.0f ms in clock ticks, exited threads included\n", "",
                 (b.cpuSeconds - a.cpuSeconds) * 1000.0);
@@ -241,6 +300,18 @@ int main(int argc, char** argv)
     for (Measured& one : measured) {
         QProcessEnvironment own = env;
         own.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(one.folder->path()).filePath(QStringLiteral("config")));
+        // Its own runtime folder too, where the instance socket lives.
+        const QString runtime = QDir(one.folder->path()).filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        own.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        QString address;
+        one.bus = StartBus(address);
+        if (!one.bus) {
+            std::fprintf(stderr, "cannot start a session bus (dbus-daemon)\n");
+            return 1;
+        }
+        own.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         one.process = Start(QDir(one.folder->path()).filePath(QStringLiteral("horalia")), own);
     }
     bare.process = Start(options.baseline, env);
@@ -250,17 +321,26 @@ int main(int argc, char** argv)
     // Start-up is not idling: the window opens after the first seconds.
     constexpr int SettleSeconds = 10;
     QThread::sleep(SettleSeconds);
+    std::vector<Measured*> all{&bare};
     for (Measured& one : measured)
-        one.settled = Measure(one.process->processId());
-    bare.settled = Measure(bare.process->processId());
-    QThread::sleep(options.seconds);
-    for (Measured& one : measured)
-        one.end = Measure(one.process->processId());
-    bare.end = Measure(bare.process->processId());
+        all.push_back(&one);
+    for (Measured* one : all) {
+        one->settled = Measure(one->process->processId());
+        one->threads.Read(one->process->processId(), false);
+    }
+    for (int second = 0; second < options.seconds; ++second) {
+        QThread::sleep(1);
+        for (Measured* one : all)
+            one->threads.Read(one->process->processId(), true);
+    }
+    for (Measured* one : all)
+        one->end = Measure(one->process->processId());
     bool allRan = bare.process->state() == QProcess::Running;
     for (Measured& one : measured) {
         allRan = allRan && one.process->state() == QProcess::Running;
         Stop(*one.process);
+        if (one.bus)
+            Stop(*one.bus);
     }
     Stop(*bare.process);
     if (trayer)

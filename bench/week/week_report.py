@@ -36,17 +36,18 @@ def minute_of(ts):
     return int(((ts - first_midnight) % 86400) // 60)
 
 # In the last second before a minute that speaks the program opens the
-# first word's file ("now") to have the sound ready; that open plays
-# nothing. It is an open of it late in a minute, with the next one, the word
-# played, in a later minute: nothing here is due late in a minute.
+# first file it will play (the alarm's, an event's or the first word) to
+# have the sound ready; that open plays nothing. It is an open late in a
+# minute, with the next open of the same file, the one played, in a later
+# minute: nothing here is due late in a minute.
 def is_now(name):
     return name.endswith("/now.wav") or name == "voicelib/now.wav"
 
 def made_ready(at):
     ts, name = opens[at]
-    if not is_now(name) or (ts - first_midnight) % 60 < 50:
+    if (ts - first_midnight) % 60 < 50:
         return False
-    played = next((t for t, n in opens[at + 1:] if is_now(n)), None)
+    played = next((t for t, n in opens[at + 1:] if n == name), None)
     return played is not None and played - ts < 30 and \
         (played - first_midnight) // 60 != (ts - first_midnight) // 60
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,15 @@ bool IsPrivateFolder(const QString& folder)
     struct stat info;
     return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
         && info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+}
+
+// Nobody but this user (or root) can put something in the folder or take
+// something out of it.
+bool IsClosedToOthers(const QString& folder)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+           && (info.st_uid == ::geteuid() || info.st_uid == 0) && (info.st_mode & 0022) == 0;
 }
 
 // False when the path does not fit a socket address (a very deep folder).
@@ -70,6 +80,60 @@ struct FileDescriptor {
 
 } // namespace
 
+// A connection to the socket, from its accept to its hang-up.
+class LocalInstance::Caller : public QObject {
+public:
+    Caller(int fd, LocalInstance* instance)
+        : QObject(instance)
+        , FFd(fd)
+        , FNotifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    {
+        connect(FNotifier, &QSocketNotifier::activated, this, [this, instance] { read(instance); });
+        QTimer::singleShot(CallerTimeoutMs, this, [this, instance] { instance->hangUp(this); });
+    }
+    ~Caller() override { ::close(FFd); }
+
+    // False when it was finished already.
+    bool finish()
+    {
+        if (FFinished)
+            return false;
+        FFinished = true;
+        FNotifier->setEnabled(false);
+        deleteLater();
+        return true;
+    }
+
+private:
+    // Reads what the caller has sent so far; answers and hangs up once a
+    // line is whole (or can no longer be a command).
+    void read(LocalInstance* instance)
+    {
+        char buffer[MaxLine + 1];
+        const ssize_t got = ::recv(FFd, buffer, sizeof buffer - size_t(FLine.size()), 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            return;
+        if (got > 0)
+            FLine.append(buffer, int(got));
+        const int end = FLine.indexOf('\n');
+        if (end < 0 && got > 0 && FLine.size() <= MaxLine)
+            return;
+        std::optional<InstanceCommand> command;
+        if (end >= 0)
+            command = InstanceCommands::FromName(QString::fromLatin1(FLine.left(end)).trimmed());
+        if (command)
+            ::send(FFd, Acknowledged.constData(), size_t(Acknowledged.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        instance->hangUp(this);
+        if (command)
+            emit instance->received(*command);
+    }
+
+    const int FFd;
+    QSocketNotifier* const FNotifier;
+    QByteArray FLine;
+    bool FFinished = false;
+};
+
 LocalInstance::LocalInstance(const QString& folder, const QString& name, QObject* parent)
     : QObject(parent)
     , FFolder(folder)
@@ -82,18 +146,18 @@ LocalInstance::~LocalInstance()
     if (FServer >= 0) {
         delete FListening;
         ::close(FServer);
-        ::unlink(QFile::encodeName(SocketPath()).constData());
+        ::unlink(QFile::encodeName(socketPath()).constData());
     }
     if (FLock >= 0)
         ::close(FLock);
 }
 
-QString LocalInstance::LockPath() const
+QString LocalInstance::lockPath() const
 {
     return FFolder + QLatin1Char('/') + FName + QStringLiteral(".lock");
 }
 
-QString LocalInstance::SocketPath() const
+QString LocalInstance::socketPath() const
 {
     return FFolder + QLatin1Char('/') + FName + QStringLiteral(".socket");
 }
@@ -106,7 +170,7 @@ bool LocalInstance::claim()
         return true;
     // Close-on-exec: a program the clock starts (a browser for a link) must
     // not keep the lock after the clock has gone.
-    const int lock = ::open(QFile::encodeName(LockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock < 0)
         return true;
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -118,13 +182,22 @@ bool LocalInstance::claim()
     return true;
 }
 
+bool LocalInstance::isHeldElsewhere() const
+{
+    if (FFolder.isEmpty() || FLock >= 0)
+        return false;
+    const FileDescriptor lock(::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Shared: two starts that look at once do not see each other as a clock.
+    return lock.fd >= 0 && ::flock(lock.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
 // Plain sockets rather than Qt's network module: that module alone would
 // bring nine libraries and a quarter of a megabyte into a clock that idles
 // in the tray all day.
 void LocalInstance::listen()
 {
     sockaddr_un address;
-    if (!SocketAddress(SocketPath(), address))
+    if (!SocketAddress(socketPath(), address))
         return;
     const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server < 0)
@@ -140,46 +213,54 @@ void LocalInstance::listen()
     FServer = server;
     FListening = new QSocketNotifier(server, QSocketNotifier::Read, this);
     connect(FListening, &QSocketNotifier::activated, this, &LocalInstance::accept);
+    FAcceptPause = new QTimer(this);
+    FAcceptPause->setSingleShot(true);
+    FAcceptPause->setInterval(100);
+    connect(FAcceptPause, &QTimer::timeout, this, &LocalInstance::resumeAccepting);
 }
 
 void LocalInstance::accept()
 {
-    int client;
-    while ((client = ::accept4(FServer, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
-        auto* notifier = new QSocketNotifier(client, QSocketNotifier::Read, this);
-        auto line = std::make_shared<QByteArray>();
-        connect(notifier, &QSocketNotifier::activated, this,
-                [this, client, notifier, line] { serve(client, notifier, *line); });
+    while (FCallers < MaxCallers) {
+        const int client = ::accept4(FServer, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client >= 0) {
+            ++FCallers;
+            new Caller(client, this);
+        } else if (errno != EINTR && errno != ECONNABORTED) {
+            // EAGAIN: all taken; EMFILE and the like: try again shortly.
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                pauseAccepting();
+            return;
+        }
     }
+    // The rest wait in the queue until a caller is done.
+    FListening->setEnabled(false);
 }
 
-void LocalInstance::serve(int client, QSocketNotifier* notifier, QByteArray& line)
+void LocalInstance::hangUp(Caller* caller)
 {
-    char buffer[MaxLine + 1];
-    const ssize_t got = ::recv(client, buffer, sizeof buffer - size_t(line.size()), 0);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+    if (!caller->finish())
         return;
-    if (got > 0)
-        line.append(buffer, int(got));
-    const int end = line.indexOf('\n');
-    if (end < 0 && got > 0 && line.size() <= MaxLine)
-        return;
-    std::optional<InstanceCommand> command;
-    if (end >= 0)
-        command = InstanceCommands::FromName(QString::fromLatin1(line.left(end)).trimmed());
-    if (command)
-        ::send(client, Acknowledged.constData(), size_t(Acknowledged.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    notifier->setEnabled(false);
-    notifier->deleteLater();
-    ::close(client);
-    if (command)
-        emit received(*command);
+    --FCallers;
+    resumeAccepting();
+}
+
+void LocalInstance::pauseAccepting()
+{
+    FListening->setEnabled(false);
+    FAcceptPause->start();
+}
+
+void LocalInstance::resumeAccepting()
+{
+    if (FCallers < MaxCallers && !FAcceptPause->isActive())
+        FListening->setEnabled(true);
 }
 
 bool LocalInstance::send(InstanceCommand command, int timeoutMs) const
 {
     sockaddr_un address;
-    if (FFolder.isEmpty() || !SocketAddress(SocketPath(), address))
+    if (FFolder.isEmpty() || !SocketAddress(socketPath(), address))
         return false;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -212,18 +293,30 @@ bool LocalInstance::send(InstanceCommand command, int timeoutMs) const
     return reply == Acknowledged;
 }
 
-QString LocalInstance::RuntimeFolder()
+QString LocalInstance::runtimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime))
         return runtime;
-    // The shared temporary folder: anyone could have made the folder first.
-    const QString own = QDir::tempPath() + QStringLiteral("/horalia-%1").arg(::geteuid());
+    // Not the shared temporary folder, where anyone could make the folder
+    // first: the user's own cache folder, as the base directory rules have it.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || !QDir::isAbsolutePath(home))
+            return QString();
+        cache = home + QStringLiteral("/.cache");
+    }
+    cache = QDir::cleanPath(cache);
+    ::mkdir(QFile::encodeName(cache).constData(), 0700);
+    if (!IsClosedToOthers(cache))
+        return QString();
+    const QString own = cache + QStringLiteral("/horalia");
     ::mkdir(QFile::encodeName(own).constData(), 0700);
     return IsPrivateFolder(own) ? own : QString();
 }
 
-QString LocalInstance::SessionName()
+QString LocalInstance::sessionName()
 {
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty()) {
@@ -233,4 +326,19 @@ QString LocalInstance::SessionName()
     }
     display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
     return display.isEmpty() ? QStringLiteral("horalia") : QStringLiteral("horalia-") + display;
+}
+
+QString LocalInstance::sessionNameIn(const QString& folder)
+{
+    const QString own = sessionName();
+    if (folder.isEmpty() || own != QLatin1String("horalia"))
+        return own;
+    QStringList running;
+    const QStringList locks = QDir(folder).entryList({QStringLiteral("horalia-*.lock")}, QDir::Files | QDir::Hidden);
+    for (const QString& lock : locks) {
+        const QString name = lock.chopped(int(qstrlen(".lock")));
+        if (LocalInstance(folder, name).isHeldElsewhere())
+            running << name;
+    }
+    return running.size() == 1 ? running.first() : own;
 }

@@ -37,7 +37,7 @@ bool SessionBusInstance::isConnected() const
     return FConnection.isConnected();
 }
 
-QString SessionBusInstance::ObjectPath(const QString& serviceName)
+QString SessionBusInstance::objectPath(const QString& serviceName)
 {
     QString path = QLatin1Char('/') + serviceName;
     path.replace(QLatin1Char('.'), QLatin1Char('/')).replace(QLatin1Char('-'), QLatin1Char('_'));
@@ -53,7 +53,7 @@ SessionBusInstance::Claim SessionBusInstance::claim()
     // The object first: whoever sees the name can call it at once.
     if (!FInterface) {
         FInterface = new ApplicationInterface([this](InstanceCommand command) { emit received(command); }, this);
-        FConnection.registerObject(ObjectPath(FServiceName), FInterface, QDBusConnection::ExportScriptableSlots);
+        FConnection.registerObject(objectPath(FServiceName), FInterface, QDBusConnection::ExportScriptableSlots);
     }
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = FConnection.interface()->registerService(
         FServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
@@ -69,25 +69,44 @@ void SessionBusInstance::release()
         FConnection.interface()->unregisterService(FServiceName);
     FOwned = false;
     if (FInterface) {
-        FConnection.unregisterObject(ObjectPath(FServiceName));
+        FConnection.unregisterObject(objectPath(FServiceName));
         delete FInterface;
         FInterface = nullptr;
     }
 }
 
-bool SessionBusInstance::send(InstanceCommand command, int timeoutMs) const
+bool SessionBusInstance::hasOwner() const
+{
+    return isConnected() && FConnection.interface()->isServiceRegistered(FServiceName).value();
+}
+
+SessionBusInstance::Delivery SessionBusInstance::send(InstanceCommand command, int timeoutMs) const
 {
     if (!isConnected())
-        return false;
+        return Delivery::Failed;
     QDBusMessage call;
     if (command == InstanceCommand::Show) {
-        call = QDBusMessage::createMethodCall(FServiceName, ObjectPath(FServiceName), ApplicationInterface::Name,
+        call = QDBusMessage::createMethodCall(FServiceName, objectPath(FServiceName), ApplicationInterface::Name,
                                               QStringLiteral("Activate"));
         call << QVariantMap();
     } else {
-        call = QDBusMessage::createMethodCall(FServiceName, ObjectPath(FServiceName), ApplicationInterface::Name,
+        call = QDBusMessage::createMethodCall(FServiceName, objectPath(FServiceName), ApplicationInterface::Name,
                                               QStringLiteral("ActivateAction"));
         call << InstanceCommands::Name(command) << QVariantList() << QVariantMap();
     }
-    return FConnection.call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = FConnection.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return Delivery::Taken;
+    // These come from the bus or from Qt, not from the owner: a clock that
+    // has just ended, or one that is busy.
+    static const QStringList notFromTheOwner{
+        QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QStringLiteral("org.freedesktop.DBus.Error.NoReply"),
+        QStringLiteral("org.freedesktop.DBus.Error.Timeout"),
+        QStringLiteral("org.freedesktop.DBus.Error.Disconnected"),
+    };
+    if (reply.type() == QDBusMessage::ErrorMessage && !notFromTheOwner.contains(reply.errorName()))
+        return Delivery::Refused;
+    return Delivery::Failed;
 }

@@ -25,15 +25,23 @@ public:
     ~SessionBusInstance() override;
 
     bool isConnected() const;
+    bool isOwned() const { return FOwned; }
     Claim claim();
     void release();
 
-    // Hands the command to the name's owner; false unless it answered
-    // within the time-out.
-    bool send(InstanceCommand command, int timeoutMs) const;
+    enum class Delivery {
+        Taken,   // the owner answered and took the command
+        Refused, // the owner answered with an error
+        Failed,  // no answer in time, or no owner by now
+    };
+
+    // Whether some process owns the name now; claims nothing.
+    bool hasOwner() const;
+    // Hands the command to the name's owner.
+    Delivery send(InstanceCommand command, int timeoutMs) const;
 
     // /org/example/Horalia for org.example.Horalia, by the D-Bus convention.
-    static QString ObjectPath(const QString& serviceName);
+    static QString objectPath(const QString& serviceName);
 
 signals:
     void received(InstanceCommand command);

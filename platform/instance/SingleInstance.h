@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 
 // One clock per user session. The first start becomes the clock; a later
 // start hands its command to it and ends. The session bus decides where
@@ -19,18 +20,31 @@ class SingleInstance : public QObject {
 
 public:
     enum class Role {
-        Clock,       // this process is the session's clock now
-        HandedOver,  // the running clock took the command
-        Unanswered,  // a clock runs but did not take the command in time
+        Clock,      // this process is the session's clock now
+        HandedOver, // the running clock took the command
+        Unanswered, // a clock runs but did not take the command in time
+        Refused,    // whoever holds the bus name answers every command with an error
+        NoClock,    // handOver() only: no clock runs
     };
 
+    // Tries so many times with an owner of the name that answers with errors
+    // (not a clock, or a broken one) before the start gives up.
+    static constexpr int MaxRefusals = 3;
+
     // serviceName: the program's AppStream id; the lock and socket lie in
-    // localFolder under localName (LocalInstance::RuntimeFolder and SessionName).
+    // localFolder under localName (LocalInstance::runtimeFolder and sessionName).
     SingleInstance(const QString& serviceName, const QString& localFolder, const QString& localName,
                    QObject* parent = nullptr);
 
     // Waits at most the patience for a clock that is starting or ending.
     Role start(InstanceCommand command, std::chrono::milliseconds patience = std::chrono::seconds(5));
+    // Hands the command to a running clock, claiming nothing, so that a start
+    // can learn whether it needs a display at all: HandedOver, Unanswered,
+    // Refused or NoClock.
+    Role handOver(InstanceCommand command, std::chrono::milliseconds patience = std::chrono::seconds(5));
+    // After start() made this process the clock: false when it holds neither
+    // the bus name nor the lock, so another clock could start beside it.
+    bool isExclusive() const;
 
 signals:
     // A later start's command, delivered from the event loop after it has
@@ -38,6 +52,9 @@ signals:
     void received(InstanceCommand command);
 
 private:
+    // One try with the bus name's owner or the lock's holder; nullopt to try again.
+    std::optional<Role> tryHandOver(InstanceCommand command, bool busOwned, int timeoutMs, int& refusals);
+
     SessionBusInstance FBus;
     LocalInstance FLocal;
 };

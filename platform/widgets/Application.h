@@ -20,8 +20,17 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     // The standard error box: critical icon, the message and an OK button,
-    // captioned with the application's name.
+    // captioned with the application's name. Written to the standard error
+    // instead once dialogs are off.
     static void showException(const QString& message);
+    // showException() for the exception being handled (inside a catch).
+    static void showCurrentException();
+    // Off when nobody could answer a dialog: the display has gone.
+    static void setDialogsAllowed(bool allowed);
+
+    // Whether the platform Qt will choose can show windows, asked before the
+    // application object exists: without one, making it would abort.
+    static bool displayAvailable();
 
     static QFont desktopFont();
 

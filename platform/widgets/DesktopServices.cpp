@@ -19,13 +19,13 @@ DesktopServices* replacement = nullptr;
 
 } // namespace
 
-DesktopServices& DesktopServices::current()
+DesktopServices& CurrentDesktopServices()
 {
     static SystemDesktopServices system;
     return replacement ? *replacement : system;
 }
 
-void DesktopServices::setCurrent(DesktopServices* services)
+void SetDesktopServices(DesktopServices* services)
 {
     replacement = services;
 }

@@ -8,10 +8,9 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
     virtual void openUrl(const QString& target) = 0;
-
-    // The services in use; QDesktopServices unless replaced.
-    static DesktopServices& current();
-    // Replaces the services in use; nullptr returns to the default. The
-    // caller keeps ownership and must outlive the replacement.
-    static void setCurrent(DesktopServices* services);
 };
+
+// The services in use; QDesktopServices unless replaced.
+DesktopServices& CurrentDesktopServices();
+// nullptr puts QDesktopServices back. Not owned: the caller outlives the replacement.
+void SetDesktopServices(DesktopServices* services);

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <limits>
+
 namespace {
 
 QString firstLocalFile(const QMimeData* data)
@@ -44,6 +46,8 @@ FilenameEdit::FilenameEdit(QWidget* parent)
     setFocusProxy(FEdit);
     // The edit box would take a dropped file as text; the field takes it as a name.
     FEdit->setAcceptDrops(false);
+    // A line edit cuts its text at 32,767 characters; a saved path must come back whole.
+    FEdit->setMaxLength(std::numeric_limits<int>::max());
     setAcceptDrops(true);
     connect(FBrowse, &QToolButton::clicked, this, &FilenameEdit::browse);
 }

@@ -22,7 +22,7 @@ public:
 
     // The folder the dialog opens in when the field names no existing
     // folder; a relative path is taken from the current directory.
-    QString InitialDir() const { return FInitialDir; }
+    QString initialDir() const { return FInitialDir; }
     void setInitialDir(const QString& folder) { FInitialDir = folder; }
 
     // What a screen reader calls the field, such as "Звук события": the edit

@@ -4,6 +4,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -28,8 +29,24 @@ QString MaskEdit::text() const
 void MaskEdit::setText(const QString& text)
 {
     // The mask reads a blank as an unfilled position only in its own spelling.
-    QString masked = text;
+    QString masked = NormalizedTime(text);
     QLineEdit::setText(masked.replace(u' ', blankChar));
+}
+
+QString MaskEdit::NormalizedTime(const QString& text)
+{
+    static const QRegularExpression oneDigitHour(QStringLiteral("^ ?([0-9]) ?:([0-9]{2})$"));
+    const QRegularExpressionMatch match = oneDigitHour.match(text);
+    if (!match.hasMatch() || text.size() > 5)
+        return text;
+    return QLatin1Char('0') + match.captured(1) + QLatin1Char(':') + match.captured(2);
+}
+
+bool MaskEdit::IsTimeOfDay(const QString& text)
+{
+    static const QRegularExpression time(QStringLiteral("^([0-9]{2}):([0-9]{2})$"));
+    const QRegularExpressionMatch match = time.match(NormalizedTime(text));
+    return match.hasMatch() && match.captured(1).toInt() < 24 && match.captured(2).toInt() < 60;
 }
 
 QString MaskEdit::invalidInputMessage()
@@ -51,9 +68,17 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
     // window losing activation (a message box, another program) does not.
     const bool leavesField = event->reason() != Qt::ActiveWindowFocusReason
         && event->reason() != Qt::PopupFocusReason;
-    if (leavesField && isModified() && !hasAcceptableInput()) {
+    if (!leavesField || !isModified())
+        return;
+    if (!hasValidTime()) {
         // The focus change is still under way; take the focus back after it.
         QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
+    } else if (NormalizedTime(text()) != text()) {
+        // Kept as changed, so that Escape back in the field still abandons it.
+        const QString entry = FTextOnEntry;
+        setText(text());
+        setModified(true);
+        FTextOnEntry = entry;
     }
 }
 

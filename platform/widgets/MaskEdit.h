@@ -7,8 +7,10 @@
 // hour digit held as a leading blank, a required hour digit, the literal ":"
 // and two required minute digits. Unfilled positions show as "_" and read
 // as blanks, so the empty field reads "  :  " and a one-digit hour " 7:30".
-// Leaving the field after a change with a required digit missing reports
-// the invalid input and takes the focus back; Escape abandons the change.
+// Leaving the field after a change with a required digit missing, or with
+// an hour or minute out of range, reports the invalid input and takes the
+// focus back; leaving it with a one-digit hour writes the hour's 0 ("07:30").
+// Escape abandons the change.
 class MaskEdit : public QLineEdit {
     Q_OBJECT
 
@@ -16,9 +18,18 @@ public:
     explicit MaskEdit(QWidget* parent = nullptr);
 
     // The text with the ":" and with blanks for unfilled positions. These
-    // hide QLineEdit's text() and setText(), which drop the blanks.
+    // hide QLineEdit's text() and setText(), which drop the blanks; a time
+    // given with a one-digit hour is set as NormalizedTime() gives it.
     QString text() const;
     void setText(const QString& text);
+
+    // A time of a one-digit hour, with its blank before or after the digit or
+    // none (" 7:30", "7 :30", "7:30", as typed or written by hand), with the
+    // hour's 0: "07:30". Any other text as it is.
+    static QString NormalizedTime(const QString& text);
+    // text, normalised, is a time of day "HH:MM": hour 00-23, minute 00-59.
+    static bool IsTimeOfDay(const QString& text);
+    bool hasValidTime() const { return IsTimeOfDay(text()); }
 
     // The message shown when leaving the field with a required digit missing.
     static QString invalidInputMessage();

@@ -1,24 +1,82 @@
 #include "NotificationAreaWatcher.h"
 
-#include "TrayIcon.h"
-
-#include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusServiceWatcher>
+#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 
-NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent)
-    : QObject(parent), FAvailable(TrayIcon::isAvailable())
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t SystemTrayRequestDock = 0;
+
+xcb_atom_t Atom(xcb_connection_t* connection, const QByteArray& name)
 {
-    FRecheck.setSingleShot(true);
-    FRecheck.setInterval(0);
-    connect(&FRecheck, &QTimer::timeout, this, &NotificationAreaWatcher::recheck);
-    const auto* statusNotifierWatcher
-        = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
-                                  QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(statusNotifierWatcher, &QDBusServiceWatcher::serviceOwnerChanged, &FRecheck, qOverload<>(&QTimer::start));
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+xcb_screen_t* Screen(xcb_connection_t* connection, int number)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (; screens.rem; --number, xcb_screen_next(&screens)) {
+        if (number == 0)
+            return screens.data;
+    }
+    return nullptr;
+}
+
+// Adds to what the program already hears from the window: Qt's own choice
+// must stay.
+void ListenForStructure(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    if (!attributes)
+        return;
+    const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    std::free(attributes);
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+}
+
+} // namespace
+
+NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent)
+    : QObject(parent)
+{
+    // The offscreen platform answers for X11 too, with no connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    FConnection = x11 ? x11->connection() : nullptr;
+    if (!FConnection)
+        return;
+    char* host = nullptr;
+    int display = 0;
+    int screenNumber = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screenNumber))
+        screenNumber = 0;
+    std::free(host);
+    const xcb_screen_t* screen = Screen(FConnection, screenNumber);
+    if (!screen)
+        return;
+    FSelection = Atom(FConnection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber));
+    FManager = Atom(FConnection, "MANAGER");
+    FOpcode = Atom(FConnection, "_NET_SYSTEM_TRAY_OPCODE");
+    // The announcement goes to the root window's structure listeners.
+    ListenForStructure(FConnection, screen->root);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(FConnection, xcb_get_selection_owner(FConnection, FSelection), nullptr);
+    if (owner) {
+        setTray(owner->owner);
+        std::free(owner);
+    }
 }
 
 NotificationAreaWatcher::~NotificationAreaWatcher()
@@ -27,22 +85,52 @@ NotificationAreaWatcher::~NotificationAreaWatcher()
         application->removeNativeEventFilter(this);
 }
 
+void NotificationAreaWatcher::setTray(uint32_t tray)
+{
+    if (tray == FTray)
+        return;
+    FTray = tray;
+    if (tray != 0)
+        ListenForStructure(FConnection, tray);
+    emit trayChanged();
+}
+
 bool NotificationAreaWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
     if (eventType != "xcb_generic_event_t")
         return false;
-    const uint8_t type = static_cast<const xcb_generic_event_t*>(message)->response_type & ~0x80;
-    // Rare events of every kind: the question is asked only after one.
-    if (type == XCB_CLIENT_MESSAGE || type == XCB_DESTROY_NOTIFY)
-        FRecheck.start();
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // The top bit only says that another client sent the event.
+    constexpr uint8_t SentByClient = 0x80;
+    switch (event->response_type & ~SentByClient) {
+    case XCB_CLIENT_MESSAGE: {
+        const auto* announcement = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (announcement->type == FManager && announcement->format == 32 && announcement->data.data32[1] == FSelection)
+            setTray(announcement->data.data32[2]);
+        break;
+    }
+    case XCB_DESTROY_NOTIFY:
+        if (FTray != 0 && reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == FTray)
+            setTray(0);
+        break;
+    default: break;
+    }
     return false;
 }
 
-void NotificationAreaWatcher::recheck()
+void NotificationAreaWatcher::requestDock(WId window) const
 {
-    const bool available = TrayIcon::isAvailable();
-    if (available == FAvailable)
+    if (FTray == 0)
         return;
-    FAvailable = available;
-    emit availabilityChanged(available);
+    xcb_client_message_event_t request;
+    std::memset(&request, 0, sizeof request);
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = FTray;
+    request.type = FOpcode;
+    request.data.data32[0] = XCB_CURRENT_TIME;
+    request.data.data32[1] = SystemTrayRequestDock;
+    request.data.data32[2] = uint32_t(window);
+    xcb_send_event(FConnection, 0, FTray, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+    xcb_flush(FConnection);
 }

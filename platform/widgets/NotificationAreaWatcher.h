@@ -2,15 +2,19 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QTimer>
+#include <QWidget>
 
-// Tells when the desktop's notification area appears or goes away: a panel
-// that starts after the program (autostart races it) or restarts. On X11 a
-// tray announces itself to every client (the MANAGER message) and is gone
-// when its window is destroyed; both arrive among the program's own events.
-// A StatusNotifierItem tray (KDE, GNOME's AppIndicator) is a name on the
-// session bus that comes and goes. Watching costs nothing while nothing
-// happens.
+#include <cstdint>
+
+struct xcb_connection_t;
+
+// Tells when the X11 notification area (the system tray's selection owner)
+// appears or goes away, a panel that starts after the program (autostart
+// races it) or restarts, and asks it to take an icon. A tray announces
+// itself to every client (the MANAGER message, which names its window) and
+// is gone when that window is destroyed; both arrive among the program's own
+// events, so that watching costs nothing and never waits for the panel.
+// Without X11 (Wayland, offscreen) there is none.
 class NotificationAreaWatcher : public QObject, private QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -18,17 +22,22 @@ public:
     explicit NotificationAreaWatcher(QObject* parent = nullptr);
     ~NotificationAreaWatcher() override;
 
-    bool isAvailable() const { return FAvailable; }
+    bool isAvailable() const { return FTray != 0; }
+
+    // The system-tray protocol's dock request: the tray embeds the window.
+    void requestDock(WId window) const;
 
 signals:
-    void availabilityChanged(bool available);
+    // Another tray, or none: an icon docked in the last one is gone with it.
+    void trayChanged();
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
-    void recheck();
+    void setTray(uint32_t tray);
 
-    bool FAvailable;
-    // Qt learns of the change from the same event, after the filters have
-    // seen it: the answer is asked for once the event has been handled.
-    QTimer FRecheck;
+    xcb_connection_t* FConnection = nullptr;
+    uint32_t FSelection = 0;
+    uint32_t FManager = 0;
+    uint32_t FOpcode = 0;
+    uint32_t FTray = 0;
 };

@@ -11,7 +11,7 @@ ShadowLabel::ShadowLabel(QWidget* parent)
 {
 }
 
-void ShadowLabel::SetShadowSize(int size)
+void ShadowLabel::setShadowSize(int size)
 {
     if (size == FShadowSize)
         return;

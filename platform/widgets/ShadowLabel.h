@@ -10,14 +10,14 @@
 // or Space.
 class ShadowLabel : public QLabel {
     Q_OBJECT
-    Q_PROPERTY(int shadowSize READ shadowSize WRITE SetShadowSize)
+    Q_PROPERTY(int shadowSize READ shadowSize WRITE setShadowSize)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor)
 
 public:
     explicit ShadowLabel(QWidget* parent = nullptr);
 
     int shadowSize() const { return FShadowSize; }
-    void SetShadowSize(int size);
+    void setShadowSize(int size);
 
     // The button-highlight colour unless set.
     QColor shadowColor() const;

@@ -2,16 +2,90 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
+
+namespace {
+
+const QString ItemPath = QStringLiteral("/StatusNotifierItem");
+const QString MenuPath = QStringLiteral("/MenuBar");
+
+} // namespace
 
 TrayIcon::TrayIcon(QObject* parent)
-    : QObject(parent), FDoubleClickInterval(QApplication::doubleClickInterval())
+    : QObject(parent)
+    , FItem(QStringLiteral(HORALIA_APPSTREAM_ID), QDBusObjectPath(MenuPath))
+    , FRegistration(FItem, ItemPath, FMenuExporter, MenuPath)
+    , FDoubleClickInterval(QApplication::doubleClickInterval())
 {
-    connect(&FIcon, &QSystemTrayIcon::activated, this, &TrayIcon::activate);
+    FAvailable = FNotificationArea.isAvailable();
+    connect(&FItem, &StatusNotifierItem::activated, this, [this] { activate(QSystemTrayIcon::Trigger); });
+    connect(&FItem, &StatusNotifierItem::secondaryActivated, this, [this] { activate(QSystemTrayIcon::MiddleClick); });
+    connect(&FItem, &StatusNotifierItem::contextMenuRequested, this, &TrayIcon::popUpMenu);
+    connect(&FRegistration, &StatusNotifierRegistration::shownChanged, this, &TrayIcon::place);
+    connect(&FNotificationArea, &NotificationAreaWatcher::trayChanged, this, [this] {
+        FDocked.reset();
+        place();
+    });
 }
 
-bool TrayIcon::isAvailable()
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::setActive(bool active)
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    FActive = active;
+    place();
+}
+
+void TrayIcon::setHint(const QString& hint)
+{
+    FHint = hint;
+    FItem.setToolTip(hint);
+    if (FDocked)
+        FDocked->setToolTip(hint);
+}
+
+void TrayIcon::setIcon(const QIcon& icon)
+{
+    FIcon = icon;
+    FItem.setIcon(icon);
+    if (FDocked)
+        FDocked->setIcon(icon);
+}
+
+void TrayIcon::setPopupMenu(QMenu* menu)
+{
+    FMenu = menu;
+    FMenuExporter.setMenu(menu);
+}
+
+void TrayIcon::popUpMenu(QPoint position)
+{
+    if (FMenu)
+        FMenu->popup(position);
+}
+
+// A host that shows the item comes first: where it also runs an X11 tray
+// (Xfce's panel, KDE's proxy for old icons), the icon would otherwise be there twice.
+void TrayIcon::place()
+{
+    const bool statusNotifier = FRegistration.isShown();
+    FItem.setActive(FActive && statusNotifier);
+    const bool docked = FActive && !statusNotifier && FNotificationArea.isAvailable();
+    if (docked && !FDocked) {
+        FDocked = std::make_unique<XEmbedTrayIcon>(FIcon);
+        FDocked->setToolTip(FHint);
+        connect(FDocked.get(), &XEmbedTrayIcon::activated, this, &TrayIcon::activate);
+        connect(FDocked.get(), &XEmbedTrayIcon::contextMenuRequested, this, &TrayIcon::popUpMenu);
+        FNotificationArea.requestDock(FDocked->winId());
+        FDocked->show();
+    } else if (!docked) {
+        FDocked.reset();
+    }
+    const bool available = statusNotifier || FNotificationArea.isAvailable();
+    if (available != FAvailable) {
+        FAvailable = available;
+        emit availabilityChanged(available);
+    }
 }
 
 bool TrayIcon::withinDoubleClick(const QElapsedTimer& since) const

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Failures show the texts, not their bytes.
@@ -206,22 +208,32 @@ TEST_F(AccessibilityTest, TheAboutWindowsLinksOpenFromTheKeyboard)
         void openUrl(const QString& target) override { Opened.append(target); }
         QStringList Opened;
     } services;
-    DesktopServices::setCurrent(&services);
-    TfrmAbout about(nullptr);
+    SetDesktopServices(&services);
+    QTemporaryDir program;
+    for (const char* document : {"README.md", "LICENSE"})
+        QFile(program.filePath(document)).open(QIODevice::WriteOnly);
+    TfrmAbout about(nullptr, program.path());
     about.show();
     about.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
     EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>(about, "btnOK"));
+    // The project's own addresses are links only where the build names them.
+    QStringList links{"lblCompanyWeb", "lblCompanyMail"};
+    if (!TfrmAbout::ProjectWeb().isEmpty())
+        links << "lblTeamWeb";
+    if (!TfrmAbout::ProjectMail().isEmpty())
+        links << "lblTeamMail";
     QStringList reached;
-    for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter, Qt::Key_Space}) {
+    const int keys[] = {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter, Qt::Key_Space};
+    for (int i = 0; i < links.size(); ++i) {
         Press(Qt::Key_Tab);
         reached.append(QApplication::focusWidget()->objectName());
-        Press(key);
+        Press(keys[i]);
     }
-    EXPECT_EQ(reached, QStringList({"lblCompanyWeb", "lblCompanyMail", "lblTeamWeb", "lblTeamMail"}));
-    EXPECT_EQ(services.Opened.size(), 4);
+    EXPECT_EQ(reached, links);
+    EXPECT_EQ(services.Opened.size(), links.size());
     EXPECT_TRUE(about.isVisible()) << "Enter on a link opens the link, not the default button";
-    DesktopServices::setCurrent(nullptr);
+    SetDesktopServices(nullptr);
 }
 
 // The tray icon's tooltip names the clock and, while the alarm is on, its time.
@@ -231,9 +243,11 @@ TEST_F(AccessibilityTest, TheTrayTooltipShowsTheAlarmWhileItIsOn)
     TfrmMain& form = Start();
     EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
     txtAlarm()->setText(QStringLiteral(" 6:45"));
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 6:45")) << "the optional hour digit is a blank";
-    txtAlarm()->setText(QStringLiteral(" 6:4"));
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia")) << "a time half typed rings no alarm";
+    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 06:45")) << "the optional hour digit is a blank";
+    for (const char* never : {" 6:4", "25:00", "12:60"}) {
+        txtAlarm()->setText(QString::fromLatin1(never));
+        EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia")) << never << ": no alarm rings at it";
+    }
     txtAlarm()->setText(QStringLiteral("06:45"));
     chkAlarm()->setChecked(false);
     EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 // Catches an exception in a handler ending the program or vanishing without
 // the error box, for the program's own exceptions and the library's, raised
@@ -66,4 +67,45 @@ TEST(Application, EventDispatchCatchesWhatNoHandlerCaught)
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].Text, QStringLiteral("'25:61' is not a valid time"));
     EXPECT_EQ(boxes.Boxes[0].Icon, QMessageBox::Critical);
+}
+
+// Asked before the application object exists, it decides between a start
+// and "no display": a wrong yes aborts the start inside Qt, a wrong no
+// refuses a desktop that is there.
+TEST(Application, DisplayAvailableFollowsThePlatformQtWouldChoose)
+{
+    const QByteArray display = qgetenv("HORALIA_TEST_DISPLAY");
+    const QByteArray saved[] = {qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY")};
+    struct Case {
+        const char* platform;
+        QByteArray x11;
+        const char* wayland;
+        bool available;
+    };
+    std::vector<Case> cases = {
+        {"offscreen", "", "", true}, {"xcb", "", "", false},
+        {"xcb", ":9999", "", false}, {"wayland", "", "no-such-compositor", false},
+        {"", "", "", false},
+    };
+    if (!display.isEmpty()) {
+        cases.push_back({"xcb", display, "", true});
+        cases.push_back({"wayland;xcb", display, "no-such-compositor", true});
+        cases.push_back({"", display, "", true});
+    }
+    for (const Case& c : cases) {
+        qputenv("QT_QPA_PLATFORM", c.platform);
+        qputenv("DISPLAY", c.x11);
+        if (*c.wayland)
+            qputenv("WAYLAND_DISPLAY", c.wayland);
+        else
+            qunsetenv("WAYLAND_DISPLAY");
+        EXPECT_EQ(Application::displayAvailable(), c.available)
+            << c.platform << " " << c.x11.constData() << " " << c.wayland;
+    }
+    qputenv("QT_QPA_PLATFORM", saved[0]);
+    qputenv("DISPLAY", saved[1]);
+    if (saved[2].isNull())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", saved[2]);
 }

@@ -4,6 +4,8 @@
 #include "MonitorRecorder.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
+#include "ToolOutput.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -89,13 +91,7 @@ protected:
         return clock;
     }
 
-    static QString Run(const QString& program, const QStringList& arguments)
-    {
-        QProcess process;
-        process.start(program, arguments);
-        process.waitForFinished(15000);
-        return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
-    }
+    static QString Run(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
 
     QTemporaryDir FFolder;
     QProcess FProcess;
@@ -145,15 +141,10 @@ protected:
         MainProgramTest::SetUp();
     }
 
-    // Polls until the condition holds; false after ten seconds.
+    // A window manager and a slow build take their time: ten seconds.
     static bool WaitUntil(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 200; ++i) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return ::WaitUntil(condition, std::chrono::seconds(10));
     }
 
     static bool MapStateIs(const QString& window, const char* state)
@@ -308,61 +299,134 @@ TEST_F(MainProgramOnDisplayTest, TheWindowFollowsANotificationAreaThatComesLateG
     EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
 }
 
-// The same with a StatusNotifierItem tray (KDE Plasma, GNOME's AppIndicator):
-// the icon registers with the watcher on the session bus, and a watcher
-// that goes away (a panel restart) puts the window back on the task bar.
-TEST_F(MainProgramOnDisplayTest, TheWindowFollowsAStatusNotifierTrayThatGoesAndComesBack)
+// The same with a StatusNotifierItem tray (KDE Plasma, GNOME's AppIndicator,
+// waybar): the icon registers with the watcher on the session bus; the
+// window hides only once a host draws the icon (here 2 s after the clock
+// starts), and a watcher that goes away (a panel restart) puts the window
+// back on the task bar until one comes back.
+class MainProgramStatusNotifierTest : public MainProgramOnDisplayTest {
+protected:
+    void SetUp() override
+    {
+        MainProgramOnDisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        FBus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(FBus.waitForReadyRead(5000));
+        FSession.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(FBus.readLine()).trimmed());
+    }
+
+    void TearDown() override
+    {
+        if (FWatcher.state() != QProcess::NotRunning) {
+            ::kill(pid_t(FWatcher.processId()), SIGCONT);
+            FWatcher.kill();
+            FWatcher.waitForFinished();
+        }
+        MainProgramOnDisplayTest::TearDown();
+        FBus.kill();
+        FBus.waitForFinished();
+    }
+
+    void StartWatcher(const QStringList& arguments = {})
+    {
+        FWatcher.setProcessEnvironment(FSession);
+        FWatcher.start(qEnvironmentVariable("HORALIA_STATUS_NOTIFIER_WATCHER"), arguments);
+        ASSERT_TRUE(FWatcher.waitForReadyRead(5000)) << "the watcher did not start";
+        FRegistrations = QString::fromUtf8(FWatcher.readAllStandardOutput());
+    }
+
+    bool Registered()
+    {
+        FWatcher.waitForReadyRead(50);
+        FRegistrations += QString::fromUtf8(FWatcher.readAllStandardOutput());
+        return FRegistrations.contains(QStringLiteral("registered "));
+    }
+
+    // A second start of the program in the same session, a command for the
+    // clock: its exit status, 0 once the clock has taken it.
+    int Command(const QStringList& arguments, const char* what)
+    {
+        QProcess command;
+        command.setProcessEnvironment(FProcess.processEnvironment());
+        QElapsedTimer since;
+        since.start();
+        command.start(Program(), arguments);
+        command.waitForFinished(30000);
+        std::printf("%s: answered in %lld ms\n", what, since.elapsed());
+        return command.exitStatus() == QProcess::NormalExit ? command.exitCode() : -1;
+    }
+
+    QProcess FBus;
+    QProcessEnvironment FSession;
+    QProcess FWatcher;
+    QString FRegistrations;
+};
+
+TEST_F(MainProgramStatusNotifierTest, TheWindowFollowsAHostThatComesLateGoesAndComesBack)
 {
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForReadyRead(5000));
-    QProcessEnvironment session;
-    session.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
-
-    QProcess watcher;
-    QString registrations;
-    const auto startWatcher = [&] {
-        watcher.setProcessEnvironment(session);
-        watcher.start(qEnvironmentVariable("HORALIA_STATUS_NOTIFIER_WATCHER"), {});
-        ASSERT_TRUE(watcher.waitForReadyRead(5000)) << "the watcher did not start";
-        registrations = QString::fromUtf8(watcher.readAllStandardOutput());
-    };
-    const auto registered = [&] {
-        watcher.waitForReadyRead(50);
-        registrations += QString::fromUtf8(watcher.readAllStandardOutput());
-        return registrations.contains(QStringLiteral("registered "));
-    };
-    // Never shown at all, or shown and then hidden.
-    const auto windowHidden = [&] {
-        const QStringList windows = Run(QStringLiteral("xdotool"), {"search", "--all", "--pid",
-                                        QString::number(FProcess.processId()), "--name", "^Horalia$"}).split('\n', Qt::SkipEmptyParts);
-        return std::all_of(windows.begin(), windows.end(), [](const QString& window) {
-            return Run(QStringLiteral("xdotool"), {"getwindowname", window}) != QStringLiteral("Horalia") || IsHidden(window);
-        });
-    };
-
-    startWatcher();
+    StartWatcher({"--host-after", "2000"});
     WriteIni("[settings]\r\nstate=0\r\n");
-    Launch(QStringLiteral("xcb"), session);
-    EXPECT_TRUE(WaitUntil(registered)) << "the icon did not register with the watcher";
-    EXPECT_TRUE(windowHidden());
-
-    watcher.terminate();
-    ASSERT_TRUE(watcher.waitForFinished());
+    Launch(QStringLiteral("xcb"), FSession);
+    EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the watcher";
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
     ASSERT_FALSE(window.isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no host yet: minimised to the task bar";
+    QElapsedTimer since;
+    since.start();
+    EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); })) << "the host came: hidden into the tray";
+    std::printf("a host 2 s after the clock: hidden %lld ms after the window stood minimised\n", since.elapsed());
+
+    FWatcher.terminate();
+    ASSERT_TRUE(FWatcher.waitForFinished());
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
 
-    startWatcher();
-    EXPECT_TRUE(WaitUntil(registered)) << "the icon did not register with the new watcher";
+    StartWatcher();
+    EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the new watcher";
     EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); }));
+}
 
+// Closing the shown window while a watcher is there but no host draws the
+// icon: the window goes to the task bar, and the clock goes on.
+TEST_F(MainProgramStatusNotifierTest, ACloseWhileNoHostShowsTheIconMinimisesAndTheClockRuns)
+{
+    StartWatcher({"--no-host"});
+    WriteIni("[settings]\r\nstate=1\r\n");
+    Launch(QStringLiteral("xcb"), FSession);
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return Registered(); }));
+    for (const char* close : {"the shown window", "the window minimised in the tray's place"}) {
+        Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
+        EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << close;
+        EXPECT_FALSE(FProcess.waitForFinished(1500)) << close << ": the clock ended";
+    }
+}
+
+// A watcher that stops answering (a panel that hangs): the clock started
+// then and the clock already in the tray both take commands at once, and
+// the window comes back on the first request.
+TEST_F(MainProgramStatusNotifierTest, AStoppedWatcherHoldsNothingUp)
+{
+    StartWatcher();
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"), FSession);
+    ASSERT_TRUE(WaitUntil([&] { return Registered(); }));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(WaitUntil([&] { return IsHidden(window); }));
+
+    ::kill(pid_t(FWatcher.processId()), SIGSTOP);
+    EXPECT_EQ(Command({"--say"}, "--say with the watcher stopped"), 0) << "the clock did not answer";
+    EXPECT_EQ(Command({}, "a start with the watcher stopped"), 0) << "the clock did not answer";
+    EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
+
+    // A new clock that meets the stopped watcher at its start.
     FProcess.kill();
     FProcess.waitForFinished();
-    watcher.terminate();
-    watcher.waitForFinished();
-    bus.terminate();
-    bus.waitForFinished();
+    WriteIni("[settings]\r\nstate=1\r\n");
+    Launch(QStringLiteral("xcb"), FSession);
+    EXPECT_FALSE(WaitForWindow(QStringLiteral("^Horalia$")).isEmpty()) << "the window did not come";
 }
 
 // Where no notification area exists (a stock GNOME desktop), the window
@@ -385,8 +449,8 @@ TEST_F(MainProgramOnDisplayTest, APopupIsAWindowOfItsOwnAndLeavesTheMinimisedWin
 }
 
 // "Close" on the task bar entry of the window that stands minimised in the
-// tray's place is the exit command: the settings are saved.
-TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
+// tray's place (no tray on this desktop) leaves it there: the clock goes on.
+TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowLeavesItThereAndTheClockRuns)
 {
     WriteIni("[settings]\r\nstate=0\r\n");
     Launch(QStringLiteral("xcb"));
@@ -395,12 +459,8 @@ TEST_F(MainProgramOnDisplayTest, CloseOnTheMinimisedWindowSavesAndEnds)
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); }));
     // Through the window manager, as a task bar asks it.
     Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
-    ASSERT_TRUE(FProcess.waitForFinished(10000));
-    EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProcess.exitCode(), 0);
-    const TMemIniFile saved(IniPath());
-    EXPECT_EQ(saved.ReadString("settings", "constant", "<missing>"), QStringLiteral("0"));
-    EXPECT_EQ(saved.ReadString("settings", "state", "<missing>"), QStringLiteral("0"));
+    EXPECT_FALSE(FProcess.waitForFinished(1500)) << "the clock ended";
+    EXPECT_TRUE(IsIconic(window));
 }
 
 // The program's sound on each server: the test launches it with that server's address.
@@ -443,7 +503,7 @@ TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const auto recorder = Recorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     Launch(QStringLiteral("offscreen"), FakeClock(QStringLiteral("@2026-12-19 10:00:00 x100")));
-    QThread::msleep(4000);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::seconds(1)));
     const std::vector<float> samples = recorder->stop();
 
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
@@ -473,7 +533,7 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
     ASSERT_TRUE(recorder->waitUntilRecording());
     // The first page's "Сказать" button, in the window's own coordinates.
     Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "85", "click", "1"});
-    QThread::msleep(750 + 1600);
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(1600)));
     const std::vector<float> samples = recorder->stop();
 
     const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });
@@ -488,9 +548,9 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
 }
 
 // «Выход» while a long sound plays (a user's alarm song of minutes): the
-// program lets it play on for two seconds, then cuts it and ends, instead
-// of freezing its window until the song is over.
-TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
+// sound stops with the program, which ends at once instead of freezing its
+// window until the song is over.
+TEST_P(MainProgramSoundTest, ExitStopsALongSoundAndEndsAtOnce)
 {
     ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("song.wav")),
                                          { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500, 20000 }));
@@ -511,9 +571,9 @@ TEST_P(MainProgramSoundTest, ExitCutsALongSoundAfterTwoSeconds)
     const double clickSample = recorder->sampleAt(clicked);
     const std::vector<float> samples = recorder->stop();
 
-    EXPECT_LT(exitMs, 3500) << "the exit should wait for the song two seconds at most";
+    EXPECT_LT(exitMs, 2000) << "the exit must not wait for the song";
     const double heardAfterClickMs = 1000.0 * (double(SoundFixtures::LoudSpan(samples).second) - clickSample)
                                      / MonitorRecorder::kRate;
-    EXPECT_NEAR(heardAfterClickMs, 2000, 300);
+    EXPECT_LT(heardAfterClickMs, 400) << "the song stops with the program";
     std::printf("exit took %.0f ms; the song went on for %.0f ms after the click\n", exitMs, heardAfterClickMs);
 }

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 
-#include "Composer.h"
 #include "Dtunit.h"
 #include "FilenameEdit.h"
 #include "TrayIcon.h"
@@ -37,44 +37,6 @@ protected:
 };
 
 } // namespace
-
-// The slot table: a wrong row speaks the wrong phrase or chime.
-TEST(ComposerSlotToken, GivesEachItemItsToken)
-{
-    const std::vector<std::pair<int, QString>> cases = {
-        {-1, ""}, {0, ""}, {1, "TODAY"}, {2, "NOW"}, {3, "YEAR"}, {4, "MONTH"}, {5, "DAY"},
-        {6, "WEEKDAY"}, {7, "HOUR"}, {8, "MINUTE"}, {9, "voicelib\\bell0.wav"},
-        {13, "voicelib\\bell4.wav"}, {18, "voicelib\\bell9.wav"}, {19, ""},
-    };
-    for (const auto& [item, token] : cases)
-        EXPECT_EQ(Composer::SlotToken(item), token) << "item " << item;
-}
-
-// The order of the pieces: the alarm file must come first, then the event
-// files, then the time; the empty pieces stay where they are.
-TEST(ComposerJoinPlaylist, PutsAlarmThenPrefixThenSpoken)
-{
-    struct Case {
-        bool alarm;
-        const char* alarmFile;
-        const char* prefix;
-        const char* spoken;
-        const char* playlist;
-    };
-    const Case cases[] = {
-        {false, "a.wav", "", "s1|s2", "s1|s2"},
-        {false, "a.wav", "e1|e2", "s1", "e1|e2|s1"},
-        {true, "a.wav", "e1", "s1", "a.wav|e1|s1"},
-        {true, "a.wav", "", "s1", "a.wav|s1"},
-        {true, "", "", "s1", "|s1"},
-        {true, "a.wav", "e1", "", "a.wav|e1|"},
-        {false, "a.wav", "e1", "", "e1|"},
-        {false, "a.wav", "", "", ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(Composer::JoinPlaylist(c.alarm, c.alarmFile, c.prefix, c.spoken), QString(c.playlist))
-            << c.playlist;
-}
 
 // Through the window: the slots in number order, repeats and chimes among
 // the phrases, and what the alarm flag and the prefix add.
@@ -150,7 +112,7 @@ TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWo
     Touch("voicelib/now.wav");   // bell0.wav, the first slot's chime, is missing
     const auto tickAt = [&](int minute, int second) {
         Now = DateTime::EncodeDateTime(2026, 12, 19, 14, minute, second, 2);
-        Form->TimerTimer(Now);
+        Form->TimerTimer();
     };
     Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
     Start();
@@ -158,6 +120,7 @@ TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWo
     EXPECT_TRUE(Sound.Prepared().isEmpty());
     tickAt(5, 59);
     // Found as playing finds it: the file itself, not the playlist's spelling.
+    ASSERT_TRUE(WaitUntil([&] { return !Sound.Prepared().isEmpty(); }));
     EXPECT_EQ(Sound.Prepared(), QStringList({"voicelib/now.wav"}));
     EXPECT_TRUE(Sound.Paths().isEmpty());
 

@@ -224,7 +224,7 @@ TEST_F(MainWindowEventsTest, ACommitNeitherReArmsNorIsNeededToFireNextDay)
     Start();
     const auto tickAt = [&](TDateTime moment) {
         Now = moment;
-        Form->TimerTimer(Now);
+        Form->TimerTimer();
     };
     const TDateTime fires = DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0, 2);
 
@@ -286,6 +286,7 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
+    const TDateTime before = Form->EventAt(0)->Time;
     TypeEventTime("2500");
     ASSERT_TRUE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
@@ -293,7 +294,8 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
     // neither is a move of the focus, and neither commits again.
     QTest::qWait(100);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' is not a valid date and time"));
+    EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage()) << "refused as it is left";
+    EXPECT_EQ(Form->EventAt(0)->Time, before);
 }
 
 // Saving the list: every event, in list order, with the editor's edits.

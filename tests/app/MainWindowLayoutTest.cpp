@@ -1,8 +1,11 @@
 #include "MainWindowFixture.h"
 
 #include "MaskEdit.h"
+#include "TextFit.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,15 +62,15 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
 {
     TfrmMain& form = Start();
     const Placement placements[] = {
-        {"Button1", {288, 16, 75, 25}}, {"btnSay", {288, 48, 75, 25}}, {"btnExit", {288, 80, 75, 25}},
-        {"btnAbout", {288, 112, 75, 25}}, {"btnOK2", {288, 16, 75, 25}}, {"btnSay2", {288, 48, 75, 25}},
-        {"btnExit2", {288, 80, 75, 25}}, {"btnAbout2", {288, 112, 75, 25}}, {"btnOK3", {288, 16, 75, 25}},
-        {"btnSay3", {288, 48, 75, 25}}, {"btnExit3", {288, 80, 75, 25}}, {"btnAbout3", {288, 112, 75, 25}},
-        {"cboConstant", {168, 16, 105, 21}}, {"chkAlarm", {16, 50, 97, 17}}, {"txtAlarm", {168, 48, 105, 21}},
-        {"txtAlarmFile", {16, 80, 257, 21}}, {"cbo0", {32, 152, 105, 21}}, {"cbo4", {32, 248, 105, 21}},
-        {"cbo5", {168, 152, 105, 21}}, {"cbo9", {168, 248, 105, 21}}, {"lstEvents", {16, 16, 257, 129}},
-        {"txtEvent", {120, 160, 49, 21}}, {"txtDesc", {16, 208, 257, 21}}, {"txtFile", {16, 248, 257, 21}},
-        {"chkAutostart", {16, 16, 265, 30}}, {"chkPopups", {16, 48, 257, 17}}, {"txtWelcome", {16, 88, 257, 21}},
+        {"Button1", {288, 16, 75, 25}},      {"btnSay", {288, 48, 75, 25}},     {"btnExit", {288, 80, 75, 25}},
+        {"btnAbout", {288, 112, 75, 25}},    {"btnOK2", {288, 16, 75, 25}},     {"btnSay2", {288, 48, 75, 25}},
+        {"btnExit2", {288, 80, 75, 25}},     {"btnAbout2", {288, 112, 75, 25}}, {"btnOK3", {288, 16, 75, 25}},
+        {"btnSay3", {288, 48, 75, 25}},      {"btnExit3", {288, 80, 75, 25}},   {"btnAbout3", {288, 112, 75, 25}},
+        {"cboConstant", {168, 16, 105, 21}}, {"chkAlarm", {16, 50, 97, 17}},    {"txtAlarm", {168, 48, 105, 21}},
+        {"txtAlarmFile", {16, 80, 257, 21}}, {"cbo0", {32, 152, 118, 21}},      {"cbo4", {32, 248, 118, 21}},
+        {"cbo5", {168, 152, 118, 21}},       {"cbo9", {168, 248, 118, 21}},     {"lstEvents", {16, 16, 257, 129}},
+        {"txtEvent", {120, 160, 49, 21}},    {"txtDesc", {16, 208, 257, 21}},   {"txtFile", {16, 248, 257, 21}},
+        {"chkAutostart", {16, 16, 265, 17}}, {"chkPopups", {16, 40, 257, 17}},  {"txtWelcome", {16, 88, 257, 21}},
         {"Bevel1", {32, 136, 209, 2}},
     };
     for (const Placement& placement : placements) {
@@ -88,32 +91,23 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
     }
 }
 
-TEST_F(MainWindowTest, NoCaptionIsCutOff)
+// Every text the window shows, whole, in each of the desktop fonts people
+// have (run once more at 125 % scale): a fault here cuts a caption or a list
+// item off, or wraps a caption onto a line the form has no room for.
+TEST_F(MainWindowTest, EveryTextFitsInEachDesktopFont)
 {
-    TfrmMain& form = Start();
-    for (int page = 0; page < ctrlPages()->count(); ++page) {
-        ctrlPages()->setCurrentIndex(page);
-        const QTabBar* tabs = ctrlPages()->tabBar();
-        EXPECT_GE(tabs->tabRect(page).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(page)))
-            << "tab " << page;
+    const QFont desktopFont = QApplication::font();
+    for (const char* family : {"DejaVu Sans", "Noto Sans", "Liberation Sans"}) {
+        SCOPED_TRACE(family);
+        ASSERT_TRUE(QFontDatabase::hasFamily(QString::fromLatin1(family))) << "font not installed";
+        QApplication::setFont(QFont(QString::fromLatin1(family), 8));
+        TfrmMain& form = Start();
+        ASSERT_EQ(form.fontInfo().family(), QString::fromLatin1(family));
+        for (const QString& clipped : ClippedTexts(form))
+            ADD_FAILURE() << clipped.toStdString();
+        Form.reset();
     }
-    for (const QLabel* label : form.findChildren<QLabel*>()) {
-        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
-            << label->objectName().toStdString();
-        EXPECT_LE(label->fontMetrics().height(), label->height()) << label->objectName().toStdString();
-    }
-    // A button's size hint never goes below 80 pixels; what must fit is its text.
-    for (const QPushButton* button : form.findChildren<QPushButton*>()) {
-        const QStringList lines = button->text().split('\n');
-        for (const QString& line : lines)
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(line) + 8, button->width())
-                << button->objectName().toStdString();
-    }
-    for (const QCheckBox* box : form.findChildren<QCheckBox*>()) {
-        EXPECT_LE(box->sizeHint().width(), box->width()) << box->objectName().toStdString();
-        const int lines = int(box->text().count('\n')) + 1;
-        EXPECT_LE(box->fontMetrics().height() * lines, box->height()) << box->objectName().toStdString();
-    }
+    QApplication::setFont(desktopFont);
 }
 
 TEST_F(MainWindowTest, TheListsHoldTheirItems)

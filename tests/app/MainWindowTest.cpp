@@ -43,9 +43,11 @@ QStringList ItemTexts(const QListWidget& list)
 
 } // namespace
 
-// Start-up: a fault here leaves the user without a window, or plays or
-// writes something nobody asked for.
-TEST_F(MainWindowTest, StartsShownWithoutASettingsFile)
+// Start-up: a fault here leaves the user without a window or with a clock
+// that says nothing, or plays or writes something nobody asked for. With no
+// file of the user's and none from the system, the built-in starting
+// settings: every hour, "now, <hours>, <minutes>", the window shown.
+TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
 {
     TfrmMain& form = Start();
     EXPECT_TRUE(form.isVisible());
@@ -54,16 +56,21 @@ TEST_F(MainWindowTest, StartsShownWithoutASettingsFile)
     EXPECT_EQ(ctrlPages()->currentIndex(), 0);
     EXPECT_EQ(lstEvents()->count(), 0);
     EXPECT_EQ(form.CurEvent(), nullptr);
-    EXPECT_EQ(cboConstant()->currentIndex(), 0);
+    EXPECT_EQ(cboConstant()->currentText(), QStringLiteral("1 час"));
+    QStringList sequence;
+    for (int number = 0; number < 10; ++number)
+        sequence << cbo(number)->currentText();
+    EXPECT_EQ(sequence, QStringList({"\"сейчас\"", "<часов>", "<минут>", "(нет)", "(нет)", "(нет)", "(нет)", "(нет)",
+                                     "(нет)", "(нет)"}));
     EXPECT_FALSE(chkAlarm()->isChecked());
     EXPECT_FALSE(txtAlarm()->isEnabled());
     EXPECT_EQ(txtAlarm()->text(), QStringLiteral("00:00"));
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
     EXPECT_FALSE(IniExists());
     EXPECT_EQ(QDir::currentPath(), QDir(ProgramFolder()).canonicalPath());
-    EXPECT_EQ(txtAlarmFile()->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(txtFile()->InitialDir(), QStringLiteral("voicelib"));
-    EXPECT_EQ(txtWelcome()->InitialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtAlarmFile()->initialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtFile()->initialDir(), QStringLiteral("voicelib"));
+    EXPECT_EQ(txtWelcome()->initialDir(), QStringLiteral("voicelib"));
 }
 
 TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
@@ -145,6 +152,25 @@ TEST_F(MainWindowTest, LoadsTheSettingsIntoTheControls)
     EXPECT_TRUE(txtDesc()->isEnabled());
 }
 
+// A hand-written alarm with a one-digit hour: a fault here leaves an alarm
+// that never rings, or a save that writes "7 :00" back.
+TEST_F(MainWindowTest, AOneDigitAlarmHourIsReadAsItsTimeAndWrittenBackWithItsZero)
+{
+    Touch("bell.wav");
+    for (const char* written : {"7:30", " 7:30", "7 :30"}) {
+        WriteIni({"[settings]", "alarm=1", QStringLiteral("time=") + written, "file=bell.wav", "ph0=2"});
+        Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 29, 30);
+        TfrmMain& form = Start();
+        EXPECT_EQ(txtAlarm()->text(), QStringLiteral("07:30")) << written;
+        Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 30, 0, 500);
+        form.TimerTimer();
+        EXPECT_TRUE(Sound.WaitForPlays(1, std::chrono::seconds(5))) << written << ": the alarm rings at 07:30";
+        Button1()->click();
+        EXPECT_EQ(IniValue("time"), QStringLiteral("07:30")) << written;
+        Form.reset();
+    }
+}
+
 // Hiding and exiting: a fault here writes the file when it must not, loses
 // the settings on exit, or ends the program when the user only closed it.
 TEST_F(MainWindowTest, CloseBoxHidesIntoTheTrayAndWritesNothing)
@@ -176,6 +202,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
 
 TEST_F(MainWindowTest, SaveWritesTheSettingsSectionInItsKeyOrder)
 {
+    WriteIni({"[settings]"});
     Start();
     cboConstant()->setCurrentIndex(10);
     chkAlarm()->setChecked(true);
@@ -208,16 +235,21 @@ TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
     }
 }
 
-// The session ending, or "Close" on the task bar entry of the window that
-// stands minimised in the tray's place: the exit command, nothing lost.
-TEST_F(MainWindowTest, CloseFromOutsideWhileInTheTraySavesAndEnds)
+// "Close" on the task bar entry of the window that stands minimised in the
+// tray's place (there is no tray here): it stays there and the clock goes
+// on; only the exit commands and the session's signals end it.
+TEST_F(MainWindowTest, CloseFromOutsideWithoutATrayLeavesTheWindowMinimisedAndTheClockRunning)
 {
     WriteIni({"[settings]", "state=0", "constant=3"});
     TfrmMain& form = Start();
+    ASSERT_TRUE(form.isMinimized());
     cboConstant()->setCurrentIndex(5);
-    EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
-    EXPECT_EQ(IniValue("constant"), QStringLiteral("5"));
-    EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
+    form.close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isMinimized());
+    EXPECT_TRUE(form.TrayActive());
+    EXPECT_FALSE(form.Exiting());
+    EXPECT_EQ(IniValue("constant"), QStringLiteral("3"));
 }
 
 // A failed save at exit is shown, then the user is asked whether to exit
@@ -300,7 +332,7 @@ TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartU
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QByteArray text = entry.readAll();
     EXPECT_FALSE(text.contains("/old/place/horalia"));
-    EXPECT_TRUE(text.contains(AutostartEntry::ExecValue(FileSystem::ExeName()).toUtf8()));
+    EXPECT_TRUE(text.contains(AutostartEntry::execValue(FileSystem::ExeName()).toUtf8()));
 }
 
 TEST_F(MainWindowTest, AnAutostartEntryMarkedDisabledLeavesTheBoxUntickedAndTheEntryAsItIs)

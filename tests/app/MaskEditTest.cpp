@@ -15,7 +15,7 @@ TEST(MaskEdit, TextKeepsTheColonAndTheBlanks)
     EXPECT_EQ(edit.text(), QStringLiteral("  :  "));
     EXPECT_EQ(edit.displayText(), QStringLiteral("__:__"));
 
-    for (const char* text : {" 7:30", "07:30", "  :  ", "99:99", "23:5 "}) {
+    for (const char* text : {"07:30", "  :  ", "99:99", "23:5 "}) {
         edit.setText(QString::fromLatin1(text));
         EXPECT_EQ(edit.text(), QString::fromLatin1(text));
     }
@@ -32,6 +32,32 @@ TEST(MaskEdit, TextKeepsTheColonAndTheBlanks)
         QTest::keyClicks(&edit, QString::fromLatin1(t.keys));
         EXPECT_EQ(edit.text(), QString::fromLatin1(t.text)) << t.keys;
         EXPECT_EQ(edit.hasAcceptableInput(), t.complete) << t.keys;
+    }
+}
+
+// Catches a one-digit hour that the alarm comparison would never match, or
+// that a save turns into "7 :00", and a time out of range taken as complete.
+TEST(MaskEdit, AOneDigitHourGetsItsZeroAndOnlyATimeOfDayIsValid)
+{
+    struct Case {
+        const char* given;
+        const char* normalized;
+        bool timeOfDay;
+    };
+    const Case cases[] = {
+        {" 7:30", "07:30", true},    {"7:30", "07:30", true},     {"7 :00", "07:00", true},  {"07:30", "07:30", true},
+        {"00:00", "00:00", true},    {"23:59", "23:59", true},    {"24:00", "24:00", false}, {"25:00", "25:00", false},
+        {"12:60", "12:60", false},   {" 7:3", " 7:3", false},     {"  :  ", "  :  ", false}, {"7:3 ", "7:3 ", false},
+        {" 7:300", " 7:300", false}, {"17:30 ", "17:30 ", false},
+    };
+    MaskEdit edit;
+    for (const Case& c : cases) {
+        EXPECT_EQ(MaskEdit::NormalizedTime(QString::fromLatin1(c.given)), QString::fromLatin1(c.normalized)) << c.given;
+        EXPECT_EQ(MaskEdit::IsTimeOfDay(QString::fromLatin1(c.given)), c.timeOfDay) << c.given;
+    }
+    for (const char* written : {" 7:30", "7:30", "7 :30"}) {
+        edit.setText(QString::fromLatin1(written));
+        EXPECT_EQ(edit.text(), QStringLiteral("07:30")) << written;
     }
 }
 
@@ -96,8 +122,20 @@ TEST(MaskEdit, LeavingAfterAChangeWithADigitMissingIsReportedAndKeepsTheFocus)
         TimeFieldWindow w;
         w.time->setCursorPosition(0);
         QTest::keyClicks(w.time, QStringLiteral(" 730"));
+        EXPECT_EQ(w.time->text(), QStringLiteral(" 7:30"));
         w.leave();
         EXPECT_EQ(boxes.Boxes.size(), 1u) << "a complete time with a one-digit hour";
         EXPECT_TRUE(w.other->hasFocus());
+        EXPECT_EQ(w.time->text(), QStringLiteral("07:30")) << "left with the hour's 0";
+    }
+    for (const char* outOfRange : {"2500", "1260"}) {
+        TimeFieldWindow w;
+        w.time->setCursorPosition(0);
+        QTest::keyClicks(w.time, QString::fromLatin1(outOfRange));
+        const size_t before = boxes.Boxes.size();
+        w.leave();
+        ASSERT_EQ(boxes.Boxes.size(), before + 1) << outOfRange;
+        EXPECT_EQ(boxes.Boxes.back().Text, MaskEdit::invalidInputMessage());
+        EXPECT_TRUE(w.time->hasFocus()) << outOfRange;
     }
 }

@@ -35,7 +35,7 @@ TEST(ShadowLabel, ShadowIsTheTextShiftedUpLeftByItsWidth)
 
     EXPECT_EQ(label.shadowSize(), 1);
     for (int width : {1, 3}) {
-        label.SetShadowSize(width);
+        label.setShadowSize(width);
         const QImage image = Render(label);
         const QRect text = PixelsOfColor(image, Qt::black);
         const QRect shadow = PixelsOfColor(image, Qt::red);
@@ -44,6 +44,6 @@ TEST(ShadowLabel, ShadowIsTheTextShiftedUpLeftByItsWidth)
         EXPECT_EQ(shadow.topLeft(), text.topLeft() - QPoint(width, width)) << width;
         EXPECT_LE(shadow.right(), text.right() - width) << width;
     }
-    label.SetShadowSize(0);
+    label.setShadowSize(0);
     EXPECT_TRUE(PixelsOfColor(Render(label), Qt::red).isEmpty());
 }

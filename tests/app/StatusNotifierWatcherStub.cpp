@@ -1,7 +1,10 @@
 // A StatusNotifierItem tray as KDE Plasma or GNOME's AppIndicator extension
 // offers one: the watcher name on the session bus, with a host registered.
 // Prints "registered SERVICE" for each icon that registers with it.
+// --host-after MS: the host registers that long after the start (a panel
+// slower than its watcher); --no-host: it never does.
 #include <QCoreApplication>
+#include <QTimer>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -22,7 +25,12 @@ public:
     explicit WatcherAdaptor(QObject* parent) : QDBusAbstractAdaptor(parent) {}
 
     QStringList items() const { return FItems; }
-    bool hostRegistered() const { return true; }
+    bool hostRegistered() const { return FHostRegistered; }
+    void registerHost()
+    {
+        FHostRegistered = true;
+        emit StatusNotifierHostRegistered();
+    }
     int protocolVersion() const { return 0; }
 
 public slots:
@@ -43,6 +51,7 @@ signals:
 
 private:
     QStringList FItems;
+    bool FHostRegistered = false;
 };
 
 } // namespace
@@ -51,7 +60,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QObject watcher;
-    new WatcherAdaptor(&watcher);
+    auto* adaptor = new WatcherAdaptor(&watcher);
+    const QStringList arguments = application.arguments();
+    const qsizetype after = arguments.indexOf(QStringLiteral("--host-after"));
+    if (after > 0)
+        QTimer::singleShot(arguments.value(after + 1).toInt(), adaptor, &WatcherAdaptor::registerHost);
+    else if (!arguments.contains(QStringLiteral("--no-host")))
+        adaptor->registerHost();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher)
         || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {

@@ -54,13 +54,15 @@ protected:
     QProcessEnvironment Desktop(const QStringList& windowManager)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QProcess& bus = Start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"}, environment);
+        QProcess& bus =
+            Start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"}, environment);
         EXPECT_TRUE(bus.waitForReadyRead(5000));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.readLine()).trimmed());
-        QProcess& server = Start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                 environment);
+        QProcess& server = Start(QStringLiteral("Xvfb"),
+                                 {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, environment);
         EXPECT_TRUE(server.waitForReadyRead(10000));
-        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromUtf8(server.readLine()).trimmed());
+        environment.insert(QStringLiteral("DISPLAY"),
+                           QLatin1Char(':') + QString::fromUtf8(server.readLine()).trimmed());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         Start(windowManager.first(), windowManager.mid(1), environment);

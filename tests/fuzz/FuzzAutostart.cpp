@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (path.isEmpty())
         return 0;
 
-    const QString text = QString::fromUtf8(AutostartEntry::DesktopEntryText(path));
+    const QString text = QString::fromUtf8(AutostartEntry::desktopEntryText(path));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (lines.isEmpty() || lines.takeFirst() != QStringLiteral("[Desktop Entry]"))
         Fail("the entry opens with its group");

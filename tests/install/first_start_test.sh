@@ -4,7 +4,7 @@
 # starting settings in CONFIG_DIRS/horalia/horalia.ini and a tray click says
 # "сейчас … часов … минут"; the first save writes the user's own file and
 # leaves the starting settings alone. With CONFIG_DIRS an empty folder, the
-# defaults: a tray click says nothing. Runs under scripts/with-services.sh.
+# same starting settings built into the program. Runs under scripts/with-services.sh.
 #   first_start_test.sh PROGRAM CONFIG_DIRS   (CONFIG_DIRS empty: XDG_CONFIG_DIRS unset, /etc/xdg)
 set -euo pipefail
 program=$1 config_dirs=$2
@@ -83,12 +83,14 @@ echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?
   || fail "the starting settings changed"
 
 mkdir -p "$work/empty"
-first_start none "$work/empty" no
+first_start none "$work/empty" yes
 saved="$work/none/.config/horalia/horalia.ini"
 words=$(spoken "$work/none.trace")
-[ -z "$words" ] && pass "without starting settings a tray click says nothing" || fail "without starting settings it said: $words"
-[ -f "$saved" ] && grep -q $'^constant=0\r$' "$saved" && grep -q $'^ph0=0\r$' "$saved" \
-  && pass "without starting settings the defaults are saved" || fail "user file without starting settings: $(cat "$saved" 2>/dev/null)"
+echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?\.wav )+minut[a-z]*\.wav $' \
+  && pass "without starting settings from the system, the built-in ones say the time: $words" \
+  || fail "without starting settings from the system it said: '$words'"
+[ -f "$saved" ] && grep -q $'^constant=10\r$' "$saved" && grep -q $'^ph0=2\r$' "$saved" \
+  && pass "the built-in starting settings are saved as the user's" || fail "user file without starting settings: $(cat "$saved" 2>/dev/null)"
 
 echo "first start: $((failures == 0 ? 1 : 0)) passed, $((failures == 0 ? 0 : 1)) failed"
 [ $failures -eq 0 ]

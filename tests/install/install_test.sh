@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and starts the program through
 # its bin link, as a desktop would: it must find its voice library beside the
-# real executable and read its settings where the location rule says, both for
-# a folder the user may write and for one the user may not.
+# real executable and keep its settings in the user's config folder, whoever
+# runs it and whatever lies beside the executable; a copy of the folder that
+# is not installed keeps them beside itself.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1 source=$2
@@ -19,22 +20,30 @@ lib="$prefix/lib/horalia"
 [ -x "$lib/horalia" ] && [ -x "$lib/horalia-voicelib" ] && [ -d "$lib/voicelib" ] \
   && pass "executables and voicelib in lib/horalia" || fail "lib/horalia layout"
 [ "$(readlink "$prefix/bin/horalia")" = ../lib/horalia/horalia ] && pass "bin link" || fail "bin link"
+id=org.horalia.Horalia
 for size in 16 22 24 32 48 64 128 256; do
-  [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/horalia.png" ] || fail "icon $size px"
+  [ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png" ] || fail "icon $size px"
 done
-[ -s "$prefix/share/icons/hicolor/scalable/apps/horalia.svg" ] || fail "scalable icon"
+[ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "scalable icon"
 
+launcher="$prefix/share/applications/$id.desktop"
 # Debian 12's validator predates the key SingleMainWindow (desktop entry 1.5) and rejects it.
-grep -q '^SingleMainWindow=true$' "$prefix/share/applications/horalia.desktop" && pass "launcher: one main window" \
-  || fail "launcher: SingleMainWindow"
-grep -v '^SingleMainWindow=' "$prefix/share/applications/horalia.desktop" >"$work/launcher.desktop"
+grep -q '^SingleMainWindow=true$' "$launcher" && pass "launcher: one main window" || fail "launcher: SingleMainWindow"
+grep -v '^SingleMainWindow=' "$launcher" >"$work/launcher.desktop"
 desktop-file-validate "$work/launcher.desktop" && pass "launcher validates" || fail "launcher"
-grep -q '^Exec=horalia --say$' "$prefix/share/applications/horalia.desktop" && pass "launcher action says the time" \
-  || fail "launcher action"
-for meta in "$prefix"/share/metainfo/*.metainfo.xml; do
-  appstreamcli validate --no-net "$meta" >"$work/appstream.log" 2>&1 && pass "metainfo validates" \
-    || { cat "$work/appstream.log"; fail "metainfo"; }
-done
+grep -q '^Exec=horalia --say$' "$launcher" && pass "launcher action says the time" || fail "launcher action"
+grep -q "^Icon=$id\$" "$launcher" && pass "launcher names the icon by the id" || fail "launcher icon"
+meta="$prefix/share/metainfo/$id.metainfo.xml"
+appstreamcli validate --no-net "$meta" >"$work/appstream.log" 2>&1 && pass "metainfo validates" \
+  || { cat "$work/appstream.log"; fail "metainfo"; }
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$meta" \
+  && grep -q '<project_license>GPL-3.0-or-later</project_license>' "$meta" && pass "metainfo names the launcher and licence" \
+  || fail "metainfo launcher or licence"
+doc="$prefix/share/doc/horalia"
+[ -s "$doc/README.md" ] && cmp -s "$doc/LICENSE" "$source/LICENSE" && grep -q '^License: GPL-3.0-or-later$' "$doc/copyright" \
+  && pass "README, licence and copyright in the doc folder" || fail "doc folder"
+if grep -rIil 'example\.\(com\|org\)\|your company' "$prefix"; then fail "placeholders in the install"; else
+  pass "no placeholder in the install"; fi
 
 # A probe sound of our own in the installed library: the welcome file names it
 # in the program's own spelling, relative and upper-cased.
@@ -65,15 +74,30 @@ run_program() {  # TRACE-FILE HOME [USER]
   wait $tracer 2>/dev/null || true
 }
 
-# 1. A folder the user may write: the settings file beside the executable.
-home1="$work/home1"; mkdir -p "$home1"
-ini "$lib/horalia.ini"
+# 1. Run by someone who may write to the install (root), with a stale
+# horalia.ini left beside the executable: the user's config folder all the same.
+home1="$work/home1"; mkdir -p "$home1/.config/horalia"
+ini "$home1/.config/horalia/horalia.ini"
+printf '[settings]\r\nwelcome=stale.wav\r\nstate=0\r\n\r\n' > "$lib/horalia.ini"
 run_program "$work/trace1" "$home1"
-grep -q "\"$lib/horalia.ini\"" "$work/trace1" && pass "writable install reads horalia.ini beside the executable" \
-  || fail "writable install: settings beside the executable not read"
+grep -q "$home1/.config/horalia/horalia.ini" "$work/trace1" && ! grep -q "\"$lib/horalia.ini\"" "$work/trace1" \
+  && pass "writable install reads ~/.config/horalia/horalia.ini, not the file beside it" \
+  || fail "writable install: settings read beside the executable"
 found_probe "$work/trace1" && pass "writable install finds its voice library through the link" \
   || fail "writable install: voice library not found"
 rm "$lib/horalia.ini"
+
+# 1b. A copy of the installed folder that is not installed (no marker) is portable.
+portable="$work/portable"
+cp -r "$lib" "$portable" && rm "$portable/horalia.installed"
+printf '[settings]\r\nwelcome=voicelib\\PROBE.WAV\r\nstate=0\r\n\r\n' > "$portable/horalia.ini"
+( cd / && exec env HOME="$home1" XDG_CONFIG_HOME="$home1/.config" QT_QPA_PLATFORM=offscreen \
+    strace -f -qq -e trace=%file -o "$work/trace1b" "$portable/horalia" ) >/dev/null 2>&1 &
+tracer=$!
+for _ in $(seq 200); do grep -q '"voicelib/probe.wav"' "$work/trace1b" 2>/dev/null && break; sleep 0.1; done
+kill "$(pgrep -P $tracer)" 2>/dev/null || true; wait $tracer 2>/dev/null || true
+grep -q "\"$portable/horalia.ini\"" "$work/trace1b" && pass "a copy that is not installed reads horalia.ini beside itself" \
+  || fail "portable copy: settings beside the executable not read"
 
 # 2. A folder the user may not write: the user's config folder.
 user=65534

@@ -5,6 +5,8 @@
 #include "MonitorRecorder.h"
 #include "PrivateSessionBus.h"
 #include "SoundFixtures.h"
+#include "ToolOutput.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -125,23 +127,12 @@ protected:
         return run;
     }
 
-    static QString Tool(const QString& program, const QStringList& arguments)
-    {
-        QProcess tool;
-        tool.start(program, arguments);
-        tool.waitForFinished(15000);
-        return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
-    }
+    static QString Tool(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
 
-    // Polls until the condition holds; false after ten seconds.
+    // A clock starting beside a busy suite takes its time: ten seconds.
     static bool Eventually(const std::function<bool()>& condition)
     {
-        for (int poll = 0; poll < 200; ++poll) {
-            if (condition())
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
+        return WaitUntil(condition, std::chrono::seconds(10));
     }
 
     // The main window of the running clock, shown or not, once the window
@@ -218,10 +209,11 @@ TEST_P(InstanceProgramTest, SayIsHeardOnceEachTime)
     ASSERT_TRUE(recorder.waitUntilRecording());
     StartClock({"--say"});
     ASSERT_FALSE(ClockWindow().isEmpty());
-    QThread::msleep(1500);
+    EXPECT_TRUE(recorder.waitUntilHeard(1, std::chrono::milliseconds(500)));
     const SRun later = RunLater({"--say"});
     EXPECT_EQ(later.exitCode, 0) << later.standardError.toStdString();
-    QThread::msleep(1500);
+    // Long enough for a third to be heard.
+    EXPECT_TRUE(recorder.waitUntilHeard(2, std::chrono::milliseconds(1000)));
     const auto segments = SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::kRate, {BellHz});
     ASSERT_EQ(segments.size(), 2u) << SoundFixtures::Describe(segments);
     for (const auto& segment : segments)

@@ -3,14 +3,20 @@
 // program would.
 #include "LocalInstance.h"
 #include "PrivateSessionBus.h"
+#include "SessionBusInstance.h"
 #include "SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +24,12 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -128,14 +137,14 @@ TEST_F(SingleInstanceTest, OnlyACommandOnTheSocketReachesTheClock)
     LocalInstance clock(FFolder.path(), QStringLiteral("horalia"));
     ASSERT_TRUE(clock.claim());
     Record(clock);
-    EXPECT_EQ(QFile::permissions(clock.SocketPath()) & 0x0077, 0) << "only this user may connect";
+    EXPECT_EQ(QFile::permissions(clock.socketPath()) & 0x0077, 0) << "only this user may connect";
 
     // Sends the bytes, then reads until the clock hangs up.
     const auto exchange = [&](const QByteArray& request) {
         auto reply = std::async(std::launch::async, [&] {
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
-            const QByteArray path = QFile::encodeName(clock.SocketPath());
+            const QByteArray path = QFile::encodeName(clock.socketPath());
             std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
             const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             QByteArray answer;
@@ -199,44 +208,288 @@ TEST_F(SingleInstanceTest, AnUnknownActionOnTheBusIsRefused)
     EXPECT_TRUE(Received.empty());
 }
 
+// Refuses every call, as a program that holds the clock's name by mistake
+// (or a clock of a broken build) would.
+class RefusingOwner : public QDBusVirtualObject {
+public:
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        ++Calls;
+        connection.send(message.createErrorReply(QStringLiteral("org.example.Broken"), QStringLiteral("no")));
+        return true;
+    }
+    QString introspect(const QString&) const override { return QString(); }
+    int Calls = 0;
+};
+
+// A start, while this thread serves whoever answers on the bus.
+template <class Start>
+SingleInstance::Role Serving(Start start)
+{
+    auto later = std::async(std::launch::async, start);
+    while (later.wait_for(0ms) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return later.get();
+}
+
+// One that answers every command with an error is asked a few times, not
+// fifty times a second for the whole patience; neither start becomes a clock.
+TEST_F(SingleInstanceTest, AnOwnerThatRefusesIsAskedAFewTimes)
+{
+    QDBusConnection owner = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("refusing"));
+    RefusingOwner refusing;
+    ASSERT_TRUE(owner.registerVirtualObject(SessionBusInstance::objectPath(Service), &refusing));
+    ASSERT_TRUE(owner.registerService(Service));
+    for (const bool claim : {true, false}) {
+        refusing.Calls = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const SingleInstance::Role role = Serving([&] {
+            const auto later = NewInstance();
+            return claim ? later->start(InstanceCommand::Say) : later->handOver(InstanceCommand::Say);
+        });
+        EXPECT_EQ(role, SingleInstance::Role::Refused) << (claim ? "start" : "handOver");
+        EXPECT_EQ(refusing.Calls, SingleInstance::MaxRefusals);
+        EXPECT_LT(elapsed.elapsed(), 2000);
+    }
+    owner.unregisterService(Service);
+    QDBusConnection::disconnectFromBus(QStringLiteral("refusing"));
+}
+
+// Without a command to hand over to, a start must learn that no clock runs
+// (and go on to be one) without claiming anything on the way.
+TEST_F(SingleInstanceTest, HandOverClaimsNothing)
+{
+    EXPECT_EQ(NewInstance()->handOver(InstanceCommand::Say, 300ms), SingleInstance::Role::NoClock);
+    const auto clock = NewInstance();
+    ASSERT_EQ(clock->start(InstanceCommand::Show), SingleInstance::Role::Clock);
+    EXPECT_TRUE(clock->isExclusive());
+    Record(*clock);
+    EXPECT_EQ(Serving([&] { return NewInstance()->handOver(InstanceCommand::Say); }), SingleInstance::Role::HandedOver);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Received, std::vector<InstanceCommand>{InstanceCommand::Say});
+}
+
+// Connects as many times as it can to the socket and keeps the connections
+// open, saying nothing, until it is killed: a child process, so that its
+// files do not count against the clock's.
+pid_t Flood(const QString& socketPath, int connections)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    for (int i = 0; i < connections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ::close(fd);
+    }
+    for (;;)
+        ::pause();
+}
+
+// A command from another process, tried until it is taken or the time is up.
+pid_t SendFromChild(const LocalInstance& clock, InstanceCommand command, int timeoutMs)
+{
+    const pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        if (clock.send(command, timeoutMs - int(elapsed.elapsed())))
+            ::_exit(0);
+        ::usleep(20000);
+    }
+    ::_exit(1);
+}
+
+double CpuSeconds()
+{
+    timespec used{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+// Serves for a while; the CPU time it took.
+double ServeFor(std::chrono::milliseconds time)
+{
+    const double before = CpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+    return CpuSeconds() - before;
+}
+
+// A thousand connections that say nothing (a broken or hostile program of
+// the same user), with the clock's files to spare and with none left: the
+// clock neither spins nor stops answering; a real command still gets through.
+TEST_F(SingleInstanceTest, AFloodOfSilentCallersDoesNotJamTheSocket)
+{
+    for (const bool outOfFiles : {false, true}) {
+        SCOPED_TRACE(outOfFiles ? "out of files" : "files to spare");
+        Received.clear();
+        LocalInstance clock(FFolder.path(), QStringLiteral("horalia"));
+        ASSERT_TRUE(clock.claim());
+        Record(clock);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const pid_t flood = Flood(clock.socketPath(), 1000);
+        if (outOfFiles) {
+            // A few files more than are open now: accept() soon fails with EMFILE.
+            int highest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::close(highest);
+            rlimit tight = saved;
+            tight.rlim_cur = rlim_t(highest + 3);
+            ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        }
+        EXPECT_LT(ServeFor(1500ms), 0.5) << "the clock spins on callers it cannot serve";
+        if (outOfFiles)
+            ::setrlimit(RLIMIT_NOFILE, &saved);
+        const pid_t caller = SendFromChild(clock, InstanceCommand::Say, 5000);
+        int status = -1;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (::waitpid(caller, &status, WNOHANG) == 0 && elapsed.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command was not taken in 5 s";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Received, std::vector<InstanceCommand>{InstanceCommand::Say});
+        ::kill(flood, SIGKILL);
+        ::waitpid(flood, nullptr, 0);
+    }
+}
+
+// A caller that connects and says nothing is hung up on after about a second.
+TEST_F(SingleInstanceTest, ASilentCallerIsHungUpOn)
+{
+    LocalInstance clock(FFolder.path(), QStringLiteral("horalia"));
+    ASSERT_TRUE(clock.claim());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(clock.socketPath());
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    char byte;
+    ssize_t got = -1;
+    while (elapsed.elapsed() < 5000 && (got = ::recv(fd, &byte, 1, 0)) < 0 && errno == EAGAIN)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(got, 0) << "still connected";
+    EXPECT_NEAR(double(elapsed.elapsed()), LocalInstance::CallerTimeoutMs, 500);
+    ::close(fd);
+}
+
+// Restores the environment variables it was given when it goes.
+class SavedEnvironment {
+public:
+    explicit SavedEnvironment(std::initializer_list<const char*> names)
+    {
+        for (const char* name : names)
+            FSaved.emplace_back(name, qgetenv(name));
+    }
+    ~SavedEnvironment()
+    {
+        for (const auto& [name, value] : FSaved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> FSaved;
+};
+
 // The lock and the socket decide which clock runs: a folder that another
 // user could reach into would let them stop the clock or take its place.
+// Without a runtime folder the lock goes into the user's own cache folder,
+// never into a name in the shared temporary folder that anyone could take.
 TEST(LocalInstanceFolderTest, OnlyAFolderOfThisUsersOwnHoldsTheLock)
 {
+    const SavedEnvironment saved{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "HOME"};
     QTemporaryDir temp;
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", temp.path().toLocal8Bit());
-    const QString own = temp.filePath(QStringLiteral("horalia-%1").arg(::geteuid()));
+    const QString cache = temp.filePath(QStringLiteral("cache"));
+    const QString own = cache + QStringLiteral("/horalia");
+    const auto chmod = [](const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); };
 
     const QString shared = temp.filePath(QStringLiteral("shared"));
     ASSERT_TRUE(QDir().mkdir(shared));
-    ::chmod(QFile::encodeName(shared).constData(), 0755);
+    chmod(shared, 0755);
 
     qputenv("XDG_RUNTIME_DIR", temp.path().toLocal8Bit());
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), temp.path()) << "a private runtime folder is used as it is";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), temp.path()) << "a private runtime folder is used as it is";
 
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", shared.toLocal8Bit());
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), own) << "one that others may read is passed over for one of our own";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), own) << "one that others may read is passed over for one of our own";
     EXPECT_EQ(QFile::permissions(own) & 0x0077, 0) << "made for this user alone";
 
     qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), own) << "the same without a runtime folder";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), own) << "the same without a runtime folder";
 
-    ASSERT_TRUE(QDir(own).removeRecursively());
-    ASSERT_TRUE(QDir().mkdir(own));
-    ::chmod(QFile::encodeName(own).constData(), 0777);
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), QString()) << "a folder open to others is refused";
+    qunsetenv("XDG_CACHE_HOME");
+    qputenv("HOME", temp.path().toLocal8Bit());
+    EXPECT_EQ(LocalInstance::runtimeFolder(), temp.filePath(QStringLiteral(".cache/horalia")))
+        << "the cache folder's default place in the home folder";
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+
+    chmod(own, 0777);
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString()) << "a folder open to others is refused";
 
     ASSERT_TRUE(QDir(own).removeRecursively());
     ASSERT_TRUE(QFile::link(temp.path(), own));
-    EXPECT_EQ(LocalInstance::RuntimeFolder(), QString()) << "a link planted in its place is refused";
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString()) << "a link planted in its place is refused";
+    ASSERT_TRUE(QFile::remove(own));
 
-    qputenv("TMPDIR", savedTemp);
-    if (savedRuntime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    // A shared cache folder: whoever came first could own the name.
+    chmod(cache, 01777);
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString()) << "a cache folder open to others is refused";
+    chmod(cache, 0700);
+}
+
+// Another account that made the folder first: it is refused, and the user
+// is not handed a lock that the other account could take away.
+TEST(LocalInstanceFolderTest, AnotherUsersFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second account";
+    const uid_t other = 65534; // nobody, on every Debian system
+    const SavedEnvironment saved{"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+    qunsetenv("XDG_RUNTIME_DIR");
+    QTemporaryDir temp;
+    const QString cache = temp.filePath(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir().mkdir(cache));
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const QString own = cache + QStringLiteral("/horalia");
+
+    // Made by the other account itself, in a moment when the cache folder
+    // was open to it.
+    ::chmod(QFile::encodeName(cache).constData(), 0777);
+    ::chmod(QFile::encodeName(temp.path()).constData(), 0755);
+    QProcess made;
+    made.start(QStringLiteral("setpriv"),
+               {"--reuid=65534", "--regid=65534", "--clear-groups", "mkdir", "-m", "700", own});
+    ASSERT_TRUE(made.waitForFinished(5000));
+    ASSERT_EQ(made.exitCode(), 0) << made.readAllStandardError().toStdString();
+    ::chmod(QFile::encodeName(cache).constData(), 0700);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &info), 0);
+    ASSERT_EQ(info.st_uid, other);
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString());
+
+    // Given to it afterwards: the same.
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QDir().mkdir(own));
+    ::chmod(QFile::encodeName(own).constData(), 0700);
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), other, other), 0);
+    EXPECT_EQ(LocalInstance::runtimeFolder(), QString());
 }
 
 // One clock per display: two spellings of one display must not make two.
@@ -257,6 +510,6 @@ TEST(LocalInstanceNameTest, EachDisplayHasOneName)
     for (const Case& c : cases) {
         qputenv("WAYLAND_DISPLAY", c.wayland);
         qputenv("DISPLAY", c.x11);
-        EXPECT_EQ(LocalInstance::SessionName().toStdString(), c.name) << c.wayland << " " << c.x11;
+        EXPECT_EQ(LocalInstance::sessionName().toStdString(), c.name) << c.wayland << " " << c.x11;
     }
 }

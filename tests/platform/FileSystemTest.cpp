@@ -7,6 +7,31 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
+#include <map>
+#include <string>
+
+namespace {
+
+// Every folder opened for listing while counting, by its real path, with how
+// often; opendir() below stands in for the C library's and passes the call on.
+std::map<std::string, int>* Listings = nullptr;
+
+} // namespace
+
+extern "C" DIR* opendir(const char* name)
+{
+    using OpenDir = DIR* (*)(const char*);
+    static const auto real = reinterpret_cast<OpenDir>(::dlsym(RTLD_NEXT, "opendir"));
+    if (Listings) {
+        char* resolved = ::realpath(name, nullptr);
+        ++(*Listings)[resolved ? resolved : name];
+        ::free(resolved);
+    }
+    return real(name);
+}
+
 namespace {
 
 // A folder tree in which lookups can go wrong: names differing only in case,
@@ -157,6 +182,35 @@ TEST_F(FileSystemTest, SetCurrentDirectoryChangesTheFolderRelativePathsUse)
     EXPECT_TRUE(FileSystem::FileExists(QStringLiteral("BELL3.WAV")));
     EXPECT_FALSE(FileSystem::SetCurrentDirectory(Root() + QStringLiteral("/missing")));
     EXPECT_EQ(QDir::currentPath(), Root() + QStringLiteral("/voicelib"));
+}
+
+// Would catch a search that tries every spelling of a path afresh: with a
+// second spelling of each folder (a link to it, as a copy taken from a system
+// that ignores case may leave), the ways down double with every level, and
+// such a search reads the same folders thousands of times.
+TEST_F(FileSystemTest, ReadsEachFolderOnceWhateverSpellingsLeadToIt)
+{
+    constexpr int levels = 12;
+    QString folder = FRoot.filePath(QStringLiteral("deep"));
+    QString asked = QStringLiteral("deep");
+    for (int level = 0; level < levels; ++level) {
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/dA")));
+        ASSERT_TRUE(QFile::link(QStringLiteral("dA"), folder + QStringLiteral("/Da")));
+        folder += QStringLiteral("/dA");
+        asked += QStringLiteral("/DA");
+    }
+    std::map<std::string, int> listings;
+    Listings = &listings;
+    const QString missing = FileSystem::ResolvePath(asked + QStringLiteral("/missing.wav"));
+    MakeFile(QStringLiteral("deep") + QStringLiteral("/dA").repeated(levels) + QStringLiteral("/found.wav"));
+    const bool found = FileSystem::FileExists(asked + QStringLiteral("/FOUND.WAV"));
+    Listings = nullptr;
+
+    EXPECT_EQ(missing, asked + QStringLiteral("/missing.wav"));
+    EXPECT_TRUE(found);
+    for (const auto& [path, count] : listings)
+        EXPECT_LE(count, 2) << path << " (once for each of the two lookups)";
+    EXPECT_LE(listings.size(), size_t(levels + 2));
 }
 
 } // namespace

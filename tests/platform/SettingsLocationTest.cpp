@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// Evaluates the rule as an unprivileged user, since root may write anywhere.
+// Evaluates the rule as an unprivileged user, since root may write anywhere;
+// with configHome empty, with neither XDG_CONFIG_HOME nor HOME set.
 QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& configHome)
 {
     int fds[2];
@@ -23,7 +25,12 @@ QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& 
         close(fds[0]);
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(2);
-        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+        if (configHome.isEmpty()) {
+            qunsetenv("XDG_CONFIG_HOME");
+            qunsetenv("HOME");
+        } else {
+            qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+        }
         const QByteArray path = SettingsLocation::SettingsFilePath(exeFolder).toUtf8();
         if (write(fds[1], path.constData(), path.size()) != path.size())
             _exit(3);
@@ -75,6 +82,38 @@ TEST(SettingsLocation, ReadOnlyFolderUsesConfigHome)
     EXPECT_TRUE(QDir(f.config + "/horalia").exists());
 }
 
+// An installed clock: a fault here has one root run (or anyone who may write
+// to the install) leave a file beside the executable that every user then
+// reads, or that fails to save for all but its writer.
+TEST(SettingsLocation, AnInstalledClockKeepsItsSettingsInTheConfigHomeAlways)
+{
+    Folders f;
+    QFile marker(f.exe + "/" + SettingsLocation::InstalledMarkerName);
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    QFile::setPermissions(f.exe, QFileDevice::Permissions(0x7777));
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.config + "/horalia/horalia.ini") << "writable";
+    qputenv("XDG_CONFIG_HOME", f.config.toUtf8());
+    EXPECT_EQ(SettingsLocation::SettingsFilePath(f.exe), f.config + "/horalia/horalia.ini") << "as this user";
+    QFile stale(f.exe + "/horalia.ini");
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.config + "/horalia/horalia.ini") << "a stale file";
+    EXPECT_EQ(SettingsLocation::StartingSettingsPath(f.config + "/horalia/horalia.ini").startsWith(f.exe), false)
+        << "a stale file is not read either";
+}
+
+// Without HOME (a service, env -i) the account's home, never "//.config".
+TEST(SettingsLocation, WithoutHomeTheAccountsHomeFolder)
+{
+    Folders f;
+    QFile::setPermissions(f.exe, QFileDevice::Permissions(0x5555));
+    const passwd* account = geteuid() == 0 ? getpwuid(65534) : getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const QString home = QDir::cleanPath(QString::fromLocal8Bit(account->pw_dir));
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, QString()), home + "/.config/horalia/horalia.ini");
+}
+
 // A file that is already beside the executable wins even in a read-only folder.
 TEST(SettingsLocation, ExistingFileBesideWins)
 {
@@ -105,10 +144,12 @@ TEST(SettingsLocation, StartingSettingsComeFromTheConfigDirsOnlyWhileTheUserHasN
     const Case cases[] = {
         {"the user's file wins", {user, admin}, root.filePath("admin"), user},
         {"a file in the config home is the user's too", {inHome, admin}, root.filePath("admin"), user},
-        {"no user file: the first config dir that has one", {vendor, admin},
-         root.filePath("none") + ":" + root.filePath("admin") + ":" + root.filePath("vendor"), admin},
+        {"no user file: the first config dir that has one",
+         {vendor, admin},
+         root.filePath("none") + ":" + root.filePath("admin") + ":" + root.filePath("vendor"),
+         admin},
         {"relative entries are no paths", {vendor}, "admin:" + root.filePath("vendor"), vendor},
-        {"no file anywhere: the user's, missing", {}, root.filePath("admin"), user},
+        {"no file anywhere: the built-in one", {}, root.filePath("admin"), SettingsLocation::BuiltInStartingSettings},
     };
     qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "Thread.h"
 
 #include "Exception.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +81,15 @@ TEST(ThreadTest, RunsOnlyOnceResumedUnlessCreatedRunning)
     EXPECT_EQ(TThread::CurrentThread(), nullptr);
 }
 
-// Would catch a stop request that the body never sees.
+// Would catch a stop request that the body never sees, or one that it sees
+// before anybody made it.
 TEST(ThreadTest, TerminateSetsTheFlagTheBodyReads)
 {
     Observations seen;
     ProbeThread thread(false, seen, ProbeThread::Body::UntilTerminated, false);
+    ASSERT_TRUE(WaitUntil([&] { return seen.ran.load(); }));
     std::this_thread::sleep_for(5ms);
-    EXPECT_FALSE(thread.Terminated());
+    EXPECT_FALSE(thread.Handle().Finished()) << "the body ended unasked";
     thread.Terminate();
     thread.WaitFor();
     EXPECT_TRUE(seen.sawTerminated);
@@ -131,16 +134,6 @@ TEST(ThreadTest, ThreadNeverResumedReleasesItsWaiters)
     delete thread;
     handle.WaitFor();
     EXPECT_FALSE(seen.ran);
-}
-
-// Would catch the priority property not holding what was set.
-TEST(ThreadTest, KeepsItsPriority)
-{
-    Observations seen;
-    ProbeThread thread(true, seen, ProbeThread::Body::Once, false);
-    EXPECT_EQ(thread.Priority(), tpNormal);
-    thread.SetPriority(tpLower);
-    EXPECT_EQ(thread.Priority(), tpLower);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "CPlayer.h"
 #include "RecordingSoundService.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -54,12 +57,7 @@ protected:
 
     static bool WaitUntilIdle(const CPlayer& player)
     {
-        for (int i = 0; i < 5000; ++i) {
-            if (!player.Playing())
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return WaitUntil([&] { return !player.Playing(); });
     }
 
     // Lets every file that starts play to its end; checks that the player
@@ -67,15 +65,8 @@ protected:
     static void PlayEachToItsEnd(RecordingSoundService& sound, CPlayer& player)
     {
         for (size_t index = 0;; ++index) {
-            bool started = false;
-            for (int i = 0; i < 5000 && !started; ++i) {
-                started = sound.Plays().size() > index;
-                if (!started && !player.Playing())
-                    break;
-                if (!started)
-                    std::this_thread::sleep_for(1ms);
-            }
-            if (!started)
+            WaitUntil([&] { return sound.Plays().size() > index || !player.Playing(); });
+            if (sound.Plays().size() <= index)
                 return;
             EXPECT_TRUE(player.Playing()) << "while playing " << sound.Plays()[index].path.toStdString();
             sound.End(index);
@@ -91,8 +82,10 @@ struct PlaylistCase {
 };
 
 // Would catch a wrong split at the separator, a skipped entry being played
-// or tried twice, trimming or case-changing of entries, a missing entry that
-// stalls the list, and a player left Playing after the last file.
+// or tried twice, trimming of entries, a file found in another case or with
+// "\" handed on in the playlist's spelling rather than the system's, a
+// missing entry that stalls the list, and a player left Playing after the
+// last file.
 TEST_F(PlayerTest, PlaysEveryExistingEntryInOrderThenGoesIdle)
 {
     const PlaylistCase cases[] = {
@@ -109,8 +102,8 @@ TEST_F(PlayerTest, PlaysEveryExistingEntryInOrderThenGoesIdle)
         {"||", {}},
         {"|", {}},
         {"{a}|{a}", {"{a}", "{a}"}},
-        {"{UPPER/MIXED}|{b}", {"{UPPER/MIXED}", "{b}"}},
-        {"{upper\\Mixed}", {"{upper\\Mixed}"}},
+        {"{UPPER/MIXED}|{b}", {"{upper/Mixed}", "{b}"}},
+        {"{upper\\Mixed}", {"{upper/Mixed}"}},
         {" {a}", {}},
     };
     for (const PlaylistCase& c : cases) {
@@ -257,6 +250,7 @@ TEST_F(PlayerTest, PrepareMakesReadyTheFileThatThenPlays)
         RecordingSoundService sound;
         CPlayer player;
         player.Prepare(Expand(playlist));
+        ASSERT_TRUE(WaitUntil([&] { return !sound.Prepared().empty(); }));
         player.Play(Expand(playlist));
         ASSERT_TRUE(sound.WaitForPlays(1));
         player.Prepare(Expand("{c}"));
@@ -281,6 +275,91 @@ TEST_F(PlayerTest, DestructorReturnsAtOnceWhenNothingPlays)
         player.Stop();
     }
     EXPECT_EQ(sound.Paths(), ExpandAll({"{a}"}));
+}
+
+// A lookup that waits, as one on a slow mount does, until the test opens
+// its gate (or five seconds pass), and records what it was asked.
+class SlowLookup {
+public:
+    QString operator()(const QString& entry)
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        FAsked.push_back(entry);
+        FOnCallerThread = FOnCallerThread || std::this_thread::get_id() == FCaller;
+        FChanged.wait_for(lock, 5s, [&] { return FOpen; });
+        ++FAnswered;
+        return entry.endsWith(QLatin1String(".wav")) ? entry : QString();
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        FOpen = true;
+        FChanged.notify_all();
+    }
+    std::vector<QString> Asked() const
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FAsked;
+    }
+    int Answered() const
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FAnswered;
+    }
+    bool OnCallerThread() const
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        return FOnCallerThread;
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::condition_variable FChanged;
+    const std::thread::id FCaller = std::this_thread::get_id();
+    std::vector<QString> FAsked;
+    int FAnswered = 0;
+    bool FOpen = false;
+    bool FOnCallerThread = false;
+};
+
+// Would catch a lookup made on the caller's thread (the window freezes for
+// as long as a slow mount takes), an entry looked up twice or out of order,
+// and a stop that waits for a lookup or lets its file play afterwards.
+TEST_F(PlayerTest, LookupsRunOnThePlayersThreadsOncePerEntry)
+{
+    for (const bool stopWhileLooking : {false, true}) {
+        SCOPED_TRACE(stopWhileLooking ? "stopped while looking" : "looked up to the end");
+        RecordingSoundService sound;
+        SlowLookup lookup;
+        {
+            CPlayer player([&](const QString& entry) { return lookup(entry); });
+            player.Prepare(QStringLiteral("q|p.wav"));
+            player.Play(QStringLiteral("x|a.wav||b.wav|y"));
+            EXPECT_TRUE(player.Playing());
+            if (stopWhileLooking)
+                player.Stop();
+            EXPECT_EQ(lookup.Answered(), 0) << "a call waited for a lookup";
+            lookup.Open();
+            if (!stopWhileLooking) {
+                PlayEachToItsEnd(sound, player);
+                EXPECT_TRUE(WaitUntilIdle(player));
+            }
+        }
+        EXPECT_FALSE(lookup.OnCallerThread());
+        EXPECT_EQ(sound.Prepared(), std::vector<QString>{QStringLiteral("p.wav")});
+        std::vector<QString> playlistAsked;
+        for (const QString& entry : lookup.Asked()) {
+            if (entry != QLatin1String("q") && entry != QLatin1String("p.wav"))
+                playlistAsked.push_back(entry);
+        }
+        if (stopWhileLooking) {
+            EXPECT_EQ(sound.Paths(), std::vector<QString>{});
+            EXPECT_LE(playlistAsked.size(), 1u);
+        } else {
+            EXPECT_EQ(sound.Paths(), (std::vector<QString>{"a.wav", "b.wav"}));
+            EXPECT_EQ(playlistAsked, (std::vector<QString>{"x", "a.wav", "", "b.wav", "y"}));
+        }
+    }
 }
 
 } // namespace

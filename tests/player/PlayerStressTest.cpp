@@ -1,5 +1,6 @@
 #include "CPlayer.h"
 #include "RecordingSoundService.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,12 +69,7 @@ protected:
 
     static bool WaitUntilIdle(const CPlayer& player)
     {
-        for (int i = 0; i < 10000; ++i) {
-            if (!player.Playing())
-                return true;
-            std::this_thread::sleep_for(1ms);
-        }
-        return false;
+        return WaitUntil([&] { return !player.Playing(); }, std::chrono::seconds(10));
     }
 
     QTemporaryDir FFolder;

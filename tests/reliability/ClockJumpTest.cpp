@@ -6,12 +6,24 @@
 
 #include <QFileInfo>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 constexpr TDateTime OneSecond = 1.0 / 86400.0;
 
 struct Announcement {
     int Tick;          // ticks since the run began: one per elapsed second
+    qint64 Utc;        // the real instant it was made
     TDateTime Date;    // of the wall clock when it was made
     QString ClockTime; // "hh:nn" of the wall clock
     bool Alarm;
@@ -28,7 +40,8 @@ public:
 
     void Say(bool alarm, const QString& prefix) override
     {
-        FSaid.push_back({FTick, DateTime::Date(), DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
+        FSaid.push_back({FTick, DateTime::WallNow().utcMsecs, DateTime::Date(),
+                         DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
         TfrmMain::Say(alarm, prefix);
     }
 
@@ -66,7 +79,7 @@ protected:
     void RunUntil(TDateTime to)
     {
         for (; Now <= to + 1e-9; Now += OneSecond) {
-            Form->TimerTimer(Now);
+            Form->TimerTimer();
             ++FTick;
         }
     }
@@ -95,10 +108,63 @@ protected:
         return spoken;
     }
 
+    // The clock as real instants shown through a zone, for the nights of
+    // daylight saving.
+    void UseZone(const char* zone)
+    {
+        if (!FSavedZone) {
+            const char* saved = std::getenv("TZ");
+            FSavedZone = saved ? saved : "";
+        }
+        setenv("TZ", zone, 1);
+        tzset();
+        DateTime::SetClock({});
+        DateTime::SetInstantClock([this] { return Utc; });
+    }
+    void TearDown() override
+    {
+        MainWindowTest::TearDown();
+        DateTime::SetInstantClock({});
+        if (FSavedZone) {
+            if (FSavedZone->empty())
+                unsetenv("TZ");
+            else
+                setenv("TZ", FSavedZone->c_str(), 1);
+            tzset();
+        }
+    }
+    void StartForm() { Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said); }
+    // One tick a second on the instant clock, up to and including to.
+    void RunUtcUntil(qint64 to)
+    {
+        for (; Utc <= to; Utc += 1000) {
+            Form->TimerTimer();
+            ++FTick;
+        }
+    }
+    // "hh:nn local / hh:nn UTC" and what was said.
+    QStringList SpokenWithInstants() const
+    {
+        QStringList spoken;
+        for (const Announcement& said : Said) {
+            const time_t seconds = time_t(said.Utc / 1000);
+            tm fields{};
+            gmtime_r(&seconds, &fields);
+            spoken << said.ClockTime
+                          + QStringLiteral(" / %1:%2 UTC")
+                                .arg(fields.tm_hour, 2, 10, QLatin1Char('0'))
+                                .arg(fields.tm_min, 2, 10, QLatin1Char('0'))
+                          + (said.Alarm ? " alarm" : "") + (said.Prefix.isEmpty() ? QString() : " " + said.Prefix);
+        }
+        return spoken;
+    }
+
     std::vector<Announcement> Said;
+    qint64 Utc = 0;
 
 private:
     int FTick = 0;
+    std::optional<std::string> FSavedZone;
 };
 
 } // namespace
@@ -168,4 +234,56 @@ TEST_F(ClockJumpTest, SecondsBackOverADueMinuteSpeakOnce)
     RunUntil(At(19, 7, 1, 5));
     EXPECT_EQ(Spoken(), QStringList({"07:00 alarm a.wav"}));
     ExpectNoRepeatWithinAMinute();
+}
+
+// Both nights of daylight saving in Berlin on the real window, the interval
+// "1 час", the alarm at 02:30 and an event in the doubled or skipped hour:
+// catches a window that hands the scheduler local time alone (the second
+// 02:00 silent, the alarm lost in the gap) and one that makes another file
+// ready than the one it then plays first.
+TEST_F(ClockJumpTest, DaylightSavingNightsOnTheWindow)
+{
+    struct Case {
+        const char* name;
+        qint64 from; // UTC
+        qint64 to;
+        QString event;
+        QStringList expected;
+    };
+    const qint64 autumn = qint64(1792886400) * 1000; // 25.10.2026 00:00 UTC, 02:00 CEST
+    const qint64 spring = qint64(1774742400) * 1000; // 29.03.2026 00:00 UTC, 01:00 CET
+    const qint64 minute = 60000;
+    const std::vector<Case> cases = {
+        {"autumn",
+         autumn - 2 * minute,
+         autumn + 121 * minute,
+         "2:45:00",
+         {"02:00 / 00:00 UTC", "02:30 / 00:30 UTC alarm", "02:45 / 00:45 UTC e.wav", "02:00 / 01:00 UTC",
+          "03:00 / 02:00 UTC"}},
+        {"spring",
+         spring - 2 * minute,
+         spring + 121 * minute,
+         "2:15:00",
+         {"01:00 / 00:00 UTC", "03:00 / 01:00 UTC alarm e.wav", "04:00 / 02:00 UTC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Said.clear();
+        UseZone("Europe/Berlin");
+        Utc = c.from;
+        WriteIni({"[settings]", "ph0=2", "state=1", "constant=10", "alarm=1", "time=02:30", "file=alarm.wav", "",
+                  "[event1]", "time=" + c.event, "desc=E", "file=e.wav"});
+        Touch("voicelib/now.wav");
+        Touch("alarm.wav");
+        Touch("e.wav");
+        const qsizetype preparedBefore = Sound.Prepared().size();
+        StartForm();
+        RunUtcUntil(c.to);
+        EXPECT_EQ(SpokenWithInstants(), c.expected);
+        QStringList firstFiles;
+        for (const Announcement& said : Said)
+            firstFiles << (said.Alarm ? "alarm.wav" : said.Prefix.isEmpty() ? "voicelib/now.wav" : said.Prefix);
+        EXPECT_EQ(Sound.Prepared().mid(preparedBefore), firstFiles);
+        Form.reset();
+    }
 }

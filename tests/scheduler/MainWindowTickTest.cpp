@@ -37,7 +37,7 @@ protected:
     {
         for (qint64 tick = 0; from + tick / 86400.0 <= to + 1e-9; ++tick) {
             Now = from + (tick * 1000 + 2) / 86400000.0;
-            Form->TimerTimer(Now);
+            Form->TimerTimer();
         }
     }
 
@@ -176,7 +176,7 @@ TEST_F(MainWindowTickTest, TimerDrivesTheTickFromTheEventLoop)
     WriteSettings({QStringLiteral("constant=1")});
     Now = DateTime::EncodeDateTime(2026, 12, 19, 8, 59, 59, 500);
     Start();
-    EXPECT_TRUE(Form->Timer->IsActive());
+    EXPECT_TRUE(Form->Timer->isArmed());
     Now = DateTime::EncodeDateTime(2026, 12, 19, 9, 0, 0, 500);
 
     QElapsedTimer waited;
@@ -184,4 +184,29 @@ TEST_F(MainWindowTickTest, TimerDrivesTheTickFromTheEventLoop)
     while (Sound.Paths().isEmpty() && waited.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
+}
+
+// Catches a window that wakes every second while nothing can be due: hidden
+// on the real clock, with the alarm and events hours away, the event loop
+// wakes the clock once, for its first look, and not again.
+TEST_F(MainWindowTickTest, SleepsWhileNothingCanBeDue)
+{
+    DateTime::SetClock({});
+    const QString alarm = DateTime::FormatHourMinute(DateTime::Now() + 0.5);
+    QStringList events;
+    for (int n = 1; n <= 50; ++n)
+        events << QStringLiteral("[event%1]").arg(n)
+               << "time=" + DateTime::FormatHourMinute(DateTime::Now() + 0.25 + n / 1440.0) + ":00"
+               << QStringLiteral("desc=E") << QStringLiteral("file=") << QString();
+    WriteSettings({QStringLiteral("alarm=1"), "time=" + alarm, QStringLiteral("state=0")}, events);
+    Start();
+    int wakes = 0;
+    QObject::connect(Form->Timer, &WallClockTimer::woken, [&] { ++wakes; });
+
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(Form->Timer->isArmed());
 }

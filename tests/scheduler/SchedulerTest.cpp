@@ -13,10 +13,14 @@
 
 namespace {
 
-constexpr qint64 MSecsPerDay = 86400000;
-
-qint64 ToMsecs(TDateTime value) { return std::llround(value * double(MSecsPerDay)); }
-TDateTime FromMsecs(qint64 msecs) { return double(msecs) / double(MSecsPerDay); }
+qint64 ToMsecs(TDateTime value)
+{
+    return std::llround(value * double(DateTime::MSecsPerDay));
+}
+TDateTime FromMsecs(qint64 msecs)
+{
+    return double(msecs) / double(DateTime::MSecsPerDay);
+}
 
 TDateTime At(const char* text) { return DateTime::StrToDateTime(QString::fromUtf8(text)); }
 
@@ -28,6 +32,12 @@ protected:
         DateTime::SetClock([this] { return FNow; });
     }
     void TearDown() override { DateTime::SetClock({}); }
+    // The clock set to the local time, and its reading (in a zone without offset).
+    DateTime::WallTime Reading(TDateTime local)
+    {
+        SetNow(local);
+        return DateTime::WallNow();
+    }
 
     TDateTime FNow = 0.0;
 };
@@ -91,15 +101,14 @@ protected:
         size_t nextChange = 0;
 
         Scheduler scheduler(host);
-        scheduler.Start(start);
+        scheduler.Start(Reading(start));
         const qint64 endMsecs = ToMsecs(At(scenario.end));
         for (qint64 t = (ToMsecs(start) / 1000 + 1) * 1000 + 2; t <= endMsecs; t += 1000) {
             while (nextChange < scenario.changes.size() && changeTimes[nextChange] <= t) {
                 scenario.changes[nextChange++].apply(host);
                 scheduler.SettingsChanged();
             }
-            SetNow(FromMsecs(t));
-            scheduler.Tick(FromMsecs(t));
+            scheduler.Tick(Reading(FromMsecs(t)));
         }
         return host.log;
     }
@@ -283,11 +292,10 @@ TEST_F(ClockFixture, AMinuteIsLookedAtOnceUntilSomethingChanges)
         host.events.push_back(MakeEvent(today, {"13:00", "Событие", ""}));
     host.events.push_back(MakeEvent(today, {"10:02:30", "С секундами", "late.wav"}));
     Scheduler scheduler(host);
-    scheduler.Start(today + DateTime::EncodeTime(9, 59, 30));
+    scheduler.Start(Reading(today + DateTime::EncodeTime(9, 59, 30)));
 
     const auto tick = [&](int minute, int second) {
-        const TDateTime now = today + DateTime::EncodeTime(10, minute, second, 2);
-        SetNow(now);
+        const DateTime::WallTime now = Reading(today + DateTime::EncodeTime(10, minute, second, 2));
         host.reads = 0;
         scheduler.Tick(now);
         return host.reads;
@@ -309,9 +317,9 @@ TEST_F(ClockFixture, AMinuteIsLookedAtOnceUntilSomethingChanges)
                                      "19 10:02:30 say [late.wav]"}));
 }
 
-// What the sound service may ask a second ahead: catches a forecast that
-// disagrees with what the tick then does.
-TEST_F(ClockFixture, SpeaksInMinuteOfForetellsTheTick)
+// What is made ready a second ahead: catches a forecast that disagrees with
+// what the tick then does.
+TEST_F(ClockFixture, ForetellAgreesWithTheTick)
 {
     const TDateTime today = At("19.12.2026");
     struct Case {
@@ -319,16 +327,16 @@ TEST_F(ClockFixture, SpeaksInMinuteOfForetellsTheTick)
         int intervalItem;
         const char* alarmText;
         EventRow event;
-        const char* minute;
-        bool speaks;
+        const char* at;
+        Forecast expected;
     };
     const std::vector<Case> cases = {
-        {"nothing due", 7, "07:00", {"12:00", "E", "e.wav"}, "19.12.2026 10:01:00", false},
-        {"an interval minute", 7, "07:00", {"12:00", "E", "e.wav"}, "19.12.2026 10:15:00", true},
-        {"the alarm", 0, "10:01", {"12:00", "E", "e.wav"}, "19.12.2026 10:01:00", true},
-        {"an event with a sound file", 0, "07:00", {"10:01:40", "E", "e.wav"}, "19.12.2026 10:01:00", true},
-        {"an event without one", 0, "07:00", {"10:01", "E", ""}, "19.12.2026 10:01:00", false},
-        {"the start-up minute", 1, "10:00", {"10:00", "E", "e.wav"}, "19.12.2026 10:00:00", false},
+        {"nothing due", 7, "07:00", {"12:00", "E", "e.wav"}, "19.12.2026 10:01:00", {false, false, ""}},
+        {"an interval minute", 7, "07:00", {"12:00", "E", "e.wav"}, "19.12.2026 10:15:00", {true, false, ""}},
+        {"the alarm with an event", 0, "10:01", {"10:01", "E", "e.wav"}, "19.12.2026 10:01:00", {true, true, "e.wav"}},
+        {"an event's second", 0, "07:00", {"10:01:40", "E", "e.wav"}, "19.12.2026 10:01:40", {true, false, "e.wav"}},
+        {"an event without a file", 0, "07:00", {"10:01", "E", ""}, "19.12.2026 10:01:00", {false, false, ""}},
+        {"the start-up minute", 1, "10:00", {"10:00", "E", "e.wav"}, "19.12.2026 10:00:00", {false, false, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,16 +346,22 @@ TEST_F(ClockFixture, SpeaksInMinuteOfForetellsTheTick)
         host.intervalItemIndex = c.intervalItem;
         host.events.push_back(MakeEvent(today, c.event));
         Scheduler scheduler(host);
-        scheduler.Start(today + DateTime::EncodeTime(10, 0, 30));
+        scheduler.Start(Reading(today + DateTime::EncodeTime(10, 0, 30)));
 
-        const TDateTime minute = At(c.minute);
-        EXPECT_EQ(scheduler.SpeaksInMinuteOf(minute), c.speaks);
-        for (int second = 0; second < 60; ++second) {
-            SetNow(minute + DateTime::EncodeTime(0, 0, second, 2));
-            scheduler.Tick(FNow);
-        }
-        EXPECT_EQ(host.log.filter(QStringLiteral(" say")).size(), c.speaks ? 1 : 0);
-        EXPECT_FALSE(scheduler.SpeaksInMinuteOf(minute)) << "once spoken";
+        const TDateTime at = At(c.at);
+        const qint64 instant = Reading(at).utcMsecs;
+        const Forecast forecast = scheduler.Foretell(instant);
+        EXPECT_EQ(forecast.speaks, c.expected.speaks);
+        EXPECT_EQ(forecast.alarm, c.expected.alarm);
+        EXPECT_EQ(forecast.prefix, c.expected.prefix);
+        scheduler.Tick(Reading(at + 2.0 / DateTime::MSecsPerDay));
+        EXPECT_EQ(
+            host.log.filter(QStringLiteral(" say")),
+            c.expected.speaks
+                ? QStringList{RecordingHost::Stamp()
+                              + QStringLiteral(" say%1 [%2]").arg(c.expected.alarm ? " alarm" : "", c.expected.prefix)}
+                : QStringList());
+        EXPECT_FALSE(scheduler.Foretell(instant).speaks) << "once spoken";
     }
 }
 
@@ -390,14 +404,14 @@ TEST_F(ClockFixture, NextDueEventWalksTheListOnce)
 
     Scheduler scheduler(host);
     QStringList returned;
-    while (SEVENT* event = scheduler.NextDueEvent(now))
+    while (SEVENT* event = scheduler.NextDueEvent(Reading(now)))
         returned << event->Desc;
 
     EXPECT_EQ(returned, QStringList({"first", "tomorrow's date", "fired yesterday", "last"}));
     EXPECT_EQ(host.events[0].LastFired, today + eight);
     EXPECT_EQ(host.events[2].LastFired, today + eight);
     EXPECT_EQ(host.events[1].LastFired, 0.0);
-    EXPECT_EQ(scheduler.NextDueEvent(now), nullptr);
+    EXPECT_EQ(scheduler.NextDueEvent(Reading(now)), nullptr);
 }
 
 // Would catch a tick that swallows a failing popup, one that unmarks the
@@ -416,15 +430,13 @@ TEST_F(ClockFixture, FailingPopupEndsTheTickAndKeepsTheMarks)
             throw std::runtime_error("popup failed");
     };
     Scheduler scheduler(host);
-    scheduler.Start(today + DateTime::EncodeTime(8, 59, 30));
+    scheduler.Start(Reading(today + DateTime::EncodeTime(8, 59, 30)));
 
-    SetNow(today + DateTime::EncodeTime(9, 0, 0, 2));
-    EXPECT_THROW(scheduler.Tick(FNow), std::runtime_error);
+    EXPECT_THROW(scheduler.Tick(Reading(today + DateTime::EncodeTime(9, 0, 0, 2))), std::runtime_error);
     EXPECT_EQ(host.events[0].LastFired, today + DateTime::EncodeTime(9, 0, 0));
     EXPECT_EQ(host.events[1].LastFired, 0.0);
 
-    SetNow(today + DateTime::EncodeTime(9, 0, 1, 2));
-    scheduler.Tick(FNow);
+    scheduler.Tick(Reading(today + DateTime::EncodeTime(9, 0, 1, 2)));
     EXPECT_EQ(host.log, QStringList({"19 09:00:00 popup [first]", "19 09:00:01 popup [second]",
                                      "19 09:00:01 say [second.wav]"}));
 }

@@ -158,14 +158,15 @@ bool WaitForFile(const QString& path)
 // Catches the entry written somewhere other than the current user's autostart folder.
 TEST_F(AutostartEntryTest, LocationFollowsXdgConfigHome)
 {
-    EXPECT_EQ(AutostartEntry::DefaultPath(), FDir.filePath("config") + "/autostart/Horalia.desktop");
+    EXPECT_EQ(AutostartEntry::defaultPath(), FDir.filePath("config") + "/autostart/Horalia.desktop");
     qputenv("HOME", QFile::encodeName(FDir.filePath("home")));
     for (const QByteArray& invalid : {QByteArray(), QByteArray("relative/config")}) {
         qputenv("XDG_CONFIG_HOME", invalid);
-        EXPECT_EQ(AutostartEntry::DefaultPath(), FDir.filePath("home") + "/.config/autostart/Horalia.desktop") << invalid.constData();
+        EXPECT_EQ(AutostartEntry::defaultPath(), FDir.filePath("home") + "/.config/autostart/Horalia.desktop")
+            << invalid.constData();
     }
     qunsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(AutostartEntry::DefaultPath(), FDir.filePath("home") + "/.config/autostart/Horalia.desktop");
+    EXPECT_EQ(AutostartEntry::defaultPath(), FDir.filePath("home") + "/.config/autostart/Horalia.desktop");
 }
 
 // Catches presence not tracking write and remove, or a remove of nothing counting as an error.
@@ -178,19 +179,20 @@ TEST_F(AutostartEntryTest, WriteAndRemove)
 
     entry.write("/opt/horalia/horalia");
     EXPECT_TRUE(entry.isEnabled());
-    EXPECT_EQ(ReadBytes(entry.FilePath()), AutostartEntry::DesktopEntryText("/opt/horalia/horalia"));
-    EXPECT_EQ(ExecLine(ReadBytes(entry.FilePath())), QStringLiteral("\"/opt/horalia/horalia\""));
+    EXPECT_EQ(ReadBytes(entry.filePath()), AutostartEntry::desktopEntryText("/opt/horalia/horalia"));
+    EXPECT_EQ(ExecLine(ReadBytes(entry.filePath())), QStringLiteral("\"/opt/horalia/horalia\""));
 
     // An entry with other data (a moved program, arguments) is replaced whole.
-    WriteBytes(entry.FilePath(), "[Desktop Entry]\nType=Application\nName=Horalia\nExec=/old/place/horalia --x\nX-Extra=1\n");
+    WriteBytes(entry.filePath(),
+               "[Desktop Entry]\nType=Application\nName=Horalia\nExec=/old/place/horalia --x\nX-Extra=1\n");
     EXPECT_TRUE(entry.isEnabled());
     entry.write("/new/place/horalia");
-    EXPECT_EQ(ReadBytes(entry.FilePath()), AutostartEntry::DesktopEntryText("/new/place/horalia"));
-    EXPECT_EQ(OtherFiles(QFileInfo(entry.FilePath()).path(), {"Horalia.desktop"}), QStringList());
+    EXPECT_EQ(ReadBytes(entry.filePath()), AutostartEntry::desktopEntryText("/new/place/horalia"));
+    EXPECT_EQ(OtherFiles(QFileInfo(entry.filePath()).path(), {"Horalia.desktop"}), QStringList());
 
     EXPECT_TRUE(entry.remove());
     EXPECT_FALSE(entry.isEnabled());
-    EXPECT_TRUE(QFileInfo(QFileInfo(entry.FilePath()).path()).isDir());
+    EXPECT_TRUE(QFileInfo(QFileInfo(entry.filePath()).path()).isDir());
 }
 
 // Catches an entry that the desktop switched off still counting as on (and
@@ -213,9 +215,9 @@ TEST_F(AutostartEntryTest, EntryMarkedDisabledCountsAsOff)
         {"[Desktop Action quit]\nHidden=true\n", true},
     };
     const AutostartEntry entry;
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry.FilePath()).path()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry.filePath()).path()));
     for (const auto& c : cases) {
-        WriteBytes(entry.FilePath(), AutostartEntry::DesktopEntryText("/opt/horalia/horalia") + c.lines);
+        WriteBytes(entry.filePath(), AutostartEntry::desktopEntryText("/opt/horalia/horalia") + c.lines);
         EXPECT_EQ(entry.isEnabled(), c.enabled) << c.lines;
     }
 }
@@ -242,10 +244,10 @@ TEST_F(AutostartEntryTest, ExecGivesBackTheExactPath)
     for (const char* name : NastyNames) {
         const QString path = QStringLiteral("/opt/") + QString::fromUtf8(name) + QStringLiteral("/horalia");
         QStringList arguments;
-        ASSERT_TRUE(ParseExec(AutostartEntry::ExecValue(path), arguments)) << name << " -> "
-            << AutostartEntry::ExecValue(path).toStdString();
+        ASSERT_TRUE(ParseExec(AutostartEntry::execValue(path), arguments))
+            << name << " -> " << AutostartEntry::execValue(path).toStdString();
         EXPECT_EQ(arguments, QStringList({path})) << name;
-        EXPECT_FALSE(AutostartEntry::ExecValue(path).contains(QLatin1Char('\n'))) << name;
+        EXPECT_FALSE(AutostartEntry::execValue(path).contains(QLatin1Char('\n'))) << name;
     }
 }
 
@@ -260,7 +262,7 @@ TEST_F(AutostartEntryTest, WrittenEntriesAreValidDesktopFiles)
         entry.write(QStringLiteral("/opt/") + QString::fromUtf8(name) + QStringLiteral("/horalia"));
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(validator, {entry.FilePath()});
+        process.start(validator, {entry.filePath()});
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 0) << name << ": " << process.readAll().toStdString();
         EXPECT_EQ(process.readAll(), QByteArray()) << name;
@@ -277,7 +279,7 @@ TEST_F(AutostartEntryTest, ParsedExecRunsTheProgramAtANastyPath)
         const AutostartEntry entry;
         entry.write(script);
         QStringList arguments;
-        ASSERT_TRUE(ParseExec(ExecLine(ReadBytes(entry.FilePath())), arguments)) << name;
+        ASSERT_TRUE(ParseExec(ExecLine(ReadBytes(entry.filePath())), arguments)) << name;
         ASSERT_EQ(arguments.size(), 1) << name;
 
         const QByteArray program = QFile::encodeName(arguments[0]);
@@ -318,7 +320,7 @@ TEST_F(AutostartEntryTest, GioLaunchesTheEntry)
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(gio, {"launch", entry.FilePath()});
+        process.start(gio, {"launch", entry.filePath()});
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 0) << name << ": " << process.readAll().toStdString();
         if (!WaitForFile(mark)) {

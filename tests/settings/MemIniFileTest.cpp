@@ -76,8 +76,9 @@ TEST_F(MemIniFileTest, HandEditedFileIsRebuiltAsTheProgramSeesIt)
 // Catches names compared by case, or a replaced entry moving or keeping the old spelling.
 TEST_F(MemIniFileTest, OtherLetterCaseIsReadAndRewrittenInPlace)
 {
-    WriteBytes(Path(), Cp1251Lines("[SETTINGS]\nConstant=3\nPopup=1\n\n[Event1]\nDESC=Обед\n\n"));
+    WriteBytes(Path(), Cp1251Lines("[SETTINGS]\nConstant=3\nPopup=1\n\n[Event1]\nDESC=Обед\n\n[Заметки]\nЁлка=1\n\n"));
     TMemIniFile ini(Path());
+    EXPECT_EQ(ini.ReadInteger("ЗАМЕТКИ", "ёЛКА", 0), 1);
     EXPECT_EQ(ini.ReadInteger("settings", "constant", 0), 3);
     EXPECT_TRUE(ini.ReadBool("settings", "popup", false));
     EXPECT_TRUE(ini.SectionExists("event1"));
@@ -86,8 +87,8 @@ TEST_F(MemIniFileTest, OtherLetterCaseIsReadAndRewrittenInPlace)
     ini.WriteString("EVENT1", "desc", QString::fromUtf8("ОБЕД"));
     ini.WriteString("event2", "time", "13:15:00");
     ini.UpdateFile();
-    EXPECT_EQ(ReadBytes(Path()), Cp1251Lines(
-        "[SETTINGS]\nconstant=4\nPopup=1\n\n[Event1]\ndesc=ОБЕД\n\n[event2]\ntime=13:15:00\n\n"));
+    EXPECT_EQ(ReadBytes(Path()), Cp1251Lines("[SETTINGS]\nconstant=4\nPopup=1\n\n[Event1]\ndesc=ОБЕД\n\n[Заметки]"
+                                             "\nЁлка=1\n\n[event2]\ntime=13:15:00\n\n"));
 }
 
 // Catches a bare header, or a header with only comments, counting as a present section.

@@ -1,5 +1,7 @@
 #include "MonitorRecorder.h"
 
+#include "WaitUntil.h"
+
 #include <csignal>
 #include <poll.h>
 #include <cstring>
@@ -110,6 +112,34 @@ bool MonitorRecorder::waitUntilCaptureRuns(std::chrono::milliseconds timeout)
         said.append(buffer, size_t(got));
     }
     return true;
+}
+
+bool MonitorRecorder::waitUntilHeard(size_t sounds, std::chrono::milliseconds quiet,
+                                     std::chrono::milliseconds longest) const
+{
+    return WaitUntil([&] { return heard(sounds, quiet); }, longest);
+}
+
+bool MonitorRecorder::heard(size_t sounds, std::chrono::milliseconds quiet) const
+{
+    // As loud as SoundFixtures::LoudSpan counts.
+    constexpr int16_t loud = int16_t(0.02 * 32768);
+    constexpr size_t parting = size_t(kRate) / 20;
+    std::lock_guard<std::mutex> guard(lock_);
+    size_t count = 0;
+    size_t quietRun = 0;
+    bool any = false;
+    for (const int16_t value : samples_) {
+        if (value > loud || value < -loud) {
+            if (!any || quietRun > parting)
+                ++count;
+            any = true;
+            quietRun = 0;
+        } else {
+            ++quietRun;
+        }
+    }
+    return count >= sounds && quietRun >= size_t(quiet.count()) * size_t(kRate) / 1000;
 }
 
 std::vector<float> MonitorRecorder::stop()

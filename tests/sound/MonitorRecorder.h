@@ -29,6 +29,12 @@ public:
     // True once the monitor delivers samples, or for a sink free to suspend,
     // once the recording runs.
     bool waitUntilRecording(std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
+    // Until the recording holds at least sounds sounds (loud stretches parted
+    // by more than 50 ms of quiet) and then quiet time with nothing after the
+    // last, at most longest: what a test waits for instead of the longest
+    // time its sounds could take. True when so.
+    bool waitUntilHeard(size_t sounds, std::chrono::milliseconds quiet,
+                        std::chrono::milliseconds longest = std::chrono::seconds(10)) const;
     // Ends the recording and returns it, scaled to [-1, 1].
     std::vector<float> stop();
     // The recording's sample index that was captured at the given moment
@@ -41,6 +47,7 @@ public:
 
 private:
     void readLoop();
+    bool heard(size_t sounds, std::chrono::milliseconds quiet) const;
     bool waitUntilCaptureRuns(std::chrono::milliseconds timeout);
 
     Sink mode_;

@@ -1,12 +1,15 @@
 #include "PrivateSoundServer.h"
 
+#include "WaitUntil.h"
+
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -46,15 +49,8 @@ bool Succeeds(const std::vector<std::string>& args)
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    for (int attempt = 0; attempt < 150; ++attempt) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+// A start is given this long for each step.
+constexpr std::chrono::seconds kStepTime{3};
 
 } // namespace
 
@@ -69,6 +65,8 @@ PrivateSoundServer::PrivateSoundServer(SoundStack stack)
 PrivateSoundServer::~PrivateSoundServer()
 {
     kill();
+    if (keepFolder_)
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }
@@ -83,9 +81,17 @@ bool PrivateSoundServer::start()
     std::filesystem::create_directories(folder_ + "/pulse", ignored);
     const bool started = stack_ == SoundStack::PipeWire ? startPipeWire() : startPulseAudio();
     if (!started) {
-        std::fprintf(stderr, "the private %s server did not start; its logs are in %s\n", StackName(stack_),
-                     folder_.c_str());
         kill();
+        keepFolder_ = true;
+        std::cerr << "the private " << StackName(stack_) << " server did not start; its logs, kept in " << folder_
+                  << ":\n";
+        for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored)) {
+            if (entry.path().extension() != ".log")
+                continue;
+            std::ifstream log(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            std::cerr << "--- " << entry.path().filename().string() << '\n' << text << '\n';
+        }
     }
     return started;
 }
@@ -103,12 +109,12 @@ bool PrivateSoundServer::startPulseAudio()
 bool PrivateSoundServer::startPipeWire()
 {
     const std::string bus = folder_ + "/bus";
-    if (!spawn({ "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus },
+    if (!spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
                folder_ + "/dbus.log")
-        || !WaitUntil([&] { return std::filesystem::exists(bus); }))
+        || !WaitUntil([&] { return std::filesystem::exists(bus); }, kStepTime))
         return false;
-    if (!spawn({ "pipewire" }, folder_ + "/pipewire.log")
-        || !WaitUntil([&] { return std::filesystem::exists(folder_ + "/pipewire-0"); }))
+    if (!spawn({"pipewire"}, folder_ + "/pipewire.log")
+        || !WaitUntil([&] { return std::filesystem::exists(folder_ + "/pipewire-0"); }, kStepTime))
         return false;
     return spawn({ "wireplumber" }, folder_ + "/wireplumber.log")
         && spawn({ "pipewire-pulse" }, folder_ + "/pipewire-pulse.log") && waitUntilAnswering() && addSink();
@@ -118,8 +124,8 @@ bool PrivateSoundServer::addSink()
 {
     // Without norewinds PulseAudio's monitor loses the start of each new stream.
     const std::string options = stack_ == SoundStack::PipeWire ? "channel_map=mono rate=22050" : "norewinds=1";
-    return pactl({ "load-module", "module-null-sink", std::string("sink_name=") + kSink, options })
-        && WaitUntil([&] { return !sinkState().empty(); }) && pactl({ "set-default-sink", kSink });
+    return pactl({"load-module", "module-null-sink", std::string("sink_name=") + kSink, options})
+           && WaitUntil([&] { return !sinkState().empty(); }, kStepTime) && pactl({"set-default-sink", kSink});
 }
 
 bool PrivateSoundServer::removeSink()
@@ -131,8 +137,8 @@ bool PrivateSoundServer::removeSink()
         return false;
     const size_t start = modules.rfind('\n', line);
     const std::string index = modules.substr(start == std::string::npos ? 0 : start + 1);
-    return pactl({ "unload-module", index.substr(0, index.find('\t')) })
-        && WaitUntil([&] { return sinkState().empty(); });
+    return pactl({"unload-module", index.substr(0, index.find('\t'))})
+           && WaitUntil([&] { return sinkState().empty(); }, kStepTime);
 }
 
 std::string PrivateSoundServer::sinkState() const
@@ -165,7 +171,7 @@ bool PrivateSoundServer::spawn(const std::vector<std::string>& command, const st
 
 bool PrivateSoundServer::waitUntilAnswering() const
 {
-    return WaitUntil([this] { return pactl({ "info" }); });
+    return WaitUntil([this] { return pactl({"info"}); }, kStepTime);
 }
 
 bool PrivateSoundServer::pactl(const std::vector<std::string>& arguments) const

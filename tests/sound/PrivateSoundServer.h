@@ -15,7 +15,8 @@ class PrivateSoundServer {
 public:
     static constexpr const char* kSink = "private_null";
 
-    // The folder is made once and kept, so a restarted server answers at the same address.
+    // The folder is made once and kept, so a restarted server answers at the
+    // same address; it is removed at the end unless a start failed.
     explicit PrivateSoundServer(SoundStack stack = SoundStack::PulseAudio);
     ~PrivateSoundServer();
 
@@ -45,4 +46,5 @@ private:
     SoundStack stack_;
     std::string folder_;
     std::vector<pid_t> pids_;
+    bool keepFolder_ = false; // a start failed: its logs stay for whoever looks into it
 };

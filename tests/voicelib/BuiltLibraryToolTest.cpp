@@ -1,13 +1,20 @@
 // horalia-voicelib run on the library that the build rendered beside the executable.
+#include "MonitorRecorder.h"
+#include "SoundFixtures.h"
 #include "ToolRun.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +56,65 @@ TEST(BuiltLibraryToolTest, LongestAnnouncementPlaysOnlyRenderedFiles)
         ASSERT_TRUE(path.startsWith(QLatin1String("voicelib\\"))) << Text(path);
         EXPECT_TRUE(QFileInfo(QDir(LibraryDir()).filePath(path.mid(9))).isFile()) << Text(path);
     }
+}
+
+std::vector<short> Samples(const QString& path, int& rate)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<short> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_short(file, samples.data(), info.frames);
+    sf_close(file);
+    rate = info.samplerate;
+    return samples;
+}
+
+const QStringList kPhrase = {QStringLiteral("phrase"), QStringLiteral("31.12.2006 21:01:00"), QStringLiteral("NOW"),
+                             QStringLiteral("HOUR"), QStringLiteral("MINUTE")};
+const char* const kPhraseFiles[] = {"now", "c20", "c1", "chas", "c1f", "minuta"};
+
+// --wav writes the words one after the other, sample for sample as the
+// player plays them: nothing left out, added between or reordered.
+TEST(BuiltLibraryToolTest, PhraseWavHoldsTheWordsJoined)
+{
+    QTemporaryDir dir;
+    const QString wave = dir.filePath(QStringLiteral("phrase.wav"));
+    const ToolRun run = RunTool(QStringList(kPhrase) << QStringLiteral("--wav") << wave);
+    ASSERT_EQ(run.exitCode, 0) << Text(run.err);
+    std::vector<short> expected;
+    int rate = 0;
+    for (const char* name : kPhraseFiles) {
+        const std::vector<short> word = Samples(LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav", rate);
+        ASSERT_FALSE(word.empty()) << name;
+        expected.insert(expected.end(), word.begin(), word.end());
+    }
+    int joinedRate = 0;
+    EXPECT_EQ(Samples(wave, joinedRate), expected);
+    EXPECT_EQ(joinedRate, rate);
+}
+
+// --play is heard through the clock's own player, the whole phrase at once.
+TEST(BuiltLibraryToolTest, PhrasePlayIsHeardWhole)
+{
+    const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
+    if (sink.isEmpty())
+        GTEST_SKIP() << "needs the test sink: run under scripts/with-services.sh";
+    size_t frames = 0;
+    for (const char* name : kPhraseFiles) {
+        int rate = 0;
+        frames += Samples(LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav", rate).size();
+    }
+    MonitorRecorder recorder(sink.toStdString());
+    ASSERT_TRUE(recorder.waitUntilRecording());
+    const ToolRun run = RunTool(QStringList(kPhrase) << QStringLiteral("--play"));
+    const std::vector<float> recording = recorder.stop();
+    ASSERT_EQ(run.exitCode, 0) << Text(run.err);
+    const auto [begin, end] = SoundFixtures::LoudSpan(recording);
+    ASSERT_GT(end, begin) << "nothing was heard";
+    // The loud span leaves out the quiet edges of the first and the last word.
+    EXPECT_NEAR(double(end - begin) / MonitorRecorder::kRate, double(frames) / MonitorRecorder::kRate, 0.15);
 }
 
 } // namespace

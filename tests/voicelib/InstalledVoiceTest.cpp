@@ -4,6 +4,7 @@
 // elsewhere, joined without a gap when the formats agree.
 #include "MonitorRecorder.h"
 #include "SoundFixtures.h"
+#include "SoundStack.h"
 
 #include <gtest/gtest.h>
 
@@ -116,9 +117,11 @@ protected:
 
     void SetUp() override
     {
-        FSink = qEnvironmentVariable("HORALIA_TEST_SINK");
-        if (FSink.isEmpty())
-            GTEST_SKIP() << "needs the test sink: run under scripts/with-services.sh";
+        // PipeWire's test server, as Debian's desktop has it; PulseAudio's
+        // is what most of the other sound tests of the run take turns on.
+        FServer = SharedTestServer(SoundStack::PipeWire);
+        if (!FServer.available())
+            GTEST_SKIP() << "needs the PipeWire test server: run under scripts/with-services.sh";
         ASSERT_TRUE(QFileInfo::exists(QStringLiteral(HORALIA_FAKETIME_LIBRARY))) << "libfaketime not found";
         ASSERT_TRUE(FHome.isValid());
         ASSERT_TRUE(QDir().mkpath(UserLayer()));
@@ -159,6 +162,7 @@ protected:
         // session would take the start over. The sound server is named by PULSE_SERVER.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FServer.address));
         return environment;
     }
 
@@ -167,7 +171,7 @@ protected:
     // any folder: asOrdinaryUser drops that right, which an ordinary user lacks.
     std::vector<float> RecordTheAnnouncementOf1400(bool asOrdinaryUser = false)
     {
-        MonitorRecorder recorder(FSink.toStdString());
+        MonitorRecorder recorder(FServer.sink, FServer.address, RecorderLatencyMs(FServer.stack));
         EXPECT_TRUE(recorder.waitUntilRecording());
         QProcessEnvironment environment = Environment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -234,7 +238,7 @@ protected:
 
     static std::unique_ptr<QTemporaryDir> FShared;
     QTemporaryDir FHome;
-    QString FSink;
+    TestSoundServer FServer;
     QProcess FProgram;
 };
 

@@ -39,9 +39,10 @@ protected:
 
         const QString source = QString::fromLocal8Bit(qgetenv("HORALIA_SOURCE_DIR")) + QStringLiteral("/voicelib/");
         QProcess process;
-        process.start(QStringLiteral("sh"), {source + QStringLiteral("render.sh"), QStringLiteral(HORALIA_VOICE), tablePath,
-            source + QStringLiteral("years.awk"), QStringLiteral("2006"), QStringLiteral("2006"), QStringLiteral("22050"), out,
-            dir.filePath(QStringLiteral("work"))});
+        process.start(QStringLiteral("sh"), {source + QStringLiteral("render.sh"), QStringLiteral(HORALIA_VOICE),
+                                             tablePath, source + QStringLiteral("years.awk"), QStringLiteral("2006"),
+                                             QStringLiteral("2006"), QStringLiteral("22050"), out,
+                                             dir.filePath(QStringLiteral("work")), QStringLiteral(HORALIA_VOICECUT)});
         Render render;
         if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
             process.kill();

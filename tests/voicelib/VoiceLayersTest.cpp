@@ -135,9 +135,10 @@ TEST_F(VoiceLayersTest, ChangesToTheFoldersAreSeenAtTheNextLookup)
 // first look, a new word is still noticed from the folder's changed stamp.
 TEST_F(VoiceLayersTest, AWordAddedLongAfterTheFirstLookIsFound)
 {
-    VoiceLayers layers(Folders());
+    constexpr std::chrono::milliseconds trustAfter{20};
+    VoiceLayers layers(Folders(), trustAfter);
     EXPECT_EQ(layers.Find(L("now.wav")).layer, -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    std::this_thread::sleep_for(3 * trustAfter);
     EXPECT_EQ(layers.Find(L("now.wav")).layer, -1); // read again, now trusted
     MakeFile(File("sys2", "now.wav"));
     EXPECT_EQ(layers.Find(L("now.wav")).layer, 2);
@@ -290,18 +291,20 @@ TEST_F(VoiceLayersTest, ThePlayerPlaysTheUsersWordsAndTheInstalledOnesElsewhere)
     ASSERT_TRUE(QDir::setCurrent(program));
     std::vector<QString> paths;
     {
-        // The player's layers are read from the environment once, here.
         ScopedEnvironment environment{{"XDG_DATA_HOME", QFile::encodeName(FRoot.filePath(L("data"))).constData()},
                                       {"XDG_DATA_DIRS", QFile::encodeName(Layer("sys1")).constData()}};
-        ASSERT_EQ(CurrentVoiceLayers().Folders().first(), userLayer);
+        VoiceLayers programLayers(VoiceLayers::ProgramFolders());
+        ASSERT_EQ(programLayers.Folders().first(), userLayer);
+        SetVoiceLayers(&programLayers);
         RecordingSoundService sound;
         sound.SetFreeRunning(std::chrono::microseconds(500));
         {
             CPlayer player;
             player.Play(L("voicelib\\now.wav|voicelib\\c14.wav|VOICELIB\\BELL3.WAV|voicelib\\y2150.wav|alarm.wav"));
-            ASSERT_TRUE(sound.WaitForPlays(5));
+            EXPECT_TRUE(sound.WaitForPlays(5));
         }
         paths = sound.Paths();
+        SetVoiceLayers(nullptr);
     }
     ASSERT_TRUE(QDir::setCurrent(before));
     EXPECT_EQ(paths, (std::vector<QString>{userLayer + L("/now.wav"), L("voicelib/c14.wav"),

@@ -1,6 +1,7 @@
 // Measures the rendered voice library beside the executable: what a listener
 // would notice (a missing word, a quiet word, a gap, a click of clipping, two
 // chimes that sound alike) shows up here as a number out of range.
+#include "Dtunit.h"
 #include "VoiceFiles.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,23 @@ double EdgeSilenceSeconds(const Recording& r, bool atEnd)
     return double(quiet * frame) / r.rate;
 }
 
+// The loudest sample within a millisecond of the first (or last) one above -60 dBFS, in dBFS.
+double EdgePeakDb(const Recording& r, bool atEnd)
+{
+    const size_t n = r.samples.size();
+    const size_t span = size_t(r.rate) / 1000;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = atEnd ? n - 1 - i : i;
+        if (std::abs(r.samples[at]) <= 0.001)
+            continue;
+        double peak = 0;
+        for (size_t k = 0; k < span && i + k < n; ++k)
+            peak = std::max(peak, std::abs(r.samples[atEnd ? at - k : at + k]));
+        return Decibels(peak);
+    }
+    return -200;
+}
+
 void Fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -86,6 +104,22 @@ void Fft(std::vector<std::complex<double>>& a)
             }
         }
     }
+}
+
+// Energy above 8.5 kHz in a Hann-windowed stretch of 256 samples from begin:
+// a click spreads over every frequency, a voice rendered from 16 kHz has
+// almost nothing up there.
+double HighFrequencyEnergy(const std::vector<double>& samples, size_t begin, int rate)
+{
+    const size_t n = 256;
+    std::vector<std::complex<double>> spectrum(n);
+    for (size_t i = 0; i < n && begin + i < samples.size(); ++i)
+        spectrum[i] = samples[begin + i] * (0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n)));
+    Fft(spectrum);
+    double energy = 0;
+    for (size_t k = size_t(8500.0 * double(n) / rate); k < n / 2; ++k)
+        energy += std::norm(spectrum[k]);
+    return energy;
 }
 
 // Energy in sixth-octave bands from 100 Hz to 8 kHz, scaled to unit length:
@@ -201,16 +235,91 @@ TEST_F(VoiceLibraryTest, WordsAreEquallyLoud)
     EXPECT_GT(RmsDb(**quietest), -35.0) << (*quietest)->name;
 }
 
-// Untrimmed silence becomes an audible pause between the words of an announcement.
-TEST_F(VoiceLibraryTest, WordsHaveAtMost30MsOfSilenceAtEachEnd)
+// A jump out of silence is heard as a click at every join: within the first
+// and the last millisecond of sound (from the first sample above -60 dBFS)
+// no sample may exceed -40 dBFS.
+TEST_F(VoiceLibraryTest, WordsRiseOutOfSilenceAndFallBackWithoutAJump)
 {
     for (const Recording* r : Select([](const std::string& name) { return !IsBell(name); })) {
-        EXPECT_LE(EdgeSilenceSeconds(*r, false), 0.030) << r->name << " begins with silence";
-        EXPECT_LE(EdgeSilenceSeconds(*r, true), 0.030) << r->name << " ends with silence";
+        EXPECT_LE(EdgePeakDb(*r, false), -40.0) << r->name << " starts abruptly";
+        EXPECT_LE(EdgePeakDb(*r, true), -40.0) << r->name << " ends abruptly";
     }
 }
 
-// A cut-off or run-on render: a word 0.2 to 2 s, a year (several words) 1 to 4 s, a chime 0.5 to 3 s.
+// Silence at the ends becomes a pause between two words that a sentence does
+// not have: about 10 ms at most, more only where a long fade was needed
+// (a stop's closure, a sound that rises fast).
+TEST_F(VoiceLibraryTest, WordsHaveAlmostNoSilenceAtTheirEnds)
+{
+    const auto words = Select([](const std::string& name) { return !IsBell(name); });
+    size_t longer = 0;
+    for (const Recording* r : words) {
+        for (const bool atEnd : {false, true}) {
+            const double silence = EdgeSilenceSeconds(*r, atEnd);
+            EXPECT_LE(silence, 0.040) << r->name << (atEnd ? " ends" : " begins") << " with silence";
+            longer += silence > 0.012;
+        }
+    }
+    EXPECT_LE(longer, words.size() * 2 / 20) << "ends with more than 12 ms of silence";
+}
+
+// Words joined as the player plays them, one file after the other in one
+// stream: a click is a burst of high frequencies at the join, more than the
+// words themselves carry.
+TEST_F(VoiceLibraryTest, JoinedWordsCarryNoClickAtTheJoins)
+{
+    const char* announcements[][6] = {
+        {"31.12.2006 21:01:00", "NOW", "HOUR", "MINUTE", nullptr},
+        {"05.05.2026 05:45:00", "NOW", "HOUR", "MINUTE", nullptr},
+        {"12.09.2019 12:12:00", "NOW", "HOUR", "MINUTE", nullptr},
+        {"19.02.2031 09:19:00", "TODAY", "WEEKDAY", "DAY", "MONTH", "YEAR"},
+    };
+    for (const auto& announcement : announcements) {
+        QStringList tokens;
+        for (const char* token : announcement)
+            if (token)
+                tokens << QString::fromLatin1(token);
+        QString playlist;
+        ASSERT_TRUE(ExpandTokens(tokens, playlist));
+        std::vector<double> joined;
+        std::vector<size_t> joins;
+        for (const QString& entry : playlist.split(QLatin1Char('|'))) {
+            const std::string name = entry.section(QLatin1Char('\\'), -1).chopped(4).toStdString();
+            const auto found = Select([&](const std::string& n) { return n == name; });
+            ASSERT_EQ(found.size(), 1u) << name;
+            if (!joined.empty())
+                joins.push_back(joined.size());
+            joined.insert(joined.end(), found.front()->samples.begin(), found.front()->samples.end());
+        }
+        const int rate = recordings->front().rate;
+        const size_t window = 256, step = 64;
+        std::vector<double> inside;
+        for (size_t begin = 0; begin + window <= joined.size(); begin += step)
+            inside.push_back(HighFrequencyEnergy(joined, begin, rate));
+        std::sort(inside.begin(), inside.end());
+        const double loudInside = inside[inside.size() * 99 / 100];
+        for (size_t join : joins) {
+            // From the last sound before the join to the first after it, a
+            // silent pad included, and the windows that reach into either.
+            size_t from = join, to = join;
+            while (from > 0 && std::abs(joined[from - 1]) <= 0.001)
+                --from;
+            while (to < joined.size() && std::abs(joined[to]) <= 0.001)
+                ++to;
+            double atJoin = 0;
+            for (size_t begin = from > window ? from - window : 0; begin + window <= joined.size() && begin < to;
+                 begin += step / 4)
+                atJoin = std::max(atJoin, HighFrequencyEnergy(joined, begin, rate));
+            // A fifth more, for the rounding noise of 16-bit samples that is all there is up there.
+            EXPECT_LE(atJoin, 1.2 * loudInside)
+                << tokens.join(QLatin1Char(' ')).toStdString() << ": the join at sample " << join
+                << " carries more high frequencies than the words";
+        }
+    }
+}
+
+// A cut-off or run-on render: a word 0.1 to 2 s (as fast as in a sentence), a year (several words) 1 to 4 s, a chime
+// 0.5 to 3 s.
 TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
 {
     for (const Recording* r : Select([](const std::string&) { return true; })) {
@@ -222,7 +331,7 @@ TEST_F(VoiceLibraryTest, DurationsFitWhatTheFileSays)
             EXPECT_GE(seconds, 1.0) << r->name;
             EXPECT_LE(seconds, 4.0) << r->name;
         } else {
-            EXPECT_GE(seconds, 0.2) << r->name;
+            EXPECT_GE(seconds, 0.1) << r->name;
             EXPECT_LE(seconds, 2.0) << r->name;
         }
     }

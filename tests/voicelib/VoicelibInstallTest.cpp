@@ -7,12 +7,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <sys/stat.h>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -216,4 +221,122 @@ TEST_F(VoicelibInstall, UninstallOfALinkedFolderKeepsTheRecordings)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo(Layer()).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(Mine(QStringLiteral("now.wav"))));
+}
+
+namespace {
+
+// A pipe named like a word would wait for a writer for ever, a device or a
+// huge file would be read without end: each is skipped at once, the rest installed.
+TEST_F(VoicelibInstall, SkipsWhatIsNoWordFileWithoutWaitingOnIt)
+{
+    Tone(Mine(QStringLiteral("c14.wav")), 22050, 1);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Mine(QStringLiteral("now.wav"))).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), Mine(QStringLiteral("chas.wav"))));
+    QFile huge(Mine(QStringLiteral("chasov.wav")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(64) << 20));
+    huge.close();
+
+    const ToolRun run = RunTool({QStringLiteral("install"), Mine()}, Tool(), 20000, FEnvironment);
+    ASSERT_NE(run.exitCode, -1) << "install hung";
+    EXPECT_EQ(Lines(run.out, QStringLiteral("installed: ")), QStringList{QStringLiteral("c14.wav")});
+    const QStringList skipped = Lines(run.out, QStringLiteral("skipped: "));
+    EXPECT_EQ(skipped.size(), 3) << run.out.toStdString();
+    for (const char* name : {"now.wav (", "chas.wav (", "chasov.wav ("})
+        EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
+                                [&](const QString& line) { return line.startsWith(QLatin1String(name)); }))
+            << name << " in " << run.out.toStdString();
+}
+
+// A copy that the disk cannot take says why, as the system says it, not "Unknown error".
+TEST_F(VoicelibInstall, AFailedCopySaysWhatTheSystemSaid)
+{
+    Tone(Mine(QStringLiteral("c14.wav")), 22050, 1);
+    // A limit on the size of files written stands in for a full disk: the
+    // write fails the same way, with its own reason.
+    const ToolRun run = RunTool(
+        {QStringLiteral("-c"), QStringLiteral("ulimit -f 4; trap '' XFSZ; exec \"$0\" install \"$1\""), Tool(), Mine()},
+        QStringLiteral("sh"), 20000, FEnvironment);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("File too large"))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("Unknown error"))) << run.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+double RmsDb(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return 10 * std::log10(std::max(sum / double(std::max<size_t>(samples.size(), 1)), 1e-20));
+}
+
+std::vector<float> Samples(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
+// A microphone recording: 300 ms of silence, then a sound cut in at full
+// swing and cut off in the middle, 10 dB quieter than the library (whose
+// words, tones at amplitude 0.5, stand at -9 dBFS).
+void WriteRecording(const QString& path)
+{
+    std::vector<float> samples(22050 * 3 / 10, 0.0f);
+    for (int n = 0; n < 22050 * 4 / 10; ++n)
+        samples.push_back(float(0.5 * std::pow(10.0, -10.0 / 20) * std::cos(2 * M_PI * 440 * n / 22050.0)));
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+}
+
+} // namespace
+
+// check names the edges a listener would hear: the click of each cut and the pause of the silence.
+TEST_F(VoicelibInstall, CheckNamesAbruptEdgesAndLongSilence)
+{
+    WriteRecording(Mine(QStringLiteral("now.wav")));
+    const ToolRun run = Run({QStringLiteral("check"), Mine()});
+    const QStringList edges = Lines(run.out, QStringLiteral("edge: "));
+    ASSERT_EQ(edges.size(), 3) << run.out.toStdString();
+    EXPECT_TRUE(edges[0].startsWith(QLatin1String("now.wav starts abruptly"))) << edges[0].toStdString();
+    EXPECT_TRUE(edges[1].startsWith(QLatin1String("now.wav ends abruptly"))) << edges[1].toStdString();
+    // Measured in 5 ms blocks.
+    EXPECT_TRUE(edges[2].startsWith(QLatin1String("now.wav begins with 29"))) << edges[2].toStdString();
+}
+
+// install --trim: the copy starts and ends without a click or a pause at the
+// library's level, what changed is said, and the user's own file is untouched.
+TEST_F(VoicelibInstall, TrimmingInstallsACleanCopyAndKeepsTheOriginal)
+{
+    WriteRecording(Mine(QStringLiteral("now.wav")));
+    const QByteArray original = Bytes(Mine(QStringLiteral("now.wav")));
+    const ToolRun run = Run({QStringLiteral("install"), QStringLiteral("--trim"), Mine()});
+    ASSERT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    const QStringList changes = Lines(run.out, QStringLiteral("trimmed: "));
+    ASSERT_EQ(changes.size(), 1) << run.out.toStdString();
+    const QRegularExpressionMatch louder = QRegularExpression(QStringLiteral("([0-9.]+) dB louder")).match(changes[0]);
+    ASSERT_TRUE(louder.hasMatch()) << changes[0].toStdString();
+    EXPECT_NEAR(louder.captured(1).toDouble(), 10.0, 0.5) << changes[0].toStdString();
+    EXPECT_EQ(Bytes(Mine(QStringLiteral("now.wav"))), original);
+
+    const ToolRun check = Run({QStringLiteral("check"), Layer()});
+    EXPECT_TRUE(Lines(check.out, QStringLiteral("edge: ")).isEmpty()) << check.out.toStdString();
+    const std::vector<float> copy = Samples(Layer() + QStringLiteral("/now.wav"));
+    EXPECT_NEAR(RmsDb(copy), -9.0, 1.0);
+    EXPECT_LT(copy.size(), size_t(22050) * 45 / 100) << "the silence is still there";
 }

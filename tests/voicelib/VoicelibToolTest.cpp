@@ -21,11 +21,15 @@ QT_END_NAMESPACE
 
 namespace {
 
+// Without the report on the words' edges: the sawtooth files here are no
+// words, and the edges have tests of their own.
 QStringList Lines(const QString& text)
 {
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("edge: ")) && !line.contains(QLatin1String("edge(s) that click")))
+            lines << line;
+    }
     return lines;
 }
 

@@ -2,10 +2,42 @@
 
 #include "SampleFormat.h"
 #include "VoiceLayers.h"
+#include "WordEdges.h"
+#include "WordSound.h"
 
 #include <QList>
 #include <QMap>
 #include <QPair>
+
+namespace {
+
+// Longer than any word of the library keeps: heard as a pause in the sentence.
+constexpr double kLongSilenceSeconds = 0.040;
+
+QStringList EdgeNotes(const QString& name, const QString& path)
+{
+    QString error;
+    const std::optional<WordSound> sound = WordSound::Load(path, error);
+    if (!sound)
+        return {};
+    const WordEdges edges = WordEdges::Measure(*sound);
+    QStringList notes;
+    if (edges.AbruptStart())
+        notes << QStringLiteral("%1 starts abruptly (%2 dBFS within its first millisecond): it clicks")
+                     .arg(name)
+                     .arg(edges.startPeakDb, 0, 'f', 1);
+    if (edges.AbruptEnd())
+        notes << QStringLiteral("%1 ends abruptly (%2 dBFS within its last millisecond): it clicks")
+                     .arg(name)
+                     .arg(edges.endPeakDb, 0, 'f', 1);
+    if (edges.leadingSilence > kLongSilenceSeconds)
+        notes << QStringLiteral("%1 begins with %2 ms of silence").arg(name).arg(qRound(edges.leadingSilence * 1000));
+    if (edges.trailingSilence > kLongSilenceSeconds)
+        notes << QStringLiteral("%1 ends with %2 ms of silence").arg(name).arg(qRound(edges.trailingSilence * 1000));
+    return notes;
+}
+
+} // namespace
 
 LibraryCheck::Result LibraryCheck::Run(VoiceLayers& layers, const QStringList& names)
 {
@@ -37,6 +69,8 @@ LibraryCheck::Result LibraryCheck::Run(VoiceLayers& layers, const QStringList& n
         }
         decoded << qMakePair(name, *format);
         ++counts[*format];
+        if (!name.startsWith(QLatin1String("bell")))
+            result.edges << EdgeNotes(name, found.path);
     }
     if (decoded.isEmpty())
         return result;

@@ -1,5 +1,7 @@
 #include "SampleFormat.h"
 
+#include "SoundFile.h"
+
 #include <QFile>
 #include <QtEndian>
 
@@ -58,22 +60,21 @@ bool DataChunkComplete(const QString& path, QString& error)
 
 std::optional<SampleFormat> SampleFormat::Decode(const QString& path, QString& error)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file) {
-        error = QString::fromUtf8(sf_strerror(nullptr));
+    SoundFile sound(path);
+    if (!sound.isOpen()) {
+        error = sound.error();
         return std::nullopt;
     }
+    const SF_INFO info = sound.info();
     std::vector<float> buffer(4096 * size_t(info.channels));
     sf_count_t frames = 0;
-    for (sf_count_t n; (n = sf_readf_float(file, buffer.data(), 4096)) > 0;)
+    for (sf_count_t n; (n = sf_readf_float(sound.handle(), buffer.data(), 4096)) > 0;)
         frames += n;
-    const int status = sf_error(file);
-    if (status != SF_ERR_NO_ERROR)
+    const int status = sf_error(sound.handle());
+    if (status != SF_ERR_NO_ERROR) {
         error = QString::fromUtf8(sf_error_number(status));
-    sf_close(file);
-    if (status != SF_ERR_NO_ERROR)
         return std::nullopt;
+    }
     if (info.frames <= 0 || frames == 0) {
         error = QStringLiteral("no audio");
         return std::nullopt;

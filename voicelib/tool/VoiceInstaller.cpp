@@ -3,6 +3,9 @@
 #include "SampleFormat.h"
 #include "VoiceFiles.h"
 #include "VoiceLayers.h"
+#include "WordEdges.h"
+#include "WordShaper.h"
+#include "WordSound.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +14,11 @@
 #include <QMap>
 #include <QTemporaryFile>
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -21,13 +28,23 @@
 
 namespace {
 
+// As the library's words are made: no word's peak above this.
+constexpr double kHighestPeakDb = -1;
+constexpr double kLevelWithoutLibrary = -20;
+
 struct Candidate {
     QString name;   // as the library spells it
     QString source; // the file in the user's folder
     SampleFormat format;
 };
 
-// The file's bytes in a temporary file beside its place, on the disk.
+QString SystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file's bytes in a temporary file beside its place, on the disk. Written
+// unbuffered, so that a full disk is told as the system tells it.
 bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
 {
     QFile input(source);
@@ -45,18 +62,81 @@ bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
             error = input.errorString();
             return false;
         }
-        if (staged.write(chunk) != chunk.size()) {
-            error = staged.errorString();
-            return false;
+        for (qint64 done = 0; done < chunk.size();) {
+            const ssize_t n = ::write(staged.handle(), chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = SystemError();
+                return false;
+            }
+            done += n;
         }
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    if (!staged.flush() || ::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
-        error = staged.errorString();
+    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
+        error = SystemError();
         return false;
     }
     staged.close();
+    return true;
+}
+
+// The words' common level: the median RMS of the library's spoken words, in dBFS.
+double LibraryLevel(const QString& library)
+{
+    std::vector<double> levels;
+    for (const QString& file : QDir(library).entryList({QStringLiteral("*.wav")}, QDir::Files)) {
+        if (file.startsWith(QLatin1String("bell")))
+            continue;
+        QString error;
+        if (const std::optional<WordSound> sound = WordSound::Load(library + QLatin1Char('/') + file, error))
+            levels.push_back(WordEdges::Measure(*sound).rmsDb);
+    }
+    if (levels.empty())
+        return kLevelWithoutLibrary;
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() / 2];
+}
+
+// The file trimmed, faded and levelled, in 16 bits, staged as Stage does.
+bool StageTrimmed(const QString& source, QTemporaryFile& staged, double level, QString& change, QString& error)
+{
+    std::optional<WordSound> sound = WordSound::Load(source, error);
+    if (!sound)
+        return false;
+    const WordShaper::Trimmed trimmed = WordShaper::TrimSilence(*sound);
+    const WordEdges edges = WordEdges::Measure(*sound);
+    // Never so loud that it clips.
+    const double gain = std::min(level - edges.rmsDb, kHighestPeakDb - edges.peakDb);
+    WordShaper::ApplyGain(*sound, gain);
+    const WordShaper::Fades fades = WordShaper::FadeUntilSmooth(*sound);
+    if (!staged.open()) {
+        error = staged.errorString();
+        return false;
+    }
+    if (!sound->Save(staged.fileName(), SF_FORMAT_PCM_16, error))
+        return false;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
+        error = SystemError();
+        return false;
+    }
+    staged.close();
+    change = QStringLiteral("%1 ms of silence cut at the start and %2 ms at the end, faded in over %3 ms and out "
+                            "over %4 ms, %5 dB %6 (the library's level is %7 dBFS)")
+                 .arg(qRound(trimmed.leading * 1000))
+                 .arg(qRound(trimmed.trailing * 1000))
+                 .arg(qRound(fades.in * 1000))
+                 .arg(qRound(fades.out * 1000))
+                 .arg(std::abs(gain), 0, 'f', 1)
+                 .arg(gain >= 0 ? QStringLiteral("louder") : QStringLiteral("quieter"))
+                 .arg(level, 0, 'f', 1);
+    if (gain < level - edges.rmsDb - 0.05)
+        change += QStringLiteral("; kept %1 dB below the library's level, as louder would clip")
+                      .arg(level - edges.rmsDb - gain, 0, 'f', 1);
     return true;
 }
 
@@ -94,7 +174,7 @@ QString FormatNote(const Candidate& candidate, VoiceLayers& installed)
 } // namespace
 
 VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QString& layer,
-                                                const QString& installedLibrary)
+                                                const QString& installedLibrary, bool trim)
 {
     Outcome outcome;
     // Sorted, so that of two spellings of one name the same one always wins.
@@ -138,21 +218,31 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
         outcome.error = QStringLiteral("cannot make the folder %1").arg(layer);
         return outcome;
     }
+    const double level = trim ? LibraryLevel(installedLibrary) : 0;
     std::vector<std::unique_ptr<QTemporaryFile>> staged;
-    for (const Candidate& candidate : candidates) {
+    for (Candidate& candidate : candidates) {
         staged.push_back(std::make_unique<QTemporaryFile>(layer + QStringLiteral("/.") + candidate.name
                                                           + QStringLiteral(".XXXXXX")));
         QString error;
-        if (!Stage(candidate.source, *staged.back(), error)) {
+        if (trim) {
+            QString change;
+            if (!StageTrimmed(candidate.source, *staged.back(), level, change, error)) {
+                outcome.error = QStringLiteral("cannot trim %1: %2").arg(candidate.source, error);
+                return outcome;
+            }
+            outcome.changes << QStringLiteral("%1: %2").arg(candidate.name, change);
+        } else if (!Stage(candidate.source, *staged.back(), error)) {
             outcome.error = QStringLiteral("cannot copy %1: %2").arg(candidate.source, error);
             return outcome;
         }
         // What lands in the layer must be what was checked, even if the source changed meanwhile.
         const std::optional<SampleFormat> copied = SampleFormat::Decode(staged.back()->fileName(), error);
-        if (!copied || *copied != candidate.format) {
+        if (!copied || copied->rate != candidate.format.rate || copied->channels != candidate.format.channels
+            || (!trim && *copied != candidate.format)) {
             outcome.error = QStringLiteral("%1 changed while it was copied").arg(candidate.source);
             return outcome;
         }
+        candidate.format = *copied;
     }
 
     VoiceLayers installed({installedLibrary});

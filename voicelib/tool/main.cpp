@@ -1,12 +1,14 @@
 // horalia-voicelib: the voice library's names, a check of the library as the
 // clock plays it, the user's own recordings put in or taken out, and the
 // Playlist an announcement expands to.
+#include "CPlayer.h"
 #include "Dtunit.h"
 #include "FileSystem.h"
 #include "LibraryCheck.h"
 #include "VoiceFiles.h"
 #include "VoiceInstaller.h"
 #include "VoiceLayers.h"
+#include "WordSound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,16 +18,20 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <sndfile.h>
+
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 const char Usage[] = "usage: horalia-voicelib files\n"
                      "       horalia-voicelib check [DIR]\n"
-                     "       horalia-voicelib install DIR\n"
+                     "       horalia-voicelib install [--trim] DIR\n"
                      "       horalia-voicelib uninstall [--yes]\n"
-                     "       horalia-voicelib phrase MOMENT TOKEN...\n"
+                     "       horalia-voicelib phrase MOMENT TOKEN... [--play] [--wav FILE]\n"
                      "\n"
                      "files      prints every file name the program asks for in the voice library\n"
                      "check      checks the library as the clock plays it (your own recordings in\n"
@@ -33,10 +39,13 @@ const char Usage[] = "usage: horalia-voicelib files\n"
                      "           over the voicelib folder beside this program), or only DIR: every\n"
                      "           file present, decodable and in one sample format; exit 0 only then\n"
                      "install    copies the WAV files of DIR whose names the clock asks for into\n"
-                     "           your own folder; files that do not decode are skipped\n"
+                     "           your own folder; files that do not decode are skipped; --trim\n"
+                     "           shortens the silence at each word's ends, fades its edges and sets\n"
+                     "           its level to the library's in the copies (your files stay as they are)\n"
                      "uninstall  removes your own folder after asking (--yes: without asking)\n"
                      "phrase     prints the Playlist for MOMENT (dd.mm.yyyy hh:nn:ss) and the tokens\n"
-                     "           TODAY NOW YEAR MONTH DAY WEEKDAY HOUR MINUTE or file paths\n";
+                     "           TODAY NOW YEAR MONTH DAY WEEKDAY HOUR MINUTE or file paths; --play\n"
+                     "           plays it as the clock does, --wav FILE writes it joined into FILE\n";
 
 void PrintLine(FILE* stream, const QString& text)
 {
@@ -75,6 +84,11 @@ int Check(const QStringList& folders)
         PrintLine(stdout, origin);
     for (const QString& problem : result.problems)
         PrintLine(stdout, problem);
+    for (const QString& edge : result.edges)
+        PrintLine(stdout, QStringLiteral("edge: ") + edge);
+    if (!result.edges.isEmpty())
+        PrintLine(stdout, QStringLiteral("%1 edge(s) that click or pause when joined: install --trim fixes them")
+                              .arg(result.edges.size()));
     const QString what =
         result.origins.isEmpty()
             ? library
@@ -92,20 +106,22 @@ int Check(const QStringList& folders)
     return 1;
 }
 
-int Install(const QString& source)
+int Install(const QString& source, bool trim)
 {
     if (!QFileInfo(source).isDir()) {
         PrintLine(stderr, QStringLiteral("%1: not a folder").arg(source));
         return 1;
     }
     const QString layer = VoiceLayers::UserFolder();
-    const VoiceInstaller::Outcome outcome = VoiceInstaller::Install(source, layer, InstalledLibrary());
+    const VoiceInstaller::Outcome outcome = VoiceInstaller::Install(source, layer, InstalledLibrary(), trim);
     for (const QString& name : outcome.installed)
         PrintLine(stdout, QStringLiteral("installed: ") + name);
     for (const QString& file : outcome.skipped)
         PrintLine(stdout, QStringLiteral("skipped: ") + file);
     for (const QString& note : outcome.notes)
         PrintLine(stdout, QStringLiteral("note: ") + note);
+    for (const QString& change : outcome.changes)
+        PrintLine(stdout, QStringLiteral("trimmed: ") + change);
     if (!outcome.error.isEmpty()) {
         PrintLine(stderr, outcome.error);
         return 1;
@@ -168,8 +184,71 @@ int Uninstall(bool askFirst)
     return 0;
 }
 
-int Phrase(const QStringList& tokens)
+// The files of a Playlist as the player finds them, one after the other in
+// one recording; a file in another format than the first is left out, as it
+// would not join.
+int WritePhrase(const QString& playlist, const QString& wave)
 {
+    WordSound joined;
+    for (const QString& entry : playlist.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const QString path = CurrentVoiceLayers().Locate(entry);
+        QString error;
+        const std::optional<WordSound> word = WordSound::Load(path, error);
+        if (!word) {
+            PrintLine(stderr, QStringLiteral("left out: %1 (%2)").arg(entry, error));
+            continue;
+        }
+        if (joined.rate == 0) {
+            joined.rate = word->rate;
+            joined.channels = word->channels;
+        }
+        if (word->rate != joined.rate || word->channels != joined.channels) {
+            PrintLine(stderr, QStringLiteral("left out: %1 (another sample format)").arg(path));
+            continue;
+        }
+        joined.samples.insert(joined.samples.end(), word->samples.begin(), word->samples.end());
+    }
+    QString error;
+    if (joined.samples.empty()) {
+        PrintLine(stderr, QStringLiteral("no file of the phrase could be read"));
+        return 1;
+    }
+    if (!joined.Save(wave, SF_FORMAT_PCM_16, error)) {
+        PrintLine(stderr, QStringLiteral("%1: %2").arg(wave, error));
+        return 1;
+    }
+    PrintLine(stdout, QStringLiteral("wrote %1 (%2 s)").arg(wave).arg(joined.Seconds(), 0, 'f', 2));
+    return 0;
+}
+
+// Through the clock's own player, so it sounds as an announcement does.
+void PlayPhrase(const QString& playlist)
+{
+    CPlayer player;
+    player.Play(playlist);
+    while (player.Playing())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+int Phrase(QStringList tokens)
+{
+    bool play = false;
+    QString wave;
+    for (qsizetype i = 0; i < tokens.size();) {
+        if (tokens[i] == QLatin1String("--play")) {
+            play = true;
+            tokens.removeAt(i);
+        } else if (tokens[i] == QLatin1String("--wav") && i + 1 < tokens.size()) {
+            wave = QFileInfo(tokens[i + 1]).absoluteFilePath();
+            tokens.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+    if (tokens.isEmpty()) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
     QStringList list = tokens;
     QString playlist;
     if (!ExpandTokens(list, playlist)) {
@@ -178,6 +257,12 @@ int Phrase(const QStringList& tokens)
         return 1;
     }
     PrintLine(stdout, playlist);
+    // The library's entries are found from the program's folder, as the clock finds them.
+    QDir::setCurrent(FileSystem::ExtractFilePath(FileSystem::ExeName()));
+    if (!wave.isEmpty() && WritePhrase(playlist, wave) != 0)
+        return 1;
+    if (play)
+        PlayPhrase(playlist);
     return 0;
 }
 
@@ -196,7 +281,9 @@ int main(int argc, char* argv[])
     if (command == QLatin1String("check") && args.size() == 2)
         return Check({args[1]});
     if (command == QLatin1String("install") && args.size() == 2)
-        return Install(args[1]);
+        return Install(args[1], false);
+    if (command == QLatin1String("install") && args.size() == 3 && args[1] == QLatin1String("--trim"))
+        return Install(args[2], true);
     if (command == QLatin1String("uninstall") && args.size() == 1)
         return Uninstall(true);
     if (command == QLatin1String("uninstall") && args.size() == 2 && args[1] == QLatin1String("--yes"))

@@ -1,0 +1,120 @@
+#include "WallClockTimer.h"
+
+#include <QSocketNotifier>
+
+#include <sys/inotify.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+// Far enough never to come: a timer armed there still hears of clock steps.
+constexpr qint64 NeverMsecs = 4102444800000LL; // 01.01.2100
+
+// Where the system keeps its zone; it is replaced, not written, when changed.
+constexpr char ZoneFolder[] = "/etc";
+bool IsZoneFile(const char* name)
+{
+    return std::strcmp(name, "localtime") == 0 || std::strcmp(name, "timezone") == 0;
+}
+
+} // namespace
+
+WallClockTimer::WallClockTimer(QObject* parent)
+    : QObject(parent)
+{
+    FTimerFd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (FTimerFd >= 0) {
+        FTimerNotifier = std::make_unique<QSocketNotifier>(FTimerFd, QSocketNotifier::Read);
+        connect(FTimerNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onTimer);
+        setDeadline(NeverMsecs * 1000000);
+    }
+    FZoneFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FZoneFd >= 0) {
+        if (::inotify_add_watch(FZoneFd, ZoneFolder, IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ATTRIB)
+            < 0) {
+            ::close(FZoneFd);
+            FZoneFd = -1;
+        } else {
+            FZoneNotifier = std::make_unique<QSocketNotifier>(FZoneFd, QSocketNotifier::Read);
+            connect(FZoneNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onZoneFolder);
+        }
+    }
+}
+
+WallClockTimer::~WallClockTimer()
+{
+    FTimerNotifier.reset();
+    FZoneNotifier.reset();
+    if (FTimerFd >= 0)
+        ::close(FTimerFd);
+    if (FZoneFd >= 0)
+        ::close(FZoneFd);
+}
+
+void WallClockTimer::armAfter(qint64 msecs)
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    FArmed = true;
+    setDeadline((qint64(now.tv_sec) * 1000 + std::max<qint64>(msecs, 0)) * 1000000 + now.tv_nsec);
+}
+
+void WallClockTimer::disarm()
+{
+    FArmed = false;
+    setDeadline(NeverMsecs * 1000000);
+}
+
+// Absolute on CLOCK_REALTIME, so that the deadline holds across a suspend;
+// cancelled, and so reported, when the clock is set or the machine resumes.
+void WallClockTimer::setDeadline(qint64 utcNsecs)
+{
+    if (FTimerFd < 0)
+        return;
+    itimerspec spec{};
+    // Zero would disarm the timer: an instant at or before 1970 fires at once.
+    const qint64 nsecs = std::max<qint64>(utcNsecs, 1);
+    spec.it_value.tv_sec = time_t(nsecs / 1000000000);
+    spec.it_value.tv_nsec = long(nsecs % 1000000000);
+    ::timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+}
+
+void WallClockTimer::onTimer()
+{
+    quint64 expirations = 0;
+    const ssize_t got = ::read(FTimerFd, &expirations, sizeof expirations);
+    if (got < 0 && errno == EAGAIN)
+        return;
+    // Expired, or cancelled by a step of the clock: in both the owner looks
+    // again. A cancelled timer is disarmed; the owner arms it anew, and until
+    // then it waits for the next step.
+    if (got < 0)
+        setDeadline(NeverMsecs * 1000000);
+    FArmed = false;
+    emit woken();
+}
+
+void WallClockTimer::onZoneFolder()
+{
+    alignas(inotify_event) char buffer[4096];
+    bool zoneChanged = false;
+    for (;;) {
+        const ssize_t got = ::read(FZoneFd, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && IsZoneFile(event->name))
+                zoneChanged = true;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    if (zoneChanged)
+        emit woken();
+}

@@ -1,0 +1,84 @@
+#include "WallClockTimer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "wall_clock_timer_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+// Arms the timer, then runs the event loop for the time given: the
+// milliseconds from arming at which the timer woke.
+std::vector<qint64> WakesWithin(WallClockTimer& timer, const std::function<void()>& arm, int msecs)
+{
+    std::vector<qint64> wakes;
+    QElapsedTimer clock;
+    clock.start();
+    arm();
+    const QMetaObject::Connection connection =
+        QObject::connect(&timer, &WallClockTimer::woken, [&] { wakes.push_back(clock.elapsed()); });
+    while (clock.elapsed() < msecs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QObject::disconnect(connection);
+    return wakes;
+}
+
+} // namespace
+
+// Catches a timer that fires early, twice, not at all, keeps an instant it
+// was re-armed away from, or wakes once it is disarmed.
+TEST(WallClockTimer, FiresOnceWhenArmedAndNeverWhenDisarmed)
+{
+    App();
+    WallClockTimer timer;
+    EXPECT_FALSE(timer.isArmed());
+
+    std::vector<qint64> wakes = WakesWithin(
+        timer,
+        [&] {
+            timer.armAfter(150);
+            EXPECT_TRUE(timer.isArmed());
+        },
+        400);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_GE(wakes[0], 150);
+    EXPECT_LT(wakes[0], 300);
+    EXPECT_FALSE(timer.isArmed());
+
+    wakes = WakesWithin(
+        timer, [&] { timer.armAfter(0); }, 100);
+    ASSERT_EQ(wakes.size(), 1u) << "at once, from the event loop";
+    EXPECT_LT(wakes[0], 50);
+
+    wakes = WakesWithin(
+        timer,
+        [&] {
+            timer.armAfter(50);
+            timer.armAfter(250);
+        },
+        400);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_GE(wakes[0], 250) << "re-arming replaces the instant";
+
+    EXPECT_TRUE(WakesWithin(
+                    timer,
+                    [&] {
+                        timer.armAfter(50);
+                        timer.disarm();
+                    },
+                    200)
+                    .empty());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+struct WordSound;
+
+// What a listener hears at the two ends of a word played next to another.
+// A word "starts abruptly" when within the first millisecond of its sound
+// (from the first sample above -60 dBFS, below anything audible beside
+// speech) a sample exceeds -40 dBFS: that jump is heard as a click. Silence
+// is the run of 5 ms blocks quieter than the word's RMS by more than 30 dB.
+struct WordEdges {
+    static constexpr double kSoundDb = -60;
+    static constexpr double kAbruptDb = -40;
+    static constexpr double kQuietBelowRmsDb = 30;
+    static constexpr double kBlockSeconds = 0.005;
+
+    double startPeakDb = -200; // the loudest sample in the first millisecond of sound
+    double endPeakDb = -200;   // and in the last
+    double leadingSilence = 0; // seconds
+    double trailingSilence = 0;
+    double rmsDb = -200;       // of the whole recording
+    double peakDb = -200;
+
+    bool AbruptStart() const { return startPeakDb > kAbruptDb; }
+    bool AbruptEnd() const { return endPeakDb > kAbruptDb; }
+
+    static WordEdges Measure(const WordSound& sound);
+};

@@ -1,0 +1,128 @@
+#include "WordShaper.h"
+
+#include "WordEdges.h"
+#include "WordSound.h"
+
+#include <algorithm>
+#include <iterator>
+#include <cmath>
+#include <limits>
+
+namespace WordShaper {
+
+namespace {
+
+// A raised cosine on the decibel scale, from -60 dB at n = 0 to 0 dB at n = length.
+float FadeGain(size_t n, size_t length)
+{
+    const double floor = std::pow(10.0, WordEdges::kSoundDb / 20);
+    const double decibels = WordEdges::kSoundDb * (1 + std::cos(M_PI * double(n) / double(length))) / 2;
+    return float((std::pow(10.0, decibels / 20) - floor) / (1 - floor));
+}
+
+} // namespace
+
+size_t QuietestNear(const WordSound& sound, size_t frame, double radiusSeconds)
+{
+    const size_t frames = sound.Frames();
+    if (frames == 0)
+        return 0;
+    const size_t radius = sound.FramesIn(radiusSeconds);
+    const size_t half = std::max<size_t>(1, sound.FramesIn(0.0005));
+    const size_t first = frame > radius ? frame - radius : 0;
+    const size_t last = std::min(frames - 1, frame + radius);
+    size_t quietest = std::min(frame, frames - 1);
+    double least = std::numeric_limits<double>::max();
+    for (size_t centre = first; centre <= last; ++centre) {
+        double energy = 0;
+        for (size_t k = centre > half ? centre - half : 0; k < std::min(frames, centre + half); ++k)
+            energy += double(sound.Peak(k)) * sound.Peak(k);
+        // Of equal energies, the one nearest the segment boundary.
+        const bool nearer = energy == least && (centre > frame ? centre - frame : frame - centre)
+                                                   < (quietest > frame ? quietest - frame : frame - quietest);
+        if (energy < least || nearer) {
+            least = energy;
+            quietest = centre;
+        }
+    }
+    return quietest;
+}
+
+Trimmed TrimSilence(WordSound& sound, double keptSeconds)
+{
+    Trimmed total;
+    // Less silence raises the RMS that silence is measured against: again until nothing more goes.
+    for (int round = 0; round < 4; ++round) {
+        const WordEdges edges = WordEdges::Measure(sound);
+        const double leading = std::max(0.0, edges.leadingSilence - keptSeconds);
+        const double trailing = std::max(0.0, edges.trailingSilence - keptSeconds);
+        // A recording that is silence throughout keeps its length.
+        if (leading + trailing >= sound.Seconds() || sound.FramesIn(leading) + sound.FramesIn(trailing) == 0)
+            break;
+        sound.Keep(sound.FramesIn(leading), sound.Frames() - sound.FramesIn(trailing));
+        total.leading += leading;
+        total.trailing += trailing;
+    }
+    return total;
+}
+
+void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
+{
+    const size_t frames = sound.Frames();
+    // The fades begin where the sound does: a burst after a silent closure
+    // would click as much as a cut. What lies before is below hearing.
+    const float audible = float(std::pow(10.0, WordEdges::kSoundDb / 20));
+    size_t begin = 0, end = frames;
+    while (begin < end && sound.Peak(begin) <= audible)
+        ++begin;
+    while (end > begin && sound.Peak(end - 1) <= audible)
+        --end;
+    std::fill(sound.samples.begin(), sound.samples.begin() + std::ptrdiff_t(begin * size_t(sound.channels)), 0.0f);
+    std::fill(sound.samples.begin() + std::ptrdiff_t(end * size_t(sound.channels)), sound.samples.end(), 0.0f);
+
+    const size_t fadeIn = std::min(sound.FramesIn(inSeconds), (end - begin) / 2);
+    const size_t fadeOut = std::min(sound.FramesIn(outSeconds), (end - begin) / 2);
+    for (size_t n = 0; n < std::max(fadeIn, fadeOut); ++n) {
+        for (int c = 0; c < sound.channels; ++c) {
+            if (n < fadeIn)
+                sound.samples[(begin + n) * size_t(sound.channels) + size_t(c)] *= FadeGain(n, fadeIn);
+            if (n < fadeOut)
+                sound.samples[(end - 1 - n) * size_t(sound.channels) + size_t(c)] *= FadeGain(n, fadeOut);
+        }
+    }
+}
+
+Fades FadeUntilSmooth(WordSound& sound)
+{
+    // Not monotonic: within a millisecond a voiced sound may rise by more
+    // than any fade, so each end tries the lengths in turn.
+    static const double lengths[] = {0.006, 0.008, 0.010, 0.013, 0.017, 0.022, 0.028, kLongestFadeSeconds};
+    const WordSound original = sound;
+    size_t in = 0, out = 0;
+    for (;;) {
+        sound = original;
+        FadeEdges(sound, lengths[in], lengths[out]);
+        // Measured as it will be stored, in 16 bits.
+        WordSound stored = sound;
+        for (float& s : stored.samples)
+            s = float(std::lrint(double(s) * 32767) / 32768.0);
+        const WordEdges edges = WordEdges::Measure(stored);
+        // A decibel to spare, for the rounding of the samples as they are written.
+        const double limit = WordEdges::kAbruptDb - 1;
+        const bool startDone = edges.startPeakDb <= limit || in + 1 == std::size(lengths);
+        const bool endDone = edges.endPeakDb <= limit || out + 1 == std::size(lengths);
+        if (startDone && endDone)
+            return {lengths[in], lengths[out]};
+        in += !startDone;
+        out += !endDone;
+    }
+}
+
+void ApplyGain(WordSound& sound, double decibels)
+{
+    const float factor = float(std::pow(10.0, decibels / 20));
+    for (float& s : sound.samples)
+        s *= factor;
+}
+
+} // namespace WordShaper

@@ -1,0 +1,69 @@
+#include "WordSound.h"
+
+#include "SoundFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
+{
+    SoundFile file(path);
+    if (!file.isOpen()) {
+        error = file.error();
+        return std::nullopt;
+    }
+    WordSound sound;
+    sound.rate = file.info().samplerate;
+    sound.channels = file.info().channels;
+    std::vector<float> buffer(4096 * size_t(sound.channels));
+    for (sf_count_t n; (n = sf_readf_float(file.handle(), buffer.data(), 4096)) > 0;)
+        sound.samples.insert(sound.samples.end(), buffer.begin(), buffer.begin() + n * sound.channels);
+    if (sf_error(file.handle()) != SF_ERR_NO_ERROR) {
+        error = QString::fromUtf8(sf_strerror(file.handle()));
+        return std::nullopt;
+    }
+    if (sound.samples.empty()) {
+        error = QStringLiteral("no audio");
+        return std::nullopt;
+    }
+    return sound;
+}
+
+bool WordSound::Save(const QString& path, int subtype, QString& error) const
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file) {
+        error = QString::fromUtf8(sf_strerror(nullptr));
+        return false;
+    }
+    // Rounded, not dithered: the faded edges must reach true zero.
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(Frames()));
+    const bool ok = written == sf_count_t(Frames()) && sf_error(file) == SF_ERR_NO_ERROR;
+    if (!ok)
+        error = QString::fromUtf8(sf_strerror(file));
+    sf_close(file);
+    return ok;
+}
+
+float WordSound::Peak(size_t frame) const
+{
+    float peak = 0;
+    for (int c = 0; c < channels; ++c)
+        peak = std::max(peak, std::abs(samples[frame * size_t(channels) + size_t(c)]));
+    return peak;
+}
+
+void WordSound::Keep(size_t begin, size_t end)
+{
+    end = std::min(end, Frames());
+    begin = std::min(begin, end);
+    samples = std::vector<float>(samples.begin() + std::ptrdiff_t(begin * size_t(channels)),
+                                 samples.begin() + std::ptrdiff_t(end * size_t(channels)));
+}
