@@ -16,7 +16,7 @@ test_packages=(
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
   pipewire pipewire-pulse wireplumber util-linux
-  dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2
+  dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2 orca mutter
   weston qt6-wayland
 )
 

@@ -135,16 +135,16 @@ protected:
         }
     }
     void StartForm() { Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said); }
-    // One tick a second on the instant clock, up to and including to.
+    // One tick a second on the instant clock, up to and including to. An
+    // announcement is let finish before the clock goes on: an hour passes
+    // here in milliseconds, and nothing is made ready while one plays.
     void RunUtcUntil(qint64 to)
     {
         for (; Utc <= to; Utc += 1000) {
-            const size_t said = Said.size();
+            const size_t before = Said.size();
             Form->TimerTimer();
             ++FTick;
-            // The player works on threads of its own, in real time: the
-            // announcement is let end before the clock runs on.
-            if (Said.size() != said)
+            if (Said.size() != before)
                 Sound.SettledPaths();
         }
     }
