@@ -2,6 +2,7 @@
 #include "ui_TfrmMain.h"
 
 #include "AboutUnit.h"
+#include "AccessibleRole.h"
 #include "Application.h"
 #include "AutostartEntry.h"
 #include "CPlayer.h"
@@ -15,6 +16,7 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "SpokenComboValue.h"
 #include "VoiceFiles.h"
 #include "WindowPlacement.h"
 #include "eventunit.h"
@@ -50,10 +52,14 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     , FUi(std::make_unique<Ui::TfrmMain>())
     , FScheduler(*this)
 {
+    SetAccessibleRole(*this, QAccessible::Window);
     FUi->setupUi(this);
     FUi->cboConstant->addItems(ChoiceLists::IntervalTexts());
-    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
+    SpeakCurrentItem(*FUi->cboConstant);
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number) {
         Slot(number)->addItems(ChoiceLists::SlotItemTexts());
+        SpeakCurrentItem(*Slot(number));
+    }
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
@@ -390,10 +396,12 @@ void TfrmMain::TimerTimer()
     // then leaves on the minute however slow the server is to open a stream.
     if (plan.prepare && FPlayer)
         FPlayer->Prepare(Playlist(plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
+    // Counted from a fresh reading: the time this wake-up took is not added
+    // to the sleep, which on a fast test clock would be seconds.
     if (plan.wakeAt == Scheduler::NoInstant)
         Timer->disarm();
     else
-        Timer->armAfter(plan.wakeAt - now.utcMsecs);
+        Timer->armAfter(plan.wakeAt - DateTime::WallNow().utcMsecs);
 }
 
 int TfrmMain::IntervalMinutes() const
