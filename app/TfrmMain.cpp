@@ -2,6 +2,7 @@
 #include "ui_TfrmMain.h"
 
 #include "AboutUnit.h"
+#include "AccessibleRole.h"
 #include "Application.h"
 #include "AutostartEntry.h"
 #include "CPlayer.h"
@@ -15,6 +16,7 @@
 #include "FileSystem.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
+#include "SpokenComboValue.h"
 #include "VoiceFiles.h"
 #include "WindowPlacement.h"
 #include "eventunit.h"
@@ -50,10 +52,14 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     , FUi(std::make_unique<Ui::TfrmMain>())
     , FScheduler(*this)
 {
+    SetAccessibleRole(*this, QAccessible::Window);
     FUi->setupUi(this);
     FUi->cboConstant->addItems(ChoiceLists::IntervalTexts());
-    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
+    SpeakCurrentItem(*FUi->cboConstant);
+    for (int number = 0; number < ChoiceLists::SlotCount; ++number) {
         Slot(number)->addItems(ChoiceLists::SlotItemTexts());
+        SpeakCurrentItem(*Slot(number));
+    }
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());

@@ -1,6 +1,7 @@
 #include "eventunit.h"
 #include "ui_eventunit.h"
 
+#include "AccessibleRole.h"
 #include "Panel.h"
 #include "WindowPlacement.h"
 
@@ -16,15 +17,18 @@ TfrmEvent::TfrmEvent(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , FUi(std::make_unique<Ui::TfrmEvent>())
 {
+    // Read out as an alert when it opens, its text as its name.
+    SetAccessibleRole(*this, QAccessible::AlertMessage);
     FUi->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(size());
+    // Centred on the desktop, so that every popup opens at the same place;
+    // before the window exists, so that the position is the frame's.
+    CenterOnScreen(*this);
     // The owner frees the popup; the window does not hang from the owner's,
     // which a Wayland desktop would otherwise take as its parent.
     winId();
     windowHandle()->setTransientParent(nullptr);
-    setFixedSize(size());
-    // Centred on the desktop, so that every popup opens at the same place.
-    CenterOnScreen(*this);
     connect(FUi->btnOK, &QPushButton::clicked, this, &TfrmEvent::btnOKClick);
 }
 
@@ -42,6 +46,8 @@ void TfrmEvent::btnOKClick()
 void TfrmEvent::SetText(const QString& text)
 {
     FUi->pnlText->setCaption(text);
+    setAccessibleName(text);
+    setAccessibleDescription(text);
 }
 
 TfrmEvent* ShowEventPopup(QWidget* owner, const QString& text)

@@ -16,7 +16,7 @@ test_packages=(
   xvfb xauth openbox x11-utils xdotool wmctrl imagemagick trayer dbus-daemon
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
   pipewire pipewire-pulse wireplumber util-linux
-  dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2
+  dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2 orca mutter
   weston qt6-wayland
 )
 
@@ -32,5 +32,7 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+# Another install running at the same time (an update at log-on) is waited for.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+$sudo "${apt[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo "${apt[@]}" install -y -qq "${missing[@]}"

@@ -10,6 +10,7 @@ void CenterOnScreen(QWidget& window)
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect client(QPoint(), window.size());
         client.moveCenter(screen->availableGeometry().center());
-        window.setGeometry(client);
+        // move() on a window not yet shown places its frame (north-west gravity).
+        window.move(client.topLeft());
     }
 }

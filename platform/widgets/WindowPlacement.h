@@ -2,7 +2,12 @@
 
 class QWidget;
 
-// Centres a window's client area, at its present size, on the desktop's
-// work area of the primary screen; the frame is not known before the window
-// manager has it. Without a screen the window stays where it is.
+// Puts a window not yet created (no winId() yet) in the middle of the desktop's
+// work area of the primary screen: its client area, at its present size,
+// centred, and the position given as the frame's top-left corner. A window
+// manager keeps a frame position where the user or the program left it each
+// time the window is hidden and shown again; a client position set before
+// the frame is known is read differently by each (mutter moves the window up
+// by its title bar at every show). Without a screen the window stays where
+// it is.
 void CenterOnScreen(QWidget& window);

@@ -160,17 +160,44 @@ TEST_F(AccessibilityTest, EnterAndEscapeCloseTheReminderPopup)
 }
 
 // The popup's text is painted by hand: a screen reader must still read it,
-// and its button must say what it is.
+// announce the popup as an alert with that text, and its button must say
+// what it is.
 TEST_F(AccessibilityTest, ThePopupsTextAndButtonAreReadByAScreenReader)
 {
     TfrmMain& form = Start();
     TfrmEvent* popup = ShowEventPopup(&form, QStringLiteral("Планёрка"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(popup);
+    EXPECT_EQ(window->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("Планёрка"));
+    EXPECT_EQ(window->text(QAccessible::Description), QStringLiteral("Планёрка"));
     QAccessibleInterface* text = QAccessible::queryAccessibleInterface(Child<Panel>(*popup, "pnlText"));
     QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(Child<QPushButton>(*popup, "btnOK"));
     EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Планёрка"));
     EXPECT_EQ(ok->text(QAccessible::Name), QStringLiteral("OK"));
     EXPECT_FALSE(ok->text(QAccessible::Description).isEmpty());
     popup->close();
+}
+
+// A screen reader names a combo box by its label and speaks the chosen item
+// from its description: the description follows every change, from the
+// settings, the keyboard or the program; the window is a frame, not a filler.
+TEST_F(AccessibilityTest, EachComboBoxDescribesItsChosenItem)
+{
+    WriteIni({"[settings]", "constant=6", "ph0=2", "ph9=9"});
+    TfrmMain& form = StartActive();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
+    const auto description = [](QComboBox* box) {
+        return QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description);
+    };
+    EXPECT_EQ(description(Control<QComboBox>("cboConstant")), QStringLiteral("10 мин")) << "as loaded";
+    EXPECT_EQ(description(cbo(0)), QStringLiteral("\"сейчас\""));
+    EXPECT_EQ(description(cbo(9)), QStringLiteral("bell0.wav"));
+    EXPECT_EQ(description(cbo(5)), QStringLiteral("(нет)"));
+    cbo(9)->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(description(cbo(9)), QStringLiteral("bell1.wav")) << "after a key";
+    cbo(5)->setCurrentIndex(3);
+    EXPECT_EQ(description(cbo(5)), QStringLiteral("<год>")) << "set by the program";
 }
 
 // The about window's links are reached with Tab after "OK" and opened with

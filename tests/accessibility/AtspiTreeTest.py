@@ -2,8 +2,10 @@
 """The windows as a screen reader reads them: the built program on the test
 display, joined to the AT-SPI bus that scripts/with-services.sh starts, its
 accessible tree walked with pyatspi as Orca walks it. Every control a user can
-act on must have a name; the about window is opened through its button's
-accessible action, as a screen reader user would press it.
+act on must have a name; each window has the role it is announced by; each
+combo box carries its chosen item; the about window is opened through its
+button's accessible action, as a screen reader user would press it, and a
+reminder that falls due opens as an alert that holds its text.
 
     AtspiTreeTest.py PROGRAM
 """
@@ -13,6 +15,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+import datetime
 
 import pyatspi
 
@@ -35,6 +39,15 @@ EXPECTED_MAIN = ["Слово %d" % n for n in range(10)] + [
     "Автоматический запуск при входе в систему", "Показывать окна с напоминаниями",
     "Основные", "События", "Прочие", "OK", "Сказать", "Выход", "О программе",
 ]
+
+# The settings the program starts with: the interval and each slot's item,
+# as stored and as shown; a reminder due soon after the start.
+CONSTANT = (5, "5 мин")
+SLOTS = [(1, '"сегодня"'), (2, '"сейчас"'), (3, "<год>"), (8, "<минут>"), (9, "bell0.wav"),
+         (0, "(нет)"), (4, "<месяц>"), (5, "<день>"), (6, "<день недели>"), (7, "<часов>")]
+REMINDER = "Планёрка у директора"
+REMINDER_DELAY = 8
+FAKETIME = os.environ.get("HORALIA_FAKETIME_LIBRARY", "")
 
 failures = []
 
@@ -112,6 +125,43 @@ def check_names(top, what):
     return names
 
 
+def check_role(node, role, what):
+    if node.getRole() != role:
+        fail("%s is a %s, not a %s" % (what, node.getRoleName(), pyatspi.Atspi.role_get_name(role)))
+
+
+def check_combo_boxes(main_window):
+    """Each combo box carries its chosen item, in the description a screen
+    reader speaks after the label, as well as in the name Qt gives it."""
+    boxes = {spoken_name(node): node for node in walk(main_window) if node.getRole() == pyatspi.ROLE_COMBO_BOX}
+    expected = [("Постоянный интервал", CONSTANT[1])] + [("Слово %d" % slot, item) for slot, (_, item) in enumerate(SLOTS)]
+    for label, item in expected:
+        box = boxes.get(label)
+        if box is None:
+            fail("no combo box labelled '%s'" % label)
+        elif (box.name, box.description) != (item, item):
+            fail("'%s' reads name '%s', description '%s', not its item '%s'" % (label, box.name, box.description, item))
+
+
+def check_reminder(app):
+    """The reminder's popup: an alert named by its text, the text also its
+    description and the panel that shows it."""
+    def popup():
+        app.clear_cache()
+        return next((child for child in app if child is not None and child.getRole() == pyatspi.ROLE_ALERT), None)
+    alert = wait_for(popup, REMINDER_DELAY + 30)
+    if alert is None:
+        roles = ", ".join("%s '%s'" % (child.getRoleName(), child.name) for child in app if child is not None)
+        fail("no alert opened for the reminder (windows: %s)" % roles)
+        return
+    print("reminder popup: %s '%s', description '%s'" % (alert.getRoleName(), alert.name, alert.description))
+    if (alert.name, alert.description) != (REMINDER, REMINDER):
+        fail("the reminder's alert reads name '%s', description '%s'" % (alert.name, alert.description))
+    if REMINDER not in [node.name for node in walk(alert)][1:]:
+        fail("the reminder's text is not read from the popup's panel")
+    check_names(alert, "reminder popup")
+
+
 def press(node):
     action = node.queryAction()
     for index in range(action.nActions):
@@ -126,13 +176,26 @@ def main():
     folder = tempfile.mkdtemp(prefix="horalia-atspi.")
     try:
         shutil.copy2(program, os.path.join(folder, "horalia"))
+        # The clock starts a few seconds before a minute (libfaketime), as
+        # nothing is acted on in the minute it starts; the reminder is due
+        # just after that minute begins.
+        start = datetime.datetime.combine(datetime.date.today(), datetime.time(9, 59, 60 - REMINDER_DELAY))
+        due = start + datetime.timedelta(seconds=REMINDER_DELAY + 2)
+        lines = ["[settings]", "alarm=1", "popup=1", "constant=%d" % CONSTANT[0]]
+        lines += ["ph%d=%d" % (slot, item) for slot, (item, _) in enumerate(SLOTS)]
+        lines += ["", "[event1]", "time=9:00:00", "desc=Планёрка", "file=",
+                  "", "[event2]", "time=%d:%02d:%02d" % (due.hour, due.minute, due.second),
+                  "desc=" + REMINDER, "file=", ""]
         with open(os.path.join(folder, "horalia.ini"), "wb") as ini:
-            ini.write("[settings]\r\nalarm=1\r\n\r\n[event1]\r\ntime=9:00:00\r\ndesc=Планёрка\r\nfile=\r\n".encode("cp1251"))
+            ini.write("\r\n".join(lines).encode("cp1251"))
         environment = dict(os.environ,
                            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                            DISPLAY=os.environ["HORALIA_TEST_DISPLAY"],
                            XDG_CONFIG_HOME=os.path.join(folder, "config"),
-                           XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"))
+                           XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"),
+                           LD_PRELOAD=FAKETIME, FAKETIME=start.strftime("@%Y-%m-%d %H:%M:%S"),
+                           # The sanitizers' runtime would otherwise refuse a library loaded before it.
+                           ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
         clock = subprocess.Popen([os.path.join(folder, "horalia")], env=environment, cwd=folder)
         try:
             app = wait_for(lambda: application(clock.pid))
@@ -145,6 +208,8 @@ def main():
                 if expected not in names:
                     fail("main window: no control named '%s'" % expected)
             print("main window: %d controls" % len(names))
+            check_role(main_window, pyatspi.ROLE_FRAME, "the main window")
+            check_combo_boxes(main_window)
 
             about_button = next(node for node in walk(main_window)
                                 if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "О программе")
@@ -154,10 +219,12 @@ def main():
                 fail("the about window did not open from its button's action")
                 return
             about_names = check_names(about, "about window")
+            check_role(about, pyatspi.ROLE_DIALOG, "the about window")
             print("about window: %d controls: %s" % (len(about_names), ", ".join(about_names)))
             press(next(node for node in walk(about) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON))
             if wait_for(lambda: None if window(app, "О программе") else True, 5) is None:
                 fail("the about window's OK did not close it")
+            check_reminder(app)
         finally:
             clock.kill()
             clock.wait()
@@ -168,6 +235,9 @@ def main():
 if __name__ == "__main__":
     if not os.environ.get("HORALIA_TEST_DISPLAY"):
         print("skipped: needs the display and the AT-SPI bus: run under scripts/with-services.sh")
+        sys.exit(77)
+    if not os.path.exists(FAKETIME):
+        print("skipped: HORALIA_FAKETIME_LIBRARY names libfaketime (ctest sets it)")
         sys.exit(77)
     main()
     print("accessible names: %d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))

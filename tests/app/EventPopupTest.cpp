@@ -38,8 +38,10 @@ TEST(EventPopup, EachPopupIsANewWindowThatOkReleases)
         EXPECT_EQ(second->windowHandle()->transientParent(), nullptr);
         EXPECT_EQ(second->parentWidget(), &owner) << "the owner frees it";
         EXPECT_EQ(first->pos(), second->pos());
-        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        EXPECT_LE((second->geometry().center() - centre).manhattanLength(), 1);
+        // Placed by its frame, the frame's corner where the centred client's would be.
+        QRect centred(QPoint(), second->size());
+        centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+        EXPECT_EQ(second->frameGeometry().topLeft(), centred.topLeft());
         EXPECT_FALSE(Child<QPushButton>(*second, "btnOK")->isDefault());
 
         QTest::mouseClick(Child<QPushButton>(*second, "btnOK"), Qt::LeftButton);

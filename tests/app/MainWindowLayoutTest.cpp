@@ -45,8 +45,10 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(form.font().pointSize(), 8);
-    const QPoint desktopCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-    EXPECT_LE((form.geometry().center() - desktopCentre).manhattanLength(), 1);
+    // Placed by its frame, the frame's corner where the centred client's would be.
+    QRect centred(QPoint(), form.size());
+    centred.moveCenter(QGuiApplication::primaryScreen()->availableGeometry().center());
+    EXPECT_EQ(form.frameGeometry().topLeft(), centred.topLeft());
     EXPECT_EQ(ctrlPages()->count(), 3);
     EXPECT_EQ(ctrlPages()->tabText(0), QStringLiteral("Основные"));
     EXPECT_EQ(ctrlPages()->tabText(1), QStringLiteral("События"));

@@ -27,7 +27,10 @@ done
 [ -s "$prefix/share/icons/hicolor/scalable/apps/$id.svg" ] || fail "scalable icon"
 
 launcher="$prefix/share/applications/$id.desktop"
-desktop-file-validate "$launcher" && pass "launcher validates" || fail "launcher"
+# Debian 12's validator predates the key SingleMainWindow (desktop entry 1.5) and rejects it.
+grep -q '^SingleMainWindow=true$' "$launcher" && pass "launcher: one main window" || fail "launcher: SingleMainWindow"
+grep -v '^SingleMainWindow=' "$launcher" >"$work/launcher.desktop"
+desktop-file-validate "$work/launcher.desktop" && pass "launcher validates" || fail "launcher"
 grep -q '^Exec=horalia --say$' "$launcher" && pass "launcher action says the time" || fail "launcher action"
 grep -q "^Icon=$id\$" "$launcher" && pass "launcher names the icon by the id" || fail "launcher icon"
 meta="$prefix/share/metainfo/$id.metainfo.xml"
