@@ -396,10 +396,12 @@ void TfrmMain::TimerTimer()
     // then leaves on the minute however slow the server is to open a stream.
     if (plan.prepare && FPlayer)
         FPlayer->Prepare(Playlist(plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
+    // Counted from a fresh reading: the time this wake-up took is not added
+    // to the sleep, which on a fast test clock would be seconds.
     if (plan.wakeAt == Scheduler::NoInstant)
         Timer->disarm();
     else
-        Timer->armAfter(plan.wakeAt - now.utcMsecs);
+        Timer->armAfter(plan.wakeAt - DateTime::WallNow().utcMsecs);
 }
 
 int TfrmMain::IntervalMinutes() const

@@ -5,6 +5,8 @@
 #include "TextCodec.h"
 #include "TrustedFile.h"
 
+#include <QFile>
+
 #include <limits>
 
 namespace {
@@ -131,6 +133,13 @@ TMemIniFile::TMemIniFile(const QString& fileName)
     : FFileName(fileName)
 {
     QByteArray bytes;
+    if (fileName.startsWith(QLatin1String(":/"))) {
+        // Built into the program (its starting settings): no file to distrust.
+        QFile resource(fileName);
+        if (resource.open(QIODevice::ReadOnly))
+            Parse(DecodeFile(resource.readAll()));
+        return;
+    }
     const TrustedFile::ReadResult result = TrustedFile::Read(fileName, MaxFileSize, bytes);
     if (result == TrustedFile::ReadResult::Refused)
         throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));

@@ -29,7 +29,8 @@ public:
     // A missing file gives an empty copy. A file that exists but cannot be
     // read raises EFileError "Cannot open file %s"; so does anything but a
     // regular file of at most MaxFileSize bytes, and a link that someone
-    // other than the user or root owns.
+    // other than the user or root owns. A name starting ":/" is read from the
+    // program's own resources.
     explicit TMemIniFile(const QString& fileName);
     // The index points into the sections: a copy would point into the original.
     TMemIniFile(const TMemIniFile&) = delete;

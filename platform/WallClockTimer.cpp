@@ -2,26 +2,17 @@
 
 #include <QSocketNotifier>
 
-#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 namespace {
 
 // Far enough never to come: a timer armed there still hears of clock steps.
 constexpr qint64 NeverMsecs = 4102444800000LL; // 01.01.2100
-
-// Where the system keeps its zone; it is replaced, not written, when changed.
-constexpr char ZoneFolder[] = "/etc";
-bool IsZoneFile(const char* name)
-{
-    return std::strcmp(name, "localtime") == 0 || std::strcmp(name, "timezone") == 0;
-}
 
 } // namespace
 
@@ -34,27 +25,14 @@ WallClockTimer::WallClockTimer(QObject* parent)
         connect(FTimerNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onTimer);
         setDeadline(NeverMsecs * 1000000);
     }
-    FZoneFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (FZoneFd >= 0) {
-        if (::inotify_add_watch(FZoneFd, ZoneFolder, IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ATTRIB)
-            < 0) {
-            ::close(FZoneFd);
-            FZoneFd = -1;
-        } else {
-            FZoneNotifier = std::make_unique<QSocketNotifier>(FZoneFd, QSocketNotifier::Read);
-            connect(FZoneNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onZoneFolder);
-        }
-    }
+    connect(&FZone, &ZoneWatcher::changed, this, &WallClockTimer::woken);
 }
 
 WallClockTimer::~WallClockTimer()
 {
     FTimerNotifier.reset();
-    FZoneNotifier.reset();
     if (FTimerFd >= 0)
         ::close(FTimerFd);
-    if (FZoneFd >= 0)
-        ::close(FZoneFd);
 }
 
 void WallClockTimer::armAfter(qint64 msecs)
@@ -98,23 +76,4 @@ void WallClockTimer::onTimer()
         setDeadline(NeverMsecs * 1000000);
     FArmed = false;
     emit woken();
-}
-
-void WallClockTimer::onZoneFolder()
-{
-    alignas(inotify_event) char buffer[4096];
-    bool zoneChanged = false;
-    for (;;) {
-        const ssize_t got = ::read(FZoneFd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0 && IsZoneFile(event->name))
-                zoneChanged = true;
-            at += ssize_t(sizeof(inotify_event) + event->len);
-        }
-    }
-    if (zoneChanged)
-        emit woken();
 }

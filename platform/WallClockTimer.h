@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ZoneWatcher.h"
+
 #include <QObject>
 #include <QtGlobal>
 
@@ -35,11 +37,9 @@ signals:
 private:
     void setDeadline(qint64 utcNsecs);
     void onTimer();
-    void onZoneFolder();
 
     int FTimerFd = -1;
-    int FZoneFd = -1;
     std::unique_ptr<QSocketNotifier> FTimerNotifier;
-    std::unique_ptr<QSocketNotifier> FZoneNotifier;
+    ZoneWatcher FZone;
     bool FArmed = false;
 };

@@ -11,7 +11,6 @@ const QString Scheduler::AlarmPopupText = QStringLiteral("ЗВЕНИТ БУДИ�
 namespace {
 
 constexpr qint64 MSecsPerMinute = 60 * 1000;
-constexpr qint64 MSecsPerDay = 24 * 60 * MSecsPerMinute;
 
 qint64 MSecOfDay(TDateTime value)
 {
@@ -29,7 +28,7 @@ qint64 FloorDiv(qint64 value, qint64 divisor)
 qint64 ZoneOffset(qint64 utcMsecs)
 {
     const TDateTime local = DateTime::LocalOf(utcMsecs);
-    return qint64(DateTime::DateOf(local)) * MSecsPerDay + MSecOfDay(local) - utcMsecs;
+    return qint64(DateTime::DateOf(local)) * DateTime::MSecsPerDay + MSecOfDay(local) - utcMsecs;
 }
 
 bool IsDigit(QChar c)
@@ -173,7 +172,7 @@ qint64 Scheduler::NextLocal(const Moment& now, qint64 nowUtcMsecs, qint64 msecOf
 {
     qint64 ahead = msecOfDay - now.msecOfDay;
     if (ahead <= 0)
-        ahead += MSecsPerDay;
+        ahead += DateTime::MSecsPerDay;
     return nowUtcMsecs + ahead;
 }
 

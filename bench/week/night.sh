@@ -3,15 +3,18 @@
 # under libfaketime in Europe/Berlin from 00:50 to 04:10 local time of the
 # night, at RATE times the real speed, with the interval "1 час", the alarm
 # at 02:30 and one event in the hour that is doubled (autumn, 02:45) or
-# skipped (spring, 02:15). Prints each announcement with its local time and
-# its real instant (UTC), from the WAV files it opens.
-#   scripts/with-services.sh bench/week/night.sh BIN_DIR autumn|spring [RATE]
+# skipped (spring, 02:15); with "plain", the interval alone. Prints each
+# announcement with its local time and its real instant (UTC), from the WAV
+# files it opens.
+#   scripts/with-services.sh bench/week/night.sh BIN_DIR autumn|spring [RATE [plain]]
 # BIN_DIR is a build's bin folder (horalia and voicelib/).
 set -euo pipefail
 
 bin=$(realpath "$1")
 night=$2
 rate=${3:-60}
+alarm=1
+[ "${4:-}" = plain ] && alarm=0
 case "$night" in
   autumn) date=2026-10-25 event=2:45:00 ;;
   spring) date=2026-03-29 event=2:15:00 ;;
@@ -26,8 +29,10 @@ tone() { sox -n -r 22050 -c 1 -b 16 "$1" synth 0.05 sine "$2" vol 0.5; }
 for file in "$bin"/voicelib/*.wav; do tone "$work/prog/voicelib/$(basename "$file")" 600; done
 tone "$work/prog/alarm.wav" 900
 tone "$work/prog/event.wav" 800
-printf '[settings]\r\nconstant=10\r\npopup=0\r\nalarm=1\r\ntime=02:30\r\nfile=alarm.wav\r\nwelcome=\r\nph0=2\r\nstate=0\r\n\r\n[event1]\r\ntime=%s\r\ndesc=E\r\nfile=event.wav\r\n' \
-  "$event" >"$work/prog/horalia.ini"
+{
+  printf '[settings]\r\nconstant=10\r\npopup=0\r\nalarm=%d\r\ntime=02:30\r\nfile=alarm.wav\r\nwelcome=\r\nph0=2\r\nstate=0\r\n\r\n' "$alarm"
+  [ "$alarm" = 1 ] && printf '[event1]\r\ntime=%s\r\ndesc=E\r\nfile=event.wav\r\n' "$event"
+} >"$work/prog/horalia.ini"
 
 export TZ=Europe/Berlin
 # 00:50 local is the same instant in both nights' zones: an hour before the change.

@@ -31,49 +31,6 @@ void RunHandler(const std::function<void()>& handler)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void RecordingSound::playFile(const QString& path)
-{
-    const std::lock_guard<std::mutex> lock(FLock);
-    FPaths.append(path);
-    FChanged.notify_all();
-}
-
-void RecordingSound::prepare(const QString& path)
-{
-    const std::lock_guard<std::mutex> lock(FLock);
-    FPrepared.append(path);
-}
-
-QStringList RecordingSound::Prepared() const
-{
-    const std::lock_guard<std::mutex> lock(FLock);
-    return FPrepared;
-}
-
-QStringList RecordingSound::Paths() const
-{
-    const std::lock_guard<std::mutex> lock(FLock);
-    return FPaths;
-}
-
-bool RecordingSound::WaitForPlays(int count, std::chrono::milliseconds timeout) const
-{
-    std::unique_lock<std::mutex> lock(FLock);
-    return FChanged.wait_for(lock, timeout, [&] { return FPaths.size() >= count; });
-}
-
-QStringList RecordingSound::SettledPaths() const
-{
-    QStringList paths = Paths();
-    for (;;) {
-        QThread::msleep(100);
-        const QStringList now = Paths();
-        if (now == paths)
-            return now;
-        paths = now;
-    }
-}
-
 void MainWindowTest::SetUp()
 {
     ASSERT_TRUE(FFolder.isValid());
@@ -81,6 +38,7 @@ void MainWindowTest::SetUp()
     qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
     FStartFolder = QDir::currentPath();
     DateTime::SetClock([this] { return Now; });
+    Sound.SetEndingAtOnce();
     SetSoundService(&Sound);
 }
 

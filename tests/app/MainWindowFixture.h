@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "RecordingSoundService.h"
 #include "SoundService.h"
 #include "TfrmMain.h"
 #include "WidgetTestSupport.h"
@@ -32,29 +33,6 @@ class QTabWidget;
 // Runs a handler from the event loop, as the program runs its handlers: an
 // exception it raises ends in the application's standard error box.
 void RunHandler(const std::function<void()>& handler);
-
-// Stands in for the system's sound: every file "plays" at once and is
-// recorded in order.
-class RecordingSound : public SoundService {
-public:
-    void playFile(const QString& path) override;
-    void purge() override {}
-    void prepare(const QString& path) override;
-
-    QStringList Paths() const;
-    // What the service was asked to make ready for, in order.
-    QStringList Prepared() const;
-    // Waits until at least count files have played; false on time-out.
-    bool WaitForPlays(int count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
-    // What has played once a short quiet time has passed.
-    QStringList SettledPaths() const;
-
-private:
-    mutable std::mutex FLock;
-    mutable std::condition_variable FChanged;
-    QStringList FPaths;
-    QStringList FPrepared;
-};
 
 // Each test runs the main window in a fresh temporary folder that stands
 // for the executable's, with its own autostart folder, a fixed clock and the
@@ -113,7 +91,7 @@ protected:
     // The texts of the reminder popups open now, oldest first.
     QStringList PopupTexts() const;
 
-    RecordingSound Sound;
+    RecordingSoundService Sound; // every file ends at once
     MessageBoxCatcher Boxes;
 
 private:

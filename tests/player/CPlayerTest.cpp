@@ -47,9 +47,9 @@ protected:
         return result;
     }
 
-    std::vector<QString> ExpandAll(std::initializer_list<const char*> texts) const
+    QStringList ExpandAll(std::initializer_list<const char*> texts) const
     {
-        std::vector<QString> result;
+        QStringList result;
         for (const char* text : texts)
             result.push_back(Expand(text));
         return result;
@@ -254,7 +254,7 @@ TEST_F(PlayerTest, PrepareMakesReadyTheFileThatThenPlays)
         player.Play(Expand(playlist));
         ASSERT_TRUE(sound.WaitForPlays(1));
         player.Prepare(Expand("{c}"));
-        EXPECT_EQ(sound.Prepared(), std::vector<QString>{sound.Paths()[0]});
+        EXPECT_EQ(sound.Prepared(), QStringList{sound.Paths()[0]});
         player.Stop();
     }
     QDir::setCurrent(saved);
@@ -346,17 +346,17 @@ TEST_F(PlayerTest, LookupsRunOnThePlayersThreadsOncePerEntry)
             }
         }
         EXPECT_FALSE(lookup.OnCallerThread());
-        EXPECT_EQ(sound.Prepared(), std::vector<QString>{QStringLiteral("p.wav")});
+        EXPECT_EQ(sound.Prepared(), QStringList{QStringLiteral("p.wav")});
         std::vector<QString> playlistAsked;
         for (const QString& entry : lookup.Asked()) {
             if (entry != QLatin1String("q") && entry != QLatin1String("p.wav"))
                 playlistAsked.push_back(entry);
         }
         if (stopWhileLooking) {
-            EXPECT_EQ(sound.Paths(), std::vector<QString>{});
+            EXPECT_EQ(sound.Paths(), QStringList());
             EXPECT_LE(playlistAsked.size(), 1u);
         } else {
-            EXPECT_EQ(sound.Paths(), (std::vector<QString>{"a.wav", "b.wav"}));
+            EXPECT_EQ(sound.Paths(), (QStringList{"a.wav", "b.wav"}));
             EXPECT_EQ(playlistAsked, (std::vector<QString>{"x", "a.wav", "", "b.wav", "y"}));
         }
     }

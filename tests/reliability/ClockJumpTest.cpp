@@ -134,12 +134,17 @@ protected:
         }
     }
     void StartForm() { Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said); }
-    // One tick a second on the instant clock, up to and including to.
+    // One tick a second on the instant clock, up to and including to. An
+    // announcement is let finish before the clock goes on: an hour passes
+    // here in milliseconds, and nothing is made ready while one plays.
     void RunUtcUntil(qint64 to)
     {
         for (; Utc <= to; Utc += 1000) {
+            const size_t before = Said.size();
             Form->TimerTimer();
             ++FTick;
+            if (Said.size() != before)
+                Sound.SettledPaths();
         }
     }
     // "hh:nn local / hh:nn UTC" and what was said.

@@ -285,15 +285,19 @@ INSTANTIATE_TEST_SUITE_P(Ways, WayOutTest,
 
 // The desktop's sound settings list the clock's stream under its id and
 // icon, and by the program's file, so that they remember its volume.
-TEST_F(WaysOutTest, TheStreamNamesTheProgram)
+TEST_F(WaysOutTest, TheStreamAndItsConnectionNameTheProgram)
 {
     StartSpeakingClock();
-    const QString streams = SinkInputs();
-    for (const QString& property : {QStringLiteral("application.name = \"Horalia\""),
-                                    QStringLiteral("application.id = \"" HORALIA_APPSTREAM_ID "\""),
-                                    QStringLiteral("application.icon_name = \"" HORALIA_APPSTREAM_ID "\""),
-                                    QStringLiteral("application.process.binary = \"horalia\"")})
-        EXPECT_TRUE(streams.contains(property)) << property.toStdString() << " in " << streams.toStdString();
+    const QString server = QString::fromStdString(FSound.address());
+    for (const char* list : {"sink-inputs", "clients"}) {
+        const QString listed = Output(QStringLiteral("pactl"), {"-s", server, "list", list});
+        for (const QString& property : {QStringLiteral("application.name = \"Horalia\""),
+                                        QStringLiteral("application.id = \"" HORALIA_APPSTREAM_ID "\""),
+                                        QStringLiteral("application.icon_name = \"" HORALIA_APPSTREAM_ID "\""),
+                                        QStringLiteral("application.process.binary = \"horalia\"")})
+            EXPECT_TRUE(listed.contains(property)) << list << ": " << property.toStdString() << " in "
+                                                   << listed.toStdString();
+    }
 }
 
 // A command for a running clock needs no display, on the bus or the local

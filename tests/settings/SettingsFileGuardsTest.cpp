@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <functional>
+#include <string>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,11 +19,11 @@ namespace {
 // Runs the step in a child, so that a step that waits or reads for ever ends
 // the child (by an alarm) instead of the test. Gives the EFileError's message,
 // "<no error>" or what else ended the child.
-QString ErrorInChild(const std::function<void()>& step)
+std::string ErrorInChild(const std::function<void()>& step)
 {
     int pipe[2];
     if (::pipe(pipe) != 0)
-        return QStringLiteral("<no pipe>");
+        return "<no pipe>";
     const pid_t child = fork();
     if (child == 0) {
         ::close(pipe[0]);
@@ -49,8 +50,13 @@ QString ErrorInChild(const std::function<void()>& step)
     int status = 0;
     ::waitpid(child, &status, 0);
     if (WIFSIGNALED(status))
-        return QStringLiteral("<killed by signal %1>").arg(WTERMSIG(status));
-    return QString::fromUtf8(message);
+        return "<killed by signal " + std::to_string(WTERMSIG(status)) + ">";
+    return message.toStdString();
+}
+
+std::string Message(const char* error, const QString& path)
+{
+    return error + path.toStdString();
 }
 
 QByteArray Name(const QString& path)
@@ -61,8 +67,7 @@ QByteArray Name(const QString& path)
 class SettingsFileGuardsTest : public ::testing::Test {
 protected:
     QString Path() const { return FDir.filePath(QStringLiteral("horalia.ini")); }
-    QString CannotOpen() const { return "Cannot open file " + Path(); }
-    QString CannotCreate() const { return "Cannot create file " + Path(); }
+    std::string CannotCreate() const { return Message("Cannot create file ", Path()); }
 
     QTemporaryDir FDir;
 };
@@ -97,7 +102,7 @@ TEST_F(SettingsFileGuardsTest, OnlyARegularFileOfSaneSizeIsRead)
         QTemporaryDir dir;
         const QString path = dir.filePath("horalia.ini");
         c.make(path);
-        EXPECT_EQ(ErrorInChild([&] { TMemIniFile ini(path); }), "Cannot open file " + path);
+        EXPECT_EQ(ErrorInChild([&] { TMemIniFile ini(path); }), Message("Cannot open file ", path));
     }
 
     // The largest file allowed is read whole.
@@ -161,8 +166,8 @@ TEST_F(SettingsFileGuardsTest, LinkPlantedByAnotherUserIsNotFollowed)
     ASSERT_TRUE(QFile::link(victimFile, settings));
     ASSERT_EQ(::lchown(Name(settings).constData(), nobody->pw_uid, nobody->pw_gid), 0);
 
-    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), "Cannot create file " + settings);
-    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), "Cannot open file " + settings);
+    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), Message("Cannot create file ", settings));
+    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), Message("Cannot open file ", settings));
     EXPECT_EQ(ReadBytes(victimFile), victimBytes);
     EXPECT_TRUE(QFileInfo(settings).isSymLink());
 

@@ -79,3 +79,11 @@ TEST_F(SettingsWindowTest, LongTextsSurviveASaveWhileShownInTheirFields)
     EXPECT_EQ(Compared(saved.ReadString("settings", "file", ""), file), "the same");
     EXPECT_EQ(Compared(saved.ReadString("settings", "welcome", ""), file), "the same");
 }
+
+// Catches the starting settings built into the program going unread, which
+// leaves a first start without them.
+TEST_F(SettingsWindowTest, BuiltInStartingSettingsAreRead)
+{
+    const TMemIniFile builtIn(QStringLiteral(":/settings/horalia.ini"));
+    EXPECT_TRUE(builtIn.SectionExists(SettingsFile::SettingsSection));
+}

@@ -128,8 +128,9 @@ protected:
         ASSERT_TRUE(QDir().mkpath(FHome.filePath(QStringLiteral("runtime"))));
         ASSERT_TRUE(QFile::setPermissions(FHome.filePath(QStringLiteral("runtime")),
                                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        // Every minute: "сейчас", the hours, the minutes.
-        QFile ini(Prefix() + QStringLiteral("/lib/horalia/horalia.ini"));
+        // Every minute: "сейчас", the hours, the minutes; where an installed clock keeps its settings.
+        ASSERT_TRUE(QDir().mkpath(FHome.filePath(QStringLiteral(".config/horalia"))));
+        QFile ini(FHome.filePath(QStringLiteral(".config/horalia/horalia.ini")));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[settings]\r\nconstant=1\r\nph0=2\r\nph1=7\r\nph2=8\r\nwelcome=\r\nstate=0\r\n");
     }
@@ -140,7 +141,6 @@ protected:
             FProgram.kill();
             FProgram.waitForFinished();
         }
-        QFile::remove(Prefix() + QStringLiteral("/lib/horalia/horalia.ini"));
     }
 
     static QString Prefix() { return FShared->filePath(QStringLiteral("prefix")); }

@@ -289,7 +289,7 @@ TEST_F(VoiceLayersTest, ThePlayerPlaysTheUsersWordsAndTheInstalledOnesElsewhere)
     const QString program = FRoot.filePath(L("program"));
     const QString before = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(program));
-    std::vector<QString> paths;
+    QStringList paths;
     {
         ScopedEnvironment environment{{"XDG_DATA_HOME", QFile::encodeName(FRoot.filePath(L("data"))).constData()},
                                       {"XDG_DATA_DIRS", QFile::encodeName(Layer("sys1")).constData()}};
@@ -307,6 +307,6 @@ TEST_F(VoiceLayersTest, ThePlayerPlaysTheUsersWordsAndTheInstalledOnesElsewhere)
         SetVoiceLayers(nullptr);
     }
     ASSERT_TRUE(QDir::setCurrent(before));
-    EXPECT_EQ(paths, (std::vector<QString>{userLayer + L("/now.wav"), L("voicelib/c14.wav"),
-                                           userLayer + L("/Bell3.wav"), userLayer + L("/y2150.wav"), L("alarm.wav")}));
+    EXPECT_EQ(paths, (QStringList{userLayer + L("/now.wav"), L("voicelib/c14.wav"), userLayer + L("/Bell3.wav"),
+                                  userLayer + L("/y2150.wav"), L("alarm.wav")}));
 }

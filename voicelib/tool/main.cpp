@@ -191,7 +191,11 @@ int WritePhrase(const QString& playlist, const QString& wave)
 {
     WordSound joined;
     for (const QString& entry : playlist.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
-        const QString path = CurrentVoiceLayers().Locate(entry);
+        const QString path = CurrentVoiceLayers().PlayableFile(entry);
+        if (path.isEmpty()) {
+            PrintLine(stderr, QStringLiteral("left out: %1 (no such file)").arg(entry));
+            continue;
+        }
         QString error;
         const std::optional<WordSound> word = WordSound::Load(path, error);
         if (!word) {

@@ -41,7 +41,7 @@ void RecordingSoundService::Record(const QString& path, const std::atomic<bool>*
         FRandom = FRandom * 1103515245u + 12345u;
         const auto length = std::chrono::microseconds((FRandom >> 8) % FLongest.count());
         FChanged.wait_for(guard, length, [&] { return FPlays[index].ending == Ending::Cut; });
-    } else {
+    } else if (!FEndingAtOnce) {
         // A player that goes on playing where it must not would otherwise hang the test.
         if (!FChanged.wait_for(guard, std::chrono::seconds(10),
                                [&] { return FEndRequested[index] || FPlays[index].ending == Ending::Cut; }))
@@ -83,7 +83,14 @@ void RecordingSoundService::SetFreeRunning(std::chrono::microseconds longest)
     FLongest = longest;
 }
 
-bool RecordingSoundService::WaitForPlays(size_t count, std::chrono::milliseconds timeout)
+void RecordingSoundService::SetEndingAtOnce()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    FEndingAtOnce = true;
+    FLongest = std::chrono::microseconds(0);
+}
+
+bool RecordingSoundService::WaitForPlays(size_t count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> guard(FLock);
     return FChanged.wait_for(guard, timeout, [&] { return FPlays.size() >= count; });
@@ -103,10 +110,23 @@ std::vector<RecordingSoundService::Play> RecordingSoundService::Plays() const
     return FPlays;
 }
 
-std::vector<QString> RecordingSoundService::Paths() const
+QStringList RecordingSoundService::Paths() const
 {
     std::lock_guard<std::mutex> guard(FLock);
-    std::vector<QString> paths;
+    QStringList paths;
+    for (const Play& play : FPlays)
+        paths.push_back(play.path);
+    return paths;
+}
+
+QStringList RecordingSoundService::SettledPaths() const
+{
+    std::unique_lock<std::mutex> guard(FLock);
+    for (size_t count = FPlays.size();; count = FPlays.size()) {
+        if (!FChanged.wait_for(guard, std::chrono::milliseconds(100), [&] { return FPlays.size() != count; }))
+            break;
+    }
+    QStringList paths;
     for (const Play& play : FPlays)
         paths.push_back(play.path);
     return paths;
@@ -118,7 +138,7 @@ void RecordingSoundService::prepare(const QString& path)
     FPrepared.push_back(path);
 }
 
-std::vector<QString> RecordingSoundService::Prepared() const
+QStringList RecordingSoundService::Prepared() const
 {
     std::lock_guard<std::mutex> guard(FLock);
     return FPrepared;
