@@ -44,6 +44,7 @@ void CPlayThread::Execute()
     if (FJob == TJob::Prepare) {
         if (!path.isEmpty()) {
             try {
+                FAfter.WaitFor();
                 CurrentSoundService().prepare(path);
             } catch (...) {
                 // Only a head start is lost: the file still plays when asked.

@@ -37,6 +37,9 @@ public:
 
     // Set while the thread is still suspended.
     void SetOnDone(TPlayerNotifyEvent onDone) { FOnDone = onDone; }
+    // A thread that makes ready waits for the one asked before it, so that
+    // the service hears the requests in their order and the last one wins.
+    void SetAfter(const TThread::WaitHandle& previous) { FAfter = previous; }
 
 protected:
     void Execute() override;
@@ -45,6 +48,7 @@ private:
     QString FindFile(qsizetype& index);
 
     TPlayerNotifyEvent FOnDone;
+    TThread::WaitHandle FAfter;
     TJob FJob;
     TEntryLookup FLookup;
     QStringList FEntries;

@@ -95,6 +95,8 @@ void CPlayer::StartThread(CPlayThread::TJob job, const QStringList& entries, qsi
         FThread = thread;
         FPlaying = true;
     } else {
+        thread->SetAfter(FLastPrepare);
+        FLastPrepare = thread->Handle();
         KeepHandle(*thread);
     }
     try {

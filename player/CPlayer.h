@@ -57,4 +57,5 @@ private:
     // running; the destructor waits for them so that none reports back to a
     // player that is gone.
     std::vector<TThread::WaitHandle> FOtherThreads;
+    TThread::WaitHandle FLastPrepare;
 };

@@ -82,13 +82,23 @@ if command -v pipewire >/dev/null && command -v pipewire-pulse >/dev/null && com
   spawn "$pw/pipewire-pulse.log" "${pw_env[@]}" pipewire-pulse
   export HORALIA_PIPEWIRE_SERVER="unix:$pw/pulse/native" HORALIA_PIPEWIRE_SINK=horalia_pipewire
   wait_for_server "$HORALIA_PIPEWIRE_SERVER" "$pw/pipewire-pulse.log"
-  pactl --server="$HORALIA_PIPEWIRE_SERVER" load-module module-null-sink \
-    sink_name="$HORALIA_PIPEWIRE_SINK" channel_map=mono rate=22050 >/dev/null
+  # Just up, its pulse layer may still fail a module or the default sink
+  # while WirePlumber starts: asked again until the sink is there and the default.
+  pw_pactl() { pactl --server="$HORALIA_PIPEWIRE_SERVER" "$@"; }
+  sink_listed() { pw_pactl list short sinks 2>/dev/null | grep -qw "$HORALIA_PIPEWIRE_SINK"; }
+  sink_loaded=0 sink_ready=0
   for _ in $(seq 100); do
-    pactl --server="$HORALIA_PIPEWIRE_SERVER" list short sinks | grep -qw "$HORALIA_PIPEWIRE_SINK" && break
+    if [ "$sink_loaded" = 0 ] && ! sink_listed; then
+      pw_pactl load-module module-null-sink sink_name="$HORALIA_PIPEWIRE_SINK" channel_map=mono rate=22050 \
+        >/dev/null 2>&1 && sink_loaded=1
+    fi
+    if sink_listed && pw_pactl set-default-sink "$HORALIA_PIPEWIRE_SINK" 2>/dev/null; then
+      sink_ready=1
+      break
+    fi
     sleep 0.05
   done
-  pactl --server="$HORALIA_PIPEWIRE_SERVER" set-default-sink "$HORALIA_PIPEWIRE_SINK"
+  [ "$sink_ready" = 1 ] || { echo "PipeWire's test sink did not come up:"; cat "$pw/pipewire-pulse.log"; exit 1; }
 else
   echo "PipeWire is not installed (scripts/deps.sh test installs it): its sound tests are skipped." >&2
 fi

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -360,6 +361,33 @@ TEST_F(PlayerTest, LookupsRunOnThePlayersThreadsOncePerEntry)
             EXPECT_EQ(playlistAsked, (std::vector<QString>{"x", "a.wav", "", "b.wav", "y"}));
         }
     }
+}
+
+// Would catch requests to make ready reaching the service out of order (a
+// slow lookup for the first overtaken by the second), so that the stream
+// left ready is not the one for the playlist asked for last.
+TEST_F(PlayerTest, RequestsToMakeReadyReachTheServiceInTheirOrder)
+{
+    RecordingSoundService sound;
+    std::promise<void> gate;
+    const std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> secondLookedUp{false};
+    {
+        CPlayer player([&](const QString& entry) {
+            if (entry == QLatin1String("first.wav"))
+                opened.wait_for(5s);
+            else
+                secondLookedUp = true;
+            return entry;
+        });
+        player.Prepare(QStringLiteral("first.wav"));
+        player.Prepare(QStringLiteral("second.wav"));
+        ASSERT_TRUE(WaitUntil([&] { return secondLookedUp.load(); }));
+        EXPECT_FALSE(WaitUntil([&] { return !sound.Prepared().isEmpty(); }, 100ms)) << "the second went first";
+        gate.set_value();
+        EXPECT_TRUE(WaitUntil([&] { return sound.Prepared().size() == 2; }));
+    }
+    EXPECT_EQ(sound.Prepared(), (QStringList{"first.wav", "second.wav"}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // it back. What the clock says is recorded per announcement, with the tick
 // at which it was made, so repeats and replays are seen directly.
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 
 #include <QFileInfo>
 
@@ -288,6 +289,7 @@ TEST_F(ClockJumpTest, DaylightSavingNightsOnTheWindow)
         QStringList firstFiles;
         for (const Announcement& said : Said)
             firstFiles << (said.Alarm ? "alarm.wav" : said.Prefix.isEmpty() ? "voicelib/now.wav" : said.Prefix);
+        EXPECT_TRUE(WaitUntil([&] { return Sound.Prepared().size() >= preparedBefore + firstFiles.size(); }));
         EXPECT_EQ(Sound.Prepared().mid(preparedBefore), firstFiles);
         Form.reset();
     }

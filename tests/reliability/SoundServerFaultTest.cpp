@@ -35,24 +35,45 @@ constexpr double kAnnouncementMs = 5 * kWordMs;
 
 // The longest gap between the shots of a 5 ms timer on the window's thread.
 // The test's own waits on that thread (starting the server, the recorder)
-// are left out: Restart() begins a new measurement after them.
+// are left out: Restart() begins a new measurement after them. So is the
+// time the thread stood ready but waited for a processor (a busy machine,
+// not the program, held it), as the kernel counts it for the thread.
 class UiThreadProbe : public QObject {
 public:
     UiThreadProbe()
     {
         connect(&FTimer, &QTimer::timeout, this, [this] {
+            const qint64 waitedNs = RunQueueWaitNs();
             if (FSince.isValid())
-                FLongest = std::max(FLongest, FSince.elapsed());
+                FLongest = std::max(FLongest, FSince.elapsed() - (waitedNs - FWaitedNs) / 1000000);
             FSince.start();
+            FWaitedNs = waitedNs;
         });
         FTimer.start(5);
     }
-    void Restart() { FSince.start(); }
+    void Restart()
+    {
+        FSince.start();
+        FWaitedNs = RunQueueWaitNs();
+    }
     qint64 LongestMs() const { return FLongest; }
 
 private:
+    // The second field of schedstat: nanoseconds spent runnable on a run queue.
+    static qint64 RunQueueWaitNs()
+    {
+        unsigned long long running = 0, waiting = 0;
+        if (FILE* stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+            if (std::fscanf(stat, "%llu %llu", &running, &waiting) != 2)
+                waiting = 0;
+            std::fclose(stat);
+        }
+        return qint64(waiting);
+    }
+
     QTimer FTimer;
     QElapsedTimer FSince;
+    qint64 FWaitedNs = 0;
     qint64 FLongest = 0;
 };
 
@@ -169,7 +190,7 @@ protected:
     {
         EXPECT_LE(LongestClickMs, 50);
         EXPECT_LE(Probe->LongestMs(), 50);
-        std::printf("window's thread held at most %lld ms by a click, %lld ms between events\n",
+        std::printf("window's thread held at most %lld ms by a click, %lld ms between events (waits for a processor left out)\n",
                     static_cast<long long>(LongestClickMs), static_cast<long long>(Probe->LongestMs()));
     }
 

@@ -124,7 +124,10 @@ bool PrivateSoundServer::addSink()
 {
     // Without norewinds PulseAudio's monitor loses the start of each new stream.
     const std::string options = stack_ == SoundStack::PipeWire ? "channel_map=mono rate=22050" : "norewinds=1";
-    return pactl({"load-module", "module-null-sink", std::string("sink_name=") + kSink, options})
+    // PipeWire's pulse layer, just up, may fail a module while WirePlumber
+    // still starts ("Broken pipe"); a failed load leaves nothing, so ask again.
+    return WaitUntil([&] { return pactl({"load-module", "module-null-sink", std::string("sink_name=") + kSink, options}); },
+                     kStepTime)
            && WaitUntil([&] { return !sinkState().empty(); }, kStepTime) && pactl({"set-default-sink", kSink});
 }
 
