@@ -49,8 +49,9 @@ bool Succeeds(const std::vector<std::string>& args)
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A start is given this long for each step.
-constexpr std::chrono::seconds kStepTime{3};
+// A start is given this long for each step: far more than one takes, since a
+// restart beside a busy suite (PipeWire's above all) can take seconds.
+constexpr std::chrono::seconds kStepTime{10};
 
 } // namespace
 
