@@ -392,8 +392,9 @@ void TfrmMain::TimerTimer()
     Timer->armAfter(Scheduler::PrepareMsecs);
     FScheduler.Tick(now);
     const WakePlan plan = FScheduler.PlanWake(now);
-    // The sound is made ready for the first word of what plays next, which
-    // then leaves on the minute however slow the server is to open a stream.
+    // The sound is made ready for the first file of what plays next (the
+    // alarm's, an event's or the first word), which then leaves on the
+    // minute however slow the server is to open a stream.
     if (plan.prepare && FPlayer)
         FPlayer->Prepare(Playlist(plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
     // Counted from a fresh reading: the time this wake-up took is not added

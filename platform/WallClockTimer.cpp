@@ -1,5 +1,6 @@
 #include "WallClockTimer.h"
 
+#include <QScopedValueRollback>
 #include <QSocketNotifier>
 
 #include <sys/timerfd.h>
@@ -25,7 +26,7 @@ WallClockTimer::WallClockTimer(QObject* parent)
         connect(FTimerNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onTimer);
         setDeadline(NeverMsecs * 1000000);
     }
-    connect(&FZone, &ZoneWatcher::changed, this, &WallClockTimer::woken);
+    connect(&FZone, &ZoneWatcher::changed, this, &WallClockTimer::wake);
 }
 
 WallClockTimer::~WallClockTimer()
@@ -75,5 +76,18 @@ void WallClockTimer::onTimer()
     if (got < 0)
         setDeadline(NeverMsecs * 1000000);
     FArmed = false;
-    emit woken();
+    wake();
+}
+
+void WallClockTimer::wake()
+{
+    if (FWaking) {
+        FWokenMeanwhile = true;
+        return;
+    }
+    do {
+        FWokenMeanwhile = false;
+        const QScopedValueRollback<bool> waking(FWaking, true);
+        emit woken();
+    } while (FWokenMeanwhile);
 }

@@ -31,15 +31,20 @@ public:
     bool isArmed() const { return FArmed; }
 
 signals:
-    // The armed instant has come, or the clock or the zone changed.
+    // The armed instant has come, or the clock or the zone changed. A slot
+    // that spins a nested event loop (a message box) is not re-entered: a
+    // wake-up that falls meanwhile is delivered once it has returned.
     void woken();
 
 private:
     void setDeadline(qint64 utcNsecs);
     void onTimer();
+    void wake();
 
     int FTimerFd = -1;
     std::unique_ptr<QSocketNotifier> FTimerNotifier;
     ZoneWatcher FZone;
     bool FArmed = false;
+    bool FWaking = false;
+    bool FWokenMeanwhile = false;
 };

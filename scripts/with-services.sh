@@ -22,7 +22,12 @@ cleanup() {
   [ -z "$command_pid" ] || { kill "$command_pid" 2>/dev/null || true; wait "$command_pid" 2>/dev/null || true; }
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$runtime"
+  # A file system that a desktop service mounted in the runtime folder would
+  # keep it from being removed.
+  while read -r _ mountpoint _; do
+    case "$mountpoint" in "$runtime"/*) fusermount -uz "$mountpoint" 2>/dev/null || umount -l "$mountpoint" 2>/dev/null || true ;; esac
+  done </proc/self/mounts
+  rm -rf "$runtime" || true
 }
 trap cleanup EXIT
 trap 'exit 129' HUP
@@ -45,6 +50,9 @@ wait_for_server() {  # ADDRESS LOG
 }
 
 export XDG_RUNTIME_DIR="$runtime"
+# GLib programs (WirePlumber, Orca) would otherwise start the desktop's virtual
+# file system on the run's bus, which outlives it and mounts in its folder.
+export GIO_USE_VFS=local GVFS_DISABLE_FUSE=1
 # A session bus of the run's own, first: a clock a test starts owns its name
 # here, and the sound server its own, never those of the desktop the tests
 # run on.

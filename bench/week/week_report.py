@@ -20,14 +20,15 @@ events = {(n - 1) * 71 + 7 for n in range(1, 21)}
 event_count = len(events)
 alarm = 7 * 60
 
-# Opens of WAV files, with the program's own (fake) clock.
+# Opens of WAV files, with the program's own (fake) clock and the thread
+# that opened them.
 opens = []
-line_re = re.compile(r'^\d+\s+(\d+\.\d+) openat\([^,]+, "([^"]+\.wav)", [^)]*\) = (\d+)')
+line_re = re.compile(r'^(\d+)\s+(\d+\.\d+) openat\([^,]+, "([^"]+\.wav)", [^)]*\) = \d+')
 with open(f"{work}/opens.log", encoding="utf-8", errors="replace") as log:
     for line in log:
         m = line_re.match(line)
         if m:
-            opens.append((float(m.group(1)), m.group(2)))
+            opens.append((float(m.group(2)), m.group(3), m.group(1)))
 
 def day_of(ts):
     return int((ts - first_midnight) // 86400)
@@ -35,23 +36,26 @@ def day_of(ts):
 def minute_of(ts):
     return int(((ts - first_midnight) % 86400) // 60)
 
-# In the last second before a minute that speaks the program opens the
-# first file it will play (the alarm's, an event's or the first word) to
-# have the sound ready; that open plays nothing. It is an open late in a
-# minute, with the next open of the same file, the one played, in a later
-# minute: nothing here is due late in a minute.
 def is_now(name):
     return name.endswith("/now.wav") or name == "voicelib/now.wav"
 
+# Before a minute that speaks the program makes the sound ready for the
+# first file it will play (the alarm's, an event's or the first word): it
+# opens that file and plays nothing. Such an open is either late in a
+# minute, with the next open of that file, the one played, in a later minute
+# (nothing here is due late in a minute), or, when making ready took until
+# the minute, followed at once by the open of the same file that plays it
+# (a played file is followed by the next file of its announcement).
 def made_ready(at):
-    ts, name = opens[at]
-    if (ts - first_midnight) % 60 < 50:
-        return False
-    played = next((t for t, n in opens[at + 1:] if n == name), None)
-    return played is not None and played - ts < 30 and \
-        (played - first_midnight) // 60 != (ts - first_midnight) // 60
+    ts, name, _ = opens[at]
+    if (ts - first_midnight) % 60 >= 50:
+        played = next((t for t, n, _ in opens[at + 1:] if n == name), None)
+        if played is not None and played - ts < 30 and \
+                (played - first_midnight) // 60 != (ts - first_midnight) // 60:
+            return True
+    return at + 1 < len(opens) and opens[at + 1][1] == name and opens[at + 1][0] - ts < 10
 
-opens = [opens[at] for at in range(len(opens)) if not made_ready(at)]
+opens = [opens[at][:2] for at in range(len(opens)) if not made_ready(at)]
 
 said = [[] for _ in range(days)]
 files = [0] * days

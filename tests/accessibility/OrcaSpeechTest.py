@@ -10,6 +10,7 @@ be read out with its text when it opens.
     OrcaSpeechTest.py PROGRAM
 """
 import datetime
+import fcntl
 import os
 import re
 import shutil
@@ -167,7 +168,7 @@ def main():
                            XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                            XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"))
         speech = SpeechLog()
-        orca = subprocess.Popen(["orca", "--replace", "--user-prefs", os.path.join(folder, "orca"),
+        orca = subprocess.Popen(["orca", "--user-prefs", os.path.join(folder, "orca"),
                                  "--debug-file", speech.path], env=environment, cwd=folder,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if speech.wait_for(lambda line: "Screen reader on" in line, 60) is None:
@@ -210,5 +211,22 @@ if __name__ == "__main__":
     if shutil.which("orca") is None:
         print("skipped: Orca is not installed (scripts/deps.sh test installs it)")
         sys.exit(77)
-    main()
+    # Orca runs once per user on the whole machine (a second one ends at
+    # once, and --replace would kill the user's own): runs of this test take
+    # turns, and none runs beside an Orca someone else started.
+    with open(os.path.join(tempfile.gettempdir(), "horalia-orca-test-%d.lock" % os.getuid()), "w") as lock:
+        deadline = time.monotonic() + 150
+        while True:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                if time.monotonic() > deadline:
+                    print("skipped: another run of this test kept Orca for too long")
+                    sys.exit(77)
+                time.sleep(1)
+        if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode == 0:
+            print("skipped: an Orca of this user is already running")
+            sys.exit(77)
+        main()
     sys.exit(1 if failures else 0)

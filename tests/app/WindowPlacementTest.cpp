@@ -65,7 +65,13 @@ protected:
                            QLatin1Char(':') + QString::fromUtf8(server.readLine()).trimmed());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        Start(windowManager.first(), windowManager.mid(1), environment);
+        // The window manager with the system's own configuration, which the
+        // tests' empty configuration folders would take away (openbox then
+        // never maps a window).
+        QProcessEnvironment managerEnvironment = environment;
+        managerEnvironment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
+        managerEnvironment.remove(QStringLiteral("XDG_DATA_HOME"));
+        Start(windowManager.first(), windowManager.mid(1), managerEnvironment);
         for (int i = 0; i < 200; ++i) {
             QProcess check;
             check.setProcessEnvironment(environment);

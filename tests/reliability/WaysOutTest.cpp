@@ -295,8 +295,8 @@ TEST_F(WaysOutTest, TheStreamAndItsConnectionNameTheProgram)
                                         QStringLiteral("application.id = \"" HORALIA_APPSTREAM_ID "\""),
                                         QStringLiteral("application.icon_name = \"" HORALIA_APPSTREAM_ID "\""),
                                         QStringLiteral("application.process.binary = \"horalia\"")})
-            EXPECT_TRUE(listed.contains(property)) << list << ": " << property.toStdString() << " in "
-                                                   << listed.toStdString();
+            EXPECT_TRUE(listed.contains(property))
+                << list << ": " << property.toStdString() << " in " << listed.toStdString();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -81,4 +82,32 @@ TEST(WallClockTimer, FiresOnceWhenArmedAndNeverWhenDisarmed)
                     },
                     200)
                     .empty());
+}
+
+// A slot that opens a message box runs a nested event loop: catches a timer
+// that re-enters it from there, and one that loses the wake-up that fell
+// meanwhile, which would stop the clock.
+TEST(WallClockTimer, ANestedEventLoopIsNotReEntered)
+{
+    App();
+    WallClockTimer timer;
+    int calls = 0;
+    int depth = 0;
+    int deepest = 0;
+    QObject::connect(&timer, &WallClockTimer::woken, [&] {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        if (calls == 1) {
+            timer.armAfter(30);
+            QElapsedTimer box;
+            box.start();
+            while (box.elapsed() < 200)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        --depth;
+    });
+    WakesWithin(
+        timer, [&] { timer.armAfter(0); }, 400);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(deepest, 1);
 }
