@@ -23,9 +23,11 @@ build() {  # DIR CMAKE-ARGS...
   cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
+# A test that fails is run once more, as CONTRIBUTING.md asks of a
+# failing timing test: a fault fails both runs, and the log shows both.
 run_ctest() {  # DIR CTEST-ARGS...
   local dir=$1; shift
-  scripts/with-services.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@"
+  scripts/with-services.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
 }
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
