@@ -193,6 +193,8 @@ def main():
                            DISPLAY=os.environ["HORALIA_TEST_DISPLAY"],
                            XDG_CONFIG_HOME=os.path.join(folder, "config"),
                            XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"),
+                           # What it says is not listened to: kept off the test sink that recordings hear.
+                           PULSE_SERVER="unix:" + os.path.join(folder, "no-sound-server"),
                            LD_PRELOAD=FAKETIME, FAKETIME=start.strftime("@%Y-%m-%d %H:%M:%S"),
                            # The sanitizers' runtime would otherwise refuse a library loaded before it.
                            ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
