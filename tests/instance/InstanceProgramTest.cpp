@@ -4,6 +4,7 @@
 #include "MemIniFile.h"
 #include "MonitorRecorder.h"
 #include "PrivateSessionBus.h"
+#include "ProgramRun.h"
 #include "SoundFixtures.h"
 #include "ToolOutput.h"
 #include "WaitUntil.h"
@@ -11,7 +12,6 @@
 #include <sndfile.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -30,12 +30,6 @@ enum class Bus { Session, None };
 
 constexpr double BellHz = 880;
 constexpr int BellMs = 300;
-
-struct SRun {
-    int exitCode = -1;
-    qint64 ms = 0;
-    QString standardError;
-};
 
 class InstanceProgramTest : public testing::TestWithParam<Bus> {
 protected:
@@ -110,21 +104,7 @@ protected:
     // A later start from the other copy, run to its end.
     SRun RunLater(const QStringList& arguments = {}) const
     {
-        QProcess later;
-        later.setProcessEnvironment(Environment());
-        QElapsedTimer elapsed;
-        elapsed.start();
-        later.start(Program("other"), arguments);
-        SRun run;
-        if (!later.waitForFinished(10000)) {
-            later.kill();
-            later.waitForFinished();
-            return run;
-        }
-        run.ms = elapsed.elapsed();
-        run.exitCode = later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
-        run.standardError = QString::fromLocal8Bit(later.readAllStandardError());
-        return run;
+        return RunToEnd(Program("other"), arguments, Environment());
     }
 
     static QString Tool(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }

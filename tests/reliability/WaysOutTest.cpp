@@ -3,6 +3,7 @@
 // second start; and the commands that need no display at all.
 #include "MemIniFile.h"
 #include "PrivateSessionBus.h"
+#include "ProgramRun.h"
 #include "PrivateSoundServer.h"
 #include "SoundFixtures.h"
 
@@ -94,12 +95,6 @@ private:
     bool FUp = false;
 };
 
-struct SRun {
-    int exitCode = -1;
-    qint64 ms = 0;
-    QString standardError;
-};
-
 class WaysOutTest : public testing::Test {
 protected:
     void SetUp() override
@@ -181,21 +176,7 @@ protected:
     // A later start from the other copy, run to its end.
     SRun RunLater(const QStringList& arguments, bool display) const
     {
-        QProcess later;
-        later.setProcessEnvironment(Environment(display));
-        QElapsedTimer elapsed;
-        elapsed.start();
-        later.start(Program("other"), arguments);
-        SRun run;
-        if (!later.waitForFinished(10000)) {
-            later.kill();
-            later.waitForFinished();
-            return run;
-        }
-        run.ms = elapsed.elapsed();
-        run.exitCode = later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
-        run.standardError = QString::fromLocal8Bit(later.readAllStandardError());
-        return run;
+        return RunToEnd(Program("other"), arguments, Environment(display));
     }
 
     QTemporaryDir FFolder;
