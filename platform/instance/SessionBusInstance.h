@@ -20,7 +20,7 @@ public:
         Unavailable, // no session bus, or it will not give the name
     };
 
-    // serviceName: the program's AppStream id, such as org.example.Horalia.
+    // serviceName: the program's AppStream id, such as org.horalia.Horalia.
     explicit SessionBusInstance(const QString& serviceName, QObject* parent = nullptr);
     ~SessionBusInstance() override;
 
@@ -40,7 +40,7 @@ public:
     // Hands the command to the name's owner.
     Delivery send(InstanceCommand command, int timeoutMs) const;
 
-    // /org/example/Horalia for org.example.Horalia, by the D-Bus convention.
+    // /org/horalia/Horalia for org.horalia.Horalia, by the D-Bus convention.
     static QString objectPath(const QString& serviceName);
 
 signals:
