@@ -56,12 +56,12 @@ void WallClockTimer::setDeadline(qint64 utcNsecs)
 {
     if (FTimerFd < 0)
         return;
-    itimerspec spec{};
+    itimerspec expiry{};
     // Zero would disarm the timer: an instant at or before 1970 fires at once.
     const qint64 nsecs = std::max<qint64>(utcNsecs, 1);
-    spec.it_value.tv_sec = time_t(nsecs / 1000000000);
-    spec.it_value.tv_nsec = long(nsecs % 1000000000);
-    ::timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    expiry.it_value.tv_sec = time_t(nsecs / 1000000000);
+    expiry.it_value.tv_nsec = long(nsecs % 1000000000);
+    ::timerfd_settime(FTimerFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &expiry, nullptr);
 }
 
 void WallClockTimer::onTimer()
