@@ -80,16 +80,10 @@ protected:
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = ClockEnvironment(FFolder.path(), FBus ? FBus->Address() : QString());
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FFolder.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
         environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FFolder.filePath(QStringLiteral("no-system-defaults")));
-        if (FBus)
-            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), FBus->Address());
-        else
-            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         return environment;
     }
 

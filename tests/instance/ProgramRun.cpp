@@ -1,7 +1,20 @@
 #include "ProgramRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+
+QProcessEnvironment ClockEnvironment(const QString& folder, const QString& busAddress)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(folder).filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral("config")));
+    if (busAddress.isEmpty())
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    else
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    return environment;
+}
 
 SRun RunToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
 {

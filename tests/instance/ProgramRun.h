@@ -11,5 +11,10 @@ struct SRun {
     QString standardError;
 };
 
+// The system's environment for a clock of the test's own: its runtime and
+// configuration folders in folder, and the session bus at busAddress, or none
+// when that is empty.
+QProcessEnvironment ClockEnvironment(const QString& folder, const QString& busAddress);
+
 // Runs program with arguments in environment for at most ten seconds.
 SRun RunToEnd(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);

@@ -138,7 +138,7 @@ protected:
 
     QProcessEnvironment Environment(bool display = true) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = ClockEnvironment(FFolder.path(), FBus ? FBus->Address() : QString());
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -147,12 +147,6 @@ protected:
             environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         }
         environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FSound.address()));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FFolder.filePath(QStringLiteral("runtime")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
-        if (FBus)
-            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), FBus->Address());
-        else
-            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         return environment;
     }
 
