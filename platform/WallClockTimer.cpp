@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 
 namespace {
 
@@ -26,6 +27,12 @@ WallClockTimer::WallClockTimer(QObject* parent)
         connect(FTimerNotifier.get(), &QSocketNotifier::activated, this, &WallClockTimer::onTimer);
         setDeadline(NeverMsecs * 1000000);
     }
+    FFallback.setSingleShot(true);
+    FFallback.setTimerType(Qt::PreciseTimer); // never early, as the kernel timer
+    connect(&FFallback, &QTimer::timeout, this, [this] {
+        FArmed = false;
+        wake();
+    });
     connect(&FZone, &ZoneWatcher::changed, this, &WallClockTimer::wake);
 }
 
@@ -41,12 +48,17 @@ void WallClockTimer::armAfter(qint64 msecs)
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     FArmed = true;
+    if (FTimerFd < 0) {
+        FFallback.start(int(std::clamp<qint64>(msecs, 0, std::numeric_limits<int>::max())));
+        return;
+    }
     setDeadline((qint64(now.tv_sec) * 1000 + std::max<qint64>(msecs, 0)) * 1000000 + now.tv_nsec);
 }
 
 void WallClockTimer::disarm()
 {
     FArmed = false;
+    FFallback.stop();
     setDeadline(NeverMsecs * 1000000);
 }
 

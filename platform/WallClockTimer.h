@@ -3,6 +3,7 @@
 #include "ZoneWatcher.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <memory>
@@ -43,6 +44,9 @@ private:
 
     int FTimerFd = -1;
     std::unique_ptr<QSocketNotifier> FTimerNotifier;
+    // Only where the kernel gave no timer (out of descriptors): the clock
+    // still speaks, though it no longer hears of steps and resumes.
+    QTimer FFallback;
     ZoneWatcher FZone;
     bool FArmed = false;
     bool FWaking = false;

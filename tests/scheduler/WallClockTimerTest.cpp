@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -110,4 +114,35 @@ TEST(WallClockTimer, ANestedEventLoopIsNotReEntered)
         timer, [&] { timer.armAfter(0); }, 400);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(deepest, 1);
+}
+
+// Catches a clock that goes silent for good when the kernel gives it no timer
+// (a process out of descriptors at start).
+TEST(WallClockTimer, StillFiresWithoutAKernelTimer)
+{
+    App();
+    rlimit limits{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+    const int probe = ::dup(0);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    // No descriptor left above the ones already open.
+    rlimit none = limits;
+    none.rlim_cur = rlim_t(probe);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    auto timer = std::make_unique<WallClockTimer>();
+    ::setrlimit(RLIMIT_NOFILE, &limits);
+
+    std::vector<qint64> wakes = WakesWithin(
+        *timer, [&] { timer->armAfter(100); }, 300);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_GE(wakes[0], 100);
+    wakes = WakesWithin(
+        *timer,
+        [&] {
+            timer->armAfter(100);
+            timer->disarm();
+        },
+        250);
+    EXPECT_TRUE(wakes.empty());
 }
