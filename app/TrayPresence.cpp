@@ -1,5 +1,7 @@
 #include "TrayPresence.h"
 
+#include "WindowPlacement.h"
+
 #include <QWidget>
 
 namespace {
@@ -58,10 +60,7 @@ void TrayPresence::restore()
 {
     FIcon.setActive(false);
     FActive = false;
-    FWindow.show();
-    FWindow.setWindowState(FWindow.windowState() & ~Qt::WindowMinimized);
-    FWindow.raise();
-    FWindow.activateWindow();
+    RestoreWindow(FWindow);
 }
 
 void TrayPresence::windowStateChanged(Qt::WindowStates oldState)

@@ -14,3 +14,11 @@ void CenterOnScreen(QWidget& window)
         window.move(client.topLeft());
     }
 }
+
+void RestoreWindow(QWidget& window)
+{
+    window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}

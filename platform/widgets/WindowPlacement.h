@@ -11,3 +11,12 @@ class QWidget;
 // by its title bar at every show). Without a screen the window stays where
 // it is.
 void CenterOnScreen(QWidget& window);
+
+// Brings a window back from wherever it went: hidden, minimised, or hidden
+// while it was minimised (into a tray); shown where it was, not minimised,
+// raised and active. A window hidden while minimised still counts as
+// minimised, and shown so it asks the window manager to map it minimised
+// (mutter does, then shows it again at the activation: a window that hides
+// itself on a minimise goes straight back into the tray). So it leaves the
+// minimised state before it is shown.
+void RestoreWindow(QWidget& window);

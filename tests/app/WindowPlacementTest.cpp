@@ -1,14 +1,16 @@
 // A window placed once stays where it is however often it is hidden and
-// shown again or minimised and restored, on each window manager that can run
-// here: its own X server and session bus for each, the window placed as the
-// clock places its own (window_cycles).
+// shown again, minimised and restored, or minimised and hidden at once into
+// a tray and restored, on each window manager that can run here: its own X
+// server and session bus for each, the window placed and brought back as the
+// clock does its own (window_cycles).
+#include "WaitUntil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -72,17 +74,35 @@ protected:
         managerEnvironment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
         managerEnvironment.remove(QStringLiteral("XDG_DATA_HOME"));
         Start(windowManager.first(), windowManager.mid(1), managerEnvironment);
-        for (int i = 0; i < 200; ++i) {
-            QProcess check;
-            check.setProcessEnvironment(environment);
-            check.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            check.waitForFinished();
-            if (check.readAllStandardOutput().contains("window id"))
-                return environment;
-            QThread::msleep(50);
-        }
-        ADD_FAILURE() << windowManager.first().toStdString() << " did not take the screen";
+        if (!ManagesWindows(environment))
+            ADD_FAILURE() << windowManager.first().toStdString() << " did not take charge of a window";
         return environment;
+    }
+
+    // The window manager has taken charge of a window of its own (a probe),
+    // not merely announced itself: openbox announces itself early in its
+    // start and keeps a window mapped before the start ends in its queue,
+    // unshown, until the next event reaches it. Each look therefore also
+    // changes a property of the root window, an event for it.
+    bool ManagesWindows(const QProcessEnvironment& environment)
+    {
+        auto run = [&](const QStringList& arguments) {
+            QProcess tool;
+            tool.setProcessEnvironment(environment);
+            tool.start(arguments.first(), arguments.mid(1));
+            tool.waitForFinished();
+            return tool.readAllStandardOutput();
+        };
+        QProcess& probe = Start(QStringLiteral("xmessage"), {"-title", "window-manager-probe", "probe"}, environment);
+        const bool managed = WaitUntil(
+            [&] {
+                run({"xprop", "-root", "-f", "_WINDOW_MANAGER_PROBE", "8s", "-set", "_WINDOW_MANAGER_PROBE", "1"});
+                return run({"xprop", "-name", "window-manager-probe", "WM_STATE"}).contains("Normal");
+            },
+            std::chrono::seconds(20));
+        probe.kill();
+        probe.waitForFinished();
+        return managed;
     }
 
     QTemporaryDir FRuntime;
@@ -116,17 +136,18 @@ TEST_P(WindowPlacementTest, TheWindowStaysWhereItWasPlaced)
         if (numbers.size() == 2)
             positions.append(QPoint(numbers[0].toInt(), numbers[1].toInt()));
     }
-    ASSERT_EQ(positions.size(), 1 + 2 * Cycles);
-    std::printf("%s: placed at %d,%d; after %d hide/show and %d minimise/restore cycles at %d,%d and %d,%d\n",
-                manager.name, positions[0].x(), positions[0].y(), Cycles, Cycles, positions[Cycles].x(),
-                positions[Cycles].y(), positions.last().x(), positions.last().y());
+    ASSERT_EQ(positions.size(), 1 + 3 * Cycles);
+    std::printf("%s: placed at %d,%d; after %d cycles each of hide/show, minimise/restore and minimise into the "
+                "tray/restore at %d,%d, %d,%d and %d,%d\n",
+                manager.name, positions[0].x(), positions[0].y(), Cycles, positions[Cycles].x(), positions[Cycles].y(),
+                positions[2 * Cycles].x(), positions[2 * Cycles].y(), positions.last().x(), positions.last().y());
     // In the middle of the 1024x768 screen, give or take a frame.
     const QPoint centre = positions[0] + QPoint(379 / 2, 311 / 2);
     EXPECT_LE((centre - QPoint(512, 384)).manhattanLength(), 60) << manager.name;
+    const char* kinds[] = {"hide/show ", "minimise/restore ", "minimise into the tray/restore "};
     for (int cycle = 1; cycle < positions.size(); ++cycle) {
         EXPECT_EQ(positions[cycle], positions[0])
-            << manager.name << ": " << (cycle <= Cycles ? "hide/show " : "minimise/restore ")
-            << (cycle <= Cycles ? cycle : cycle - Cycles);
+            << manager.name << ": " << kinds[(cycle - 1) / Cycles] << (cycle - 1) % Cycles + 1;
     }
 }
 
