@@ -202,6 +202,24 @@ protected:
     }
 };
 
+// The window manager, from the window's hints as it read them when it took
+// the window, offers neither a maximise nor a resize. (openbox 3.6 still
+// draws its maximise button for a window with a minimise button, in its
+// disabled look: it keeps the button's place in the title bar.)
+TEST_F(MainProgramOnDisplayTest, TheWindowCannotBeMaximisedOrResized)
+{
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    QString actions;
+    ASSERT_TRUE(WaitUntil([&] {
+        actions = Run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_ALLOWED_ACTIONS"});
+        return actions.contains("_NET_WM_ACTION_MOVE");
+    })) << actions.toStdString();
+    EXPECT_FALSE(actions.contains("MAXIMIZE")) << actions.toStdString();
+    EXPECT_FALSE(actions.contains("_NET_WM_ACTION_RESIZE")) << actions.toStdString();
+}
+
 TEST_F(MainProgramOnDisplayTest, TheExitButtonEndsTheProgramAndSavesStateOne)
 {
     Launch(QStringLiteral("xcb"));
