@@ -198,8 +198,10 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     ASSERT_EQ(layout.children.size(), 3);
     Call(item, "/MenuBar", dbusmenu, "Event",
          {layout.children.at(2).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    Call(item, "/MenuBar", dbusmenu, "Event",
-         {layout.children.at(0).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    // Xfce's panel sends its clicks in a group.
+    const DBusMenuEventList openClicked{{layout.children.at(0).id, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
+    const QDBusMessage groupReply = Call(item, "/MenuBar", dbusmenu, "EventGroup", {QVariant::fromValue(openClicked)});
+    EXPECT_EQ(groupReply.type(), QDBusMessage::ReplyMessage) << groupReply.errorMessage().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log, QStringList({"exit", "open"}));
     EXPECT_EQ(Call(item, "/MenuBar", dbusmenu, "GetLayout", {99, -1, QStringList()}).type(),
