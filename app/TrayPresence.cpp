@@ -1,5 +1,7 @@
 #include "TrayPresence.h"
 
+#include "NormalInitialState.h"
+
 #include <QWidget>
 
 namespace {
@@ -58,8 +60,13 @@ void TrayPresence::restore()
 {
     FIcon.setActive(false);
     FActive = false;
-    FWindow.show();
+    // Out of the minimised state before it is shown: a window hidden while
+    // it stood minimised would be mapped as an icon, and xfwm4 reports that
+    // after the restore, which puts the window back into the tray.
+    if (!FWindow.isVisible())
+        setNormalInitialState(FWindow);
     FWindow.setWindowState(FWindow.windowState() & ~Qt::WindowMinimized);
+    FWindow.show();
     FWindow.raise();
     FWindow.activateWindow();
 }

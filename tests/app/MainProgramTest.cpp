@@ -384,6 +384,9 @@ TEST_F(MainProgramStatusNotifierTest, TheWindowFollowsAHostThatComesLateGoesAndC
     StartWatcher();
     EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the new watcher";
     EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); }));
+    // Hidden after it stood minimised: it must still come back.
+    EXPECT_EQ(Command({"--show"}, "--show"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); })) << "the window did not come back";
 }
 
 // Closing the shown window while a watcher is there but no host draws the
