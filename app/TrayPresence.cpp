@@ -1,6 +1,6 @@
 #include "TrayPresence.h"
 
-#include "NormalInitialState.h"
+#include "InitialMapState.h"
 
 #include <QWidget>
 
@@ -45,6 +45,8 @@ void TrayPresence::placeWindow(bool trayAvailable)
         FIcon.setActive(true);
         FWindow.hide();
     } else {
+        if (!FWindow.isVisible())
+            setMapsAsIcon(FWindow, true);
         FWindow.showMinimized();
         FIcon.setActive(false);
     }
@@ -64,7 +66,7 @@ void TrayPresence::restore()
     // it stood minimised would be mapped as an icon, and xfwm4 reports that
     // after the restore, which puts the window back into the tray.
     if (!FWindow.isVisible())
-        setNormalInitialState(FWindow);
+        setMapsAsIcon(FWindow, false);
     FWindow.setWindowState(FWindow.windowState() & ~Qt::WindowMinimized);
     FWindow.show();
     FWindow.raise();

@@ -1,4 +1,4 @@
-#include "NormalInitialState.h"
+#include "InitialMapState.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -13,11 +13,12 @@ namespace {
 // ICCCM's WM_HINTS: flags first, the initial state third.
 constexpr uint32_t StateHint = 1u << 1;
 constexpr uint32_t NormalState = 1;
+constexpr uint32_t IconicState = 3;
 constexpr int HintsLength = 9;
 
 } // namespace
 
-void setNormalInitialState(QWidget& window)
+void setMapsAsIcon(QWidget& window, bool icon)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.testAttribute(Qt::WA_WState_Created))
         return;
@@ -33,8 +34,10 @@ void setNormalInitialState(QWidget& window)
     uint32_t hints[HintsLength] = {};
     if (reply->format == 32 && xcb_get_property_value_length(reply) == int(sizeof hints)) {
         std::memcpy(hints, xcb_get_property_value(reply), sizeof hints);
-        if ((hints[0] & StateHint) && hints[2] != NormalState) {
-            hints[2] = NormalState;
+        const uint32_t state = icon ? IconicState : NormalState;
+        if (!(hints[0] & StateHint) || hints[2] != state) {
+            hints[0] |= StateHint;
+            hints[2] = state;
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32,
                                 HintsLength, hints);
             xcb_flush(connection);
