@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int RestoreSettleMilliseconds = 250;
+constexpr int RefusedMinimiseMilliseconds = 1000;
 
 } // namespace
 
@@ -47,6 +48,7 @@ void TrayPresence::placeWindow(bool trayAvailable)
     } else {
         if (!FWindow.isVisible())
             setMapsAsIcon(FWindow, true);
+        FMinimisedByProgram.start();
         FWindow.showMinimized();
         FIcon.setActive(false);
     }
@@ -75,6 +77,8 @@ void TrayPresence::restore()
 
 void TrayPresence::windowStateChanged(Qt::WindowStates oldState)
 {
-    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized))
+    const bool refused = FMinimisedByProgram.isValid() && FMinimisedByProgram.elapsed() < RefusedMinimiseMilliseconds;
+    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized)
+        && !refused)
         FRestoreCheck.start();
 }

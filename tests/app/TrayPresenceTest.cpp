@@ -59,6 +59,7 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
     EXPECT_TRUE(tray.isActive());
 
     // Back on the task bar, restoring it from there is restoring it from the tray.
+    QTest::qWait(1100);
     window.showNormal();
     tray.windowStateChanged(Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }));
@@ -95,4 +96,21 @@ TEST(TrayPresence, AMomentOutOfTheMinimisedStateIsNoRestore)
     QTest::qWait(500);
     EXPECT_EQ(restores, 0);
     EXPECT_EQ(Place(window, tray), "minimised, icon off");
+}
+
+// Catches a window manager that cannot minimise (sway) taken for the user
+// restoring the window: a tray that comes after the clock (a bar started
+// later at log-on) would then never take the window in.
+TEST(TrayPresence, AWindowShownWhereItWasMinimisedStillWaitsForATray)
+{
+    QWidget window;
+    int restores = 0;
+    TrayPresence tray(window, [&] { ++restores; });
+    tray.hideIntoTray();
+    window.showNormal();
+    tray.windowStateChanged(Qt::WindowMinimized);
+    QTest::qWait(500);
+    EXPECT_EQ(restores, 0);
+    tray.trayAvailabilityChanged(true);
+    EXPECT_EQ(Place(window, tray), "hidden, icon on");
 }
