@@ -256,3 +256,21 @@ TEST_F(StatusNotifierTrayTest, TheItemFollowsWatchersAndHostsAndNeverWaitsForThe
     EXPECT_FALSE(another.isAvailable());
     EXPECT_TRUE(tray.isAvailable()) << "nothing changed for the icon already shown";
 }
+
+// GNOME Shell's AppIndicator extension opens the menu on a single click and
+// sends one Activate for a double click: that must restore the window (and
+// speak, as a double click does elsewhere), not only speak.
+TEST_F(StatusNotifierTrayTest, TheShellsActivateIsADoubleClick)
+{
+    StartWatcher({"--shell"});
+    TrayIcon tray;
+    tray.setActive(true);
+    QStringList log;
+    Record(tray, log);
+    const QString item = RegisteredService();
+    ASSERT_FALSE(item.isEmpty()) << "the item did not register";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.isAvailable(); }));
+    Call(item, "/StatusNotifierItem", QStringLiteral("org.kde.StatusNotifierItem"), "Activate", {0, 0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, QStringList({"click left", "dblclick"}));
+}
