@@ -89,7 +89,47 @@ struct Usage {
     int threads = 0;
     long rssKiB = 0;
     long rssAnonKiB = 0; // private memory: heap, stacks, anonymous maps
+    // The same, by where it lies (the anonymous pages of each mapping in smaps).
+    long heapKiB = 0;        // the main heap
+    long arenasKiB = 0;      // the C library's heaps of other threads
+    long stacksKiB = 0;      // the main thread's and the other threads' stacks
+    long libraryDataKiB = 0; // libraries' relocated and written data
+    long otherMapsKiB = 0;   // any other anonymous map
 };
+
+// The thread stacks the C library maps by default, and the alignment of the
+// heaps it keeps for threads other than the first.
+constexpr qulonglong ThreadStackBytes = 8ull << 20;
+constexpr qulonglong ArenaAlignment = 64ull << 20;
+
+void ReadPrivateMappings(const QString& smapsPath, Usage& usage)
+{
+    QFile file(smapsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    long* where = nullptr;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':')) {
+            const QList<QByteArray> range = parts[0].split('-');
+            const qulonglong start = range.value(0).toULongLong(nullptr, 16);
+            const qulonglong size = range.value(1).toULongLong(nullptr, 16) - start;
+            const QByteArray name = parts.size() > 5 ? parts[5] : QByteArray();
+            if (name == "[heap]")
+                where = &usage.heapKiB;
+            else if (name == "[stack]" || (name.isEmpty() && size == ThreadStackBytes))
+                where = &usage.stacksKiB;
+            else if (name.startsWith('/'))
+                where = &usage.libraryDataKiB;
+            else if (name.isEmpty() && start % ArenaAlignment == 0)
+                where = &usage.arenasKiB;
+            else
+                where = &usage.otherMapsKiB;
+        } else if (where && parts.size() >= 2 && parts[0] == "Anonymous:") {
+            *where += parts[1].toLong();
+        }
+    }
+}
 
 // Voluntary and involuntary context switches of one thread.
 qint64 ContextSwitches(const QString& statusPath)
@@ -141,6 +181,7 @@ Usage Measure(qint64 pid)
                 usage.rssAnonKiB = parts[1].toLong();
         }
     }
+    ReadPrivateMappings(proc + QStringLiteral("/smaps"), usage);
     return usage;
 }
 
@@ -229,12 +270,19 @@ void Print(const Measured& measured, const Usage& bareEnd, int seconds)
     const Usage& a = measured.settled;
     const Usage& b = measured.end;
     const ThreadTotals& t = measured.threads;
-    std::printf(
-        "%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
-        "%.1f wake-ups a minute; %d threads; RssAnon %6.1f MiB (%+6.2f MiB beside the bare program), RSS %6.1f MiB\n",
-        qPrintable(measured.name), t.cpuNs / 1e6, (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
-        t.cpuNs / 1e6 / seconds, double(t.switches) * 60.0 / seconds, b.threads, b.rssAnonKiB / 1024.0,
-        (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
+    // KiB as the kernel counts them; the difference also in MB of 1,000,000 bytes.
+    std::printf("%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
+                "%.1f wake-ups a minute; %d threads; RssAnon %ld KiB (%+ld KiB = %+.2f MB beside the bare program), "
+                "RSS %.1f MiB\n",
+                qPrintable(measured.name), t.cpuNs / 1e6, (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
+                t.cpuNs / 1e6 / seconds, double(t.switches) * 60.0 / seconds, b.threads, b.rssAnonKiB,
+                b.rssAnonKiB - bareEnd.rssAnonKiB, (b.rssAnonKiB - bareEnd.rssAnonKiB) * 1024.0 / 1e6,
+                b.rssKiB / 1024.0);
+    std::printf("%-30s     private KiB (beside the bare program): heap %ld (%+ld), other threads' heaps %ld (%+ld), "
+                "stacks %ld (%+ld), libraries' data %ld (%+ld), other maps %ld (%+ld)\n",
+                "", b.heapKiB, b.heapKiB - bareEnd.heapKiB, b.arenasKiB, b.arenasKiB - bareEnd.arenasKiB, b.stacksKiB,
+                b.stacksKiB - bareEnd.stacksKiB, b.libraryDataKiB, b.libraryDataKiB - bareEnd.libraryDataKiB,
+                b.otherMapsKiB, b.otherMapsKiB - bareEnd.otherMapsKiB);
     // Exited threads (an announcement's play threads) count only here, to the clock tick.
     std::printf("%-30s     %7.0f ms in clock ticks, exited threads included\n", "",
                 (b.cpuSeconds - a.cpuSeconds) * 1000.0);
