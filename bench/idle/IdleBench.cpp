@@ -1,11 +1,13 @@
 // What the program costs while it waits in the tray: CPU time, wake-ups of
-// all its threads and private memory over two minutes with 50 reminder events and the alarm set, beside
-// a bare Qt tray program measured the same way at the same time, and beside
-// the same program with a one-second timer re-armed from the clock (what
-// waking every second costs on this machine). Give --program more than once
-// to measure builds side by side (before and after a change). Run it under
-// scripts/with-services.sh for a display and a sound server; a notification
-// area is started with trayer when it is installed.
+// all its threads and private memory over two minutes with 50 reminder events
+// and the alarm set, beside a bare Qt tray program measured the same way at
+// the same time, beside the same program with a one-second timer re-armed
+// from the clock (what waking every second costs on this machine), and beside
+// it with one text field in its hidden window (what the first laid-out text
+// costs: the fonts). Give --program more than once to measure builds side by
+// side (before and after a change). Run it under scripts/with-services.sh for
+// a display and a sound server; a notification area is started with trayer
+// when it is installed.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -320,6 +322,8 @@ int main(int argc, char** argv)
     bare.name = QStringLiteral("bare Qt tray program");
     Measured ticking;
     ticking.name = QStringLiteral("bare, ticking every second");
+    Measured texted;
+    texted.name = QStringLiteral("bare, one hidden text field");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<QProcess> trayer;
@@ -365,6 +369,8 @@ int main(int argc, char** argv)
     bare.process = Start(options.baseline, env);
     ticking.process = Start(options.baseline, env, {QStringLiteral("--tick")});
     measured.push_back(std::move(ticking));
+    texted.process = Start(options.baseline, env, {QStringLiteral("--text-field")});
+    measured.push_back(std::move(texted));
 
     // Start-up is not idling: the window opens after the first seconds.
     constexpr int SettleSeconds = 10;
