@@ -140,7 +140,7 @@ int main(int argc, char** argv)
 
     Application application(argc, argv);
     // Qt's painting splits larger fills over this pool: drawing the icon at
-    // start-up would otherwise leave a thread per core, each with its stack.
+    // start-up would otherwise leave several threads, each with its stack.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QtTranslations::Install(application);
     // The window hides into the tray; only an exit command ends the program.
