@@ -1,5 +1,6 @@
 #include "TrayPresence.h"
 
+#include "InitialMapState.h"
 #include "WindowPlacement.h"
 
 #include <QWidget>
@@ -7,6 +8,7 @@
 namespace {
 
 constexpr int RestoreSettleMilliseconds = 250;
+constexpr int RefusedMinimiseMilliseconds = 1000;
 
 } // namespace
 
@@ -45,6 +47,9 @@ void TrayPresence::placeWindow(bool trayAvailable)
         FIcon.setActive(true);
         FWindow.hide();
     } else {
+        if (!FWindow.isVisible())
+            setMapsAsIcon(FWindow, true);
+        FMinimisedByProgram.start();
         FWindow.showMinimized();
         FIcon.setActive(false);
     }
@@ -65,6 +70,8 @@ void TrayPresence::restore()
 
 void TrayPresence::windowStateChanged(Qt::WindowStates oldState)
 {
-    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized))
+    const bool refused = FMinimisedByProgram.isValid() && FMinimisedByProgram.elapsed() < RefusedMinimiseMilliseconds;
+    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized)
+        && !refused)
         FRestoreCheck.start();
 }

@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include "InitialMapState.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -17,6 +19,8 @@ void CenterOnScreen(QWidget& window)
 
 void RestoreWindow(QWidget& window)
 {
+    if (!window.isVisible())
+        setMapsAsIcon(window, false);
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();

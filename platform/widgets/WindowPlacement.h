@@ -15,8 +15,9 @@ void CenterOnScreen(QWidget& window);
 // Brings a window back from wherever it went: hidden, minimised, or hidden
 // while it was minimised (into a tray); shown where it was, not minimised,
 // raised and active. A window hidden while minimised still counts as
-// minimised, and shown so it asks the window manager to map it minimised
-// (mutter does, then shows it again at the activation: a window that hides
-// itself on a minimise goes straight back into the tray). So it leaves the
-// minimised state before it is shown.
+// minimised, and shown so it asks the window manager to map it minimised:
+// mutter does, then shows it again at the activation; xfwm4 reports it
+// minimised after the restore; either way a window that hides itself on a
+// minimise goes straight back into the tray. So it leaves the minimised
+// state, and drops the hint to map it as an icon, before it is shown.
 void RestoreWindow(QWidget& window);
