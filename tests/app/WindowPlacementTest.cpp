@@ -74,8 +74,10 @@ protected:
         managerEnvironment.remove(QStringLiteral("XDG_CONFIG_DIRS"));
         managerEnvironment.remove(QStringLiteral("XDG_DATA_HOME"));
         Start(windowManager.first(), windowManager.mid(1), managerEnvironment);
-        if (!ManagesWindows(environment))
-            ADD_FAILURE() << windowManager.first().toStdString() << " did not take charge of a window";
+        QString probe;
+        if (!ManagesWindows(environment, probe))
+            ADD_FAILURE() << windowManager.first().toStdString() << " did not take charge of a window: "
+                          << probe.toStdString();
         return environment;
     }
 
@@ -84,20 +86,22 @@ protected:
     // start and keeps a window mapped before the start ends in its queue,
     // unshown, until the next event reaches it. Each look therefore also
     // changes a property of the root window, an event for it.
-    bool ManagesWindows(const QProcessEnvironment& environment)
+    // What the probe's last look found goes into seen.
+    bool ManagesWindows(const QProcessEnvironment& environment, QString& seen)
     {
         auto run = [&](const QStringList& arguments) {
             QProcess tool;
             tool.setProcessEnvironment(environment);
             tool.start(arguments.first(), arguments.mid(1));
             tool.waitForFinished();
-            return tool.readAllStandardOutput();
+            return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
         };
         QProcess& probe = Start(QStringLiteral("xmessage"), {"-title", "window-manager-probe", "probe"}, environment);
         const bool managed = WaitUntil(
             [&] {
                 run({"xprop", "-root", "-f", "_WINDOW_MANAGER_PROBE", "8s", "-set", "_WINDOW_MANAGER_PROBE", "1"});
-                return run({"xprop", "-name", "window-manager-probe", "WM_STATE"}).contains("Normal");
+                seen = run({"xprop", "-name", "window-manager-probe", "WM_STATE"});
+                return seen.contains("Normal");
             },
             std::chrono::seconds(20));
         probe.kill();
