@@ -76,8 +76,8 @@ protected:
         Start(windowManager.first(), windowManager.mid(1), managerEnvironment);
         QString probe;
         if (!ManagesWindows(environment, probe))
-            ADD_FAILURE() << windowManager.first().toStdString() << " did not take charge of a window: "
-                          << probe.toStdString();
+            ADD_FAILURE() << windowManager.first().toStdString()
+                          << " did not take charge of a window: " << probe.toStdString();
         return environment;
     }
 
