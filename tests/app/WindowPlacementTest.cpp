@@ -85,8 +85,9 @@ protected:
     // not merely announced itself: openbox announces itself early in its
     // start and keeps a window mapped before the start ends in its queue,
     // unshown, until the next event reaches it. Each look therefore also
-    // changes a property of the root window, an event for it.
-    // What the probe's last look found goes into seen.
+    // changes a property of the root window, an event for it. A probe that
+    // ends by itself is started again. What the last look found goes into
+    // seen.
     bool ManagesWindows(const QProcessEnvironment& environment, QString& seen)
     {
         auto run = [&](const QStringList& arguments) {
@@ -96,9 +97,17 @@ protected:
             tool.waitForFinished();
             return QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
         };
-        QProcess& probe = Start(QStringLiteral("xmessage"), {"-title", "window-manager-probe", "probe"}, environment);
+        QProcess probe;
+        probe.setProcessEnvironment(environment);
+        auto startProbe = [&] { probe.start(QStringLiteral("xmessage"), {"-title", "window-manager-probe", "probe"}); };
+        startProbe();
         const bool managed = WaitUntil(
             [&] {
+                if (probe.state() == QProcess::NotRunning) {
+                    seen = QStringLiteral("the probe ended: ") + QString::fromUtf8(probe.readAllStandardError());
+                    startProbe();
+                    return false;
+                }
                 run({"xprop", "-root", "-f", "_WINDOW_MANAGER_PROBE", "8s", "-set", "_WINDOW_MANAGER_PROBE", "1"});
                 seen = run({"xprop", "-name", "window-manager-probe", "WM_STATE"});
                 return seen.contains("Normal");
