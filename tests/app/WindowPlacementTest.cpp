@@ -6,6 +6,7 @@
 #include "WaitUntil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
 #include <QProcess>
@@ -86,8 +87,9 @@ protected:
     // start and keeps a window mapped before the start ends in its queue,
     // unshown, until the next event reaches it. Each look therefore also
     // changes a property of the root window, an event for it. A probe that
-    // ends by itself is started again. What the last look found goes into
-    // seen.
+    // ends by itself, or has no window managed after a few seconds (an
+    // xmessage on a busy machine sometimes never makes its window), is
+    // started again. What the last look found goes into seen.
     bool ManagesWindows(const QProcessEnvironment& environment, QString& seen)
     {
         auto run = [&](const QStringList& arguments) {
@@ -99,12 +101,19 @@ protected:
         };
         QProcess probe;
         probe.setProcessEnvironment(environment);
-        auto startProbe = [&] { probe.start(QStringLiteral("xmessage"), {"-title", "window-manager-probe", "probe"}); };
+        QElapsedTimer probing;
+        auto startProbe = [&] {
+            probe.start(QStringLiteral("xmessage"), {"-title", "window-manager-probe", "probe"});
+            probing.start();
+        };
         startProbe();
         const bool managed = WaitUntil(
             [&] {
-                if (probe.state() == QProcess::NotRunning) {
-                    seen = QStringLiteral("the probe ended: ") + QString::fromUtf8(probe.readAllStandardError());
+                if (probe.state() == QProcess::NotRunning || probing.elapsed() > 3000) {
+                    if (probe.state() == QProcess::NotRunning)
+                        seen = QStringLiteral("the probe ended: ") + QString::fromUtf8(probe.readAllStandardError());
+                    probe.kill();
+                    probe.waitForFinished();
                     startProbe();
                     return false;
                 }
