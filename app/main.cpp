@@ -9,6 +9,9 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QThreadPool>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <memory>
@@ -107,6 +110,10 @@ void WarnOfNoSingleInstance()
 
 int main(int argc, char** argv)
 {
+    // The threads (bus, display, sound, the player's) are idle nearly always:
+    // one heap for all of them costs no waiting, where an arena per thread
+    // keeps its pages for the program's life.
+    mallopt(M_ARENA_MAX, 1);
     // Before the application object: help and errors need no display.
     const CommandLine commandLine(Arguments(argc, argv));
     if (commandLine.EndsAtOnce()) {
@@ -132,6 +139,9 @@ int main(int argc, char** argv)
     }
 
     Application application(argc, argv);
+    // Qt's painting splits larger fills over this pool: drawing the icon at
+    // start-up would otherwise leave several threads, each with its stack.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     QtTranslations::Install(application);
     // The window hides into the tray; only an exit command ends the program.
     application.setQuitOnLastWindowClosed(false);

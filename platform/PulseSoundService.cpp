@@ -1,6 +1,5 @@
 #include "PulseSoundService.h"
 
-#include "FileSystem.h"
 #include "RealClock.h"
 #include "SoundFileReader.h"
 
@@ -304,7 +303,7 @@ void PulseSoundService::Connection::play(const QString& path, const std::atomic<
 {
     if (!FLoop)
         return;
-    SoundFileReader file(FileSystem::ResolvePath(path));
+    SoundFileReader file(path);
 
     uint64_t epoch;
     {
@@ -367,7 +366,7 @@ void PulseSoundService::Connection::prepare(const QString& path)
     if (!FLoop)
         return;
     // Only the header is read; the voice library's files are small and soon cached.
-    const SoundFileReader file(FileSystem::ResolvePath(path));
+    const SoundFileReader file(path);
     const SampleFormat fileFormat { file.rate(), file.channels() };
     LoopLock lock(FLoop);
     if (FCallsInProgress > 0)

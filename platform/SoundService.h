@@ -5,7 +5,8 @@
 #include <atomic>
 
 // What the program asks of the system's sound: play one WAV file
-// synchronously, and purge whatever plays. The player reaches it only
+// synchronously, and purge whatever plays. Paths are files as the system
+// spells them; the player has already found them. The player reaches it only
 // through CurrentSoundService(), so tests can put a recording stand-in there.
 class SoundService {
 public:

@@ -70,36 +70,33 @@ chime() {
     sox "$work/$ch_name.mix.wav" -e signed-integer -b 16 "$work/$ch_name.wav" gain -n -6
 }
 
+# Each chime is made in the background; all are waited for below.
+pids=
+start_chime() {
+    chime "$@" &
+    pids="$pids $!"
+}
+
 # Church bell: hum an octave below, minor third, fifth and octave above.
-chime bell0 2.8 "0:440" "0.5:0.5:2.8 1:1:2.5 1.2:0.6:2 1.5:0.4:1.5 2:0.5:1.2 2.5:0.3:0.8 3:0.2:0.6" &
-pids=$!
+start_chime bell0 2.8 "0:440" "0.5:0.5:2.8 1:1:2.5 1.2:0.6:2 1.5:0.4:1.5 2:0.5:1.2 2.5:0.3:0.8 3:0.2:0.6"
 # Glass: high and thin, the inharmonic partials of a free bar.
-chime bell1 1.3 "0:1760" "1:1:1.2 2.76:0.4:0.6 5.4:0.2:0.3" &
-pids="$pids $!"
+start_chime bell1 1.3 "0:1760" "1:1:1.2 2.76:0.4:0.6 5.4:0.2:0.3"
 # Gong: low, two close partials beating against each other.
-chime bell2 3.0 "0:220" "1:1:2.9 1.01:0.8:2.9 2:0.4:2 2.9:0.3:1.5 4.1:0.2:1" &
-pids="$pids $!"
+start_chime bell2 3.0 "0:220" "1:1:2.9 1.01:0.8:2.9 2:0.4:2 2.9:0.3:1.5 4.1:0.2:1"
 # Door chime: ding-dong, a major third down.
-chime bell3 1.9 "0:659.25 0.6:523.25" "1:1:1.2 3:0.2:0.4" &
-pids="$pids $!"
+start_chime bell3 1.9 "0:659.25 0.6:523.25" "1:1:1.2 3:0.2:0.4"
 # Rising major chord, struck note after note.
-chime bell4 1.6 "0:523.25 0.15:659.25 0.3:783.99 0.45:1046.5" "1:1:1.1 2:0.3:0.5" &
-pids="$pids $!"
+start_chime bell4 1.6 "0:523.25 0.15:659.25 0.3:783.99 0.45:1046.5" "1:1:1.1 2:0.3:0.5"
 # Tubular bell.
-chime bell5 2.2 "0:392" "1:1:2 2.76:0.5:1.2 5.4:0.25:0.7 8.93:0.1:0.4" &
-pids="$pids $!"
+start_chime bell5 2.2 "0:392" "1:1:2 2.76:0.5:1.2 5.4:0.25:0.7 8.93:0.1:0.4"
 # Wooden bar: short, dull, marimba-like.
-chime bell6 0.6 "0:784" "1:1:0.35 4:0.3:0.1 10:0.1:0.04" &
-pids="$pids $!"
+start_chime bell6 0.6 "0:784" "1:1:0.35 4:0.3:0.1 10:0.1:0.04"
 # Triangle: very high with a shimmer.
-chime bell7 1.5 "0:2637" "1:1:1.4 1.005:0.7:1.4 2.3:0.3:0.8" &
-pids="$pids $!"
+start_chime bell7 1.5 "0:2637" "1:1:1.4 1.005:0.7:1.4 2.3:0.3:0.8"
 # Clock tower: four low strikes.
-chime bell8 2.9 "0:329.63 0.6:415.3 1.2:369.99 1.8:246.94" "1:1:1.1 2:0.4:0.6 3:0.2:0.4" &
-pids="$pids $!"
+start_chime bell8 2.9 "0:329.63 0.6:415.3 1.2:369.99 1.8:246.94" "1:1:1.1 2:0.4:0.6 3:0.2:0.4"
 # Singing bowl: soft, with slowly beating partials.
-chime bell9 2.0 "0:587.33" "1:1:2 1.003:0.6:2 2.71:0.3:1.2" &
-pids="$pids $!"
+start_chime bell9 2.0 "0:587.33" "1:1:2 1.003:0.6:2 2.71:0.3:1.2"
 
 failed=0
 for pid in $pids; do

@@ -1,10 +1,12 @@
 // The baselines of the idle benchmark: the least a Qt program in the tray
 // costs, a tray icon and a hidden window and nothing else; with --tick, also
 // a timer re-armed from the local clock once a second, the least a clock
-// that ticks every second can cost.
+// that ticks every second can cost; with --text-field, a line edit in the
+// hidden window, which lays out its text and so loads the fonts.
 #include <QApplication>
 #include <QColor>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -14,6 +16,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QWidget window;
+    if (app.arguments().contains(QStringLiteral("--text-field")))
+        new QLineEdit(&window);
     QPixmap picture(16, 16);
     picture.fill(QColor(0x30, 0x60, 0xc0));
     const QIcon icon(picture);

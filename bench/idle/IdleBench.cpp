@@ -1,11 +1,13 @@
 // What the program costs while it waits in the tray: CPU time, wake-ups of
-// all its threads and private memory over two minutes with 50 reminder events and the alarm set, beside
-// a bare Qt tray program measured the same way at the same time, and beside
-// the same program with a one-second timer re-armed from the clock (what
-// waking every second costs on this machine). Give --program more than once
-// to measure builds side by side (before and after a change). Run it under
-// scripts/with-services.sh for a display and a sound server; a notification
-// area is started with trayer when it is installed.
+// all its threads and private memory over two minutes with 50 reminder events
+// and the alarm set, beside a bare Qt tray program measured the same way at
+// the same time, beside the same program with a one-second timer re-armed
+// from the clock (what waking every second costs on this machine), and beside
+// it with one text field in its hidden window (what the first laid-out text
+// costs: the fonts). Give --program more than once to measure builds side by
+// side (before and after a change). Run it under scripts/with-services.sh for
+// a display and a sound server; a notification area is started with trayer
+// when it is installed.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -89,7 +91,47 @@ struct Usage {
     int threads = 0;
     long rssKiB = 0;
     long rssAnonKiB = 0; // private memory: heap, stacks, anonymous maps
+    // The same, by where it lies (the anonymous pages of each mapping in smaps).
+    long heapKiB = 0;        // the main heap
+    long arenasKiB = 0;      // the C library's heaps of other threads
+    long stacksKiB = 0;      // the main thread's and the other threads' stacks
+    long libraryDataKiB = 0; // libraries' relocated and written data
+    long otherMapsKiB = 0;   // any other anonymous map
 };
+
+// The thread stacks the C library maps by default, and the alignment of the
+// heaps it keeps for threads other than the first.
+constexpr qulonglong ThreadStackBytes = 8ull << 20;
+constexpr qulonglong ArenaAlignment = 64ull << 20;
+
+void ReadPrivateMappings(const QString& smapsPath, Usage& usage)
+{
+    QFile file(smapsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    long* where = nullptr;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() >= 5 && parts[0].contains('-') && !parts[0].endsWith(':')) {
+            const QList<QByteArray> range = parts[0].split('-');
+            const qulonglong start = range.value(0).toULongLong(nullptr, 16);
+            const qulonglong size = range.value(1).toULongLong(nullptr, 16) - start;
+            const QByteArray name = parts.size() > 5 ? parts[5] : QByteArray();
+            if (name == "[heap]")
+                where = &usage.heapKiB;
+            else if (name == "[stack]" || (name.isEmpty() && size == ThreadStackBytes))
+                where = &usage.stacksKiB;
+            else if (name.startsWith('/'))
+                where = &usage.libraryDataKiB;
+            else if (name.isEmpty() && start % ArenaAlignment == 0)
+                where = &usage.arenasKiB;
+            else
+                where = &usage.otherMapsKiB;
+        } else if (where && parts.size() >= 2 && parts[0] == "Anonymous:") {
+            *where += parts[1].toLong();
+        }
+    }
+}
 
 // Voluntary and involuntary context switches of one thread.
 qint64 ContextSwitches(const QString& statusPath)
@@ -141,6 +183,7 @@ Usage Measure(qint64 pid)
                 usage.rssAnonKiB = parts[1].toLong();
         }
     }
+    ReadPrivateMappings(proc + QStringLiteral("/smaps"), usage);
     return usage;
 }
 
@@ -229,12 +272,19 @@ void Print(const Measured& measured, const Usage& bareEnd, int seconds)
     const Usage& a = measured.settled;
     const Usage& b = measured.end;
     const ThreadTotals& t = measured.threads;
-    std::printf(
-        "%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
-        "%.1f wake-ups a minute; %d threads; RssAnon %6.1f MiB (%+6.2f MiB beside the bare program), RSS %6.1f MiB\n",
-        qPrintable(measured.name), t.cpuNs / 1e6, (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
-        t.cpuNs / 1e6 / seconds, double(t.switches) * 60.0 / seconds, b.threads, b.rssAnonKiB / 1024.0,
-        (b.rssAnonKiB - bareEnd.rssAnonKiB) / 1024.0, b.rssKiB / 1024.0);
+    // KiB as the kernel counts them; the difference also in MB of 1,000,000 bytes.
+    std::printf("%-30s CPU %7.3f ms (main thread %7.3f ms) in the %d s, %.3f ms per second; "
+                "%.1f wake-ups a minute; %d threads; RssAnon %ld KiB (%+ld KiB = %+.2f MB beside the bare program), "
+                "RSS %.1f MiB\n",
+                qPrintable(measured.name), t.cpuNs / 1e6, (b.mainThreadNs - a.mainThreadNs) / 1e6, seconds,
+                t.cpuNs / 1e6 / seconds, double(t.switches) * 60.0 / seconds, b.threads, b.rssAnonKiB,
+                b.rssAnonKiB - bareEnd.rssAnonKiB, (b.rssAnonKiB - bareEnd.rssAnonKiB) * 1024.0 / 1e6,
+                b.rssKiB / 1024.0);
+    std::printf("%-30s     private KiB (beside the bare program): heap %ld (%+ld), other threads' heaps %ld (%+ld), "
+                "stacks %ld (%+ld), libraries' data %ld (%+ld), other maps %ld (%+ld)\n",
+                "", b.heapKiB, b.heapKiB - bareEnd.heapKiB, b.arenasKiB, b.arenasKiB - bareEnd.arenasKiB, b.stacksKiB,
+                b.stacksKiB - bareEnd.stacksKiB, b.libraryDataKiB, b.libraryDataKiB - bareEnd.libraryDataKiB,
+                b.otherMapsKiB, b.otherMapsKiB - bareEnd.otherMapsKiB);
     // Exited threads (an announcement's play threads) count only here, to the clock tick.
     std::printf("%-30s     %7.0f ms in clock ticks, exited threads included\n", "",
                 (b.cpuSeconds - a.cpuSeconds) * 1000.0);
@@ -272,6 +322,8 @@ int main(int argc, char** argv)
     bare.name = QStringLiteral("bare Qt tray program");
     Measured ticking;
     ticking.name = QStringLiteral("bare, ticking every second");
+    Measured texted;
+    texted.name = QStringLiteral("bare, one hidden text field");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     std::unique_ptr<QProcess> trayer;
@@ -317,6 +369,8 @@ int main(int argc, char** argv)
     bare.process = Start(options.baseline, env);
     ticking.process = Start(options.baseline, env, {QStringLiteral("--tick")});
     measured.push_back(std::move(ticking));
+    texted.process = Start(options.baseline, env, {QStringLiteral("--text-field")});
+    measured.push_back(std::move(texted));
 
     // Start-up is not idling: the window opens after the first seconds.
     constexpr int SettleSeconds = 10;

@@ -12,8 +12,9 @@ StatusNotifierPixmaps StatusNotifierPixmapsOf(const QIcon& icon)
         const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
         if (image.isNull())
             continue;
-        StatusNotifierPixmap pixmap{image.width(), image.height(), QByteArray()};
-        pixmap.pixels.resize(qsizetype(image.width()) * image.height() * 4);
+        // Of the exact size: a resize from empty would round each up to a power of two, kept for the program's life.
+        StatusNotifierPixmap pixmap{image.width(), image.height(),
+                                    QByteArray(qsizetype(image.width()) * image.height() * 4, Qt::Uninitialized)};
         auto* out = reinterpret_cast<quint32*>(pixmap.pixels.data());
         for (int y = 0; y < image.height(); ++y) {
             const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));

@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -39,6 +42,16 @@ std::vector<qint64> WakesWithin(WallClockTimer& timer, const std::function<void(
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QObject::disconnect(connection);
     return wakes;
+}
+
+// Sets the wall clock to the time it shows: a step back by the microsecond
+// between reading and setting, which the kernel reports all the same to the
+// timers cancelled on a set. The error, or 0.
+int SetTheClockToItself()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return ::clock_settime(CLOCK_REALTIME, &now) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -145,4 +158,36 @@ TEST(WallClockTimer, StillFiresWithoutAKernelTimer)
         },
         250);
     EXPECT_TRUE(wakes.empty());
+}
+
+// Catches a timer that sleeps through a step of the wall clock (not cancelled
+// on a set, or a cancelled read taken for "not yet"), that keeps waking after
+// one, or that no longer hears of steps once disarmed.
+TEST(WallClockTimer, WakesAtOnceWhenTheClockIsSet)
+{
+    App();
+    WallClockTimer timer;
+    int error = 0;
+    std::vector<qint64> wakes = WakesWithin(
+        timer,
+        [&] {
+            timer.armAfter(10 * 60 * 1000);
+            error = SetTheClockToItself();
+        },
+        1000);
+    if (error == EPERM)
+        GTEST_SKIP() << "no right to set the clock";
+    ASSERT_EQ(error, 0) << std::strerror(error);
+    ASSERT_EQ(wakes.size(), 1u) << "once, and not ten minutes on";
+    EXPECT_LT(wakes[0], 500);
+    EXPECT_FALSE(timer.isArmed());
+
+    wakes = WakesWithin(
+        timer,
+        [&] {
+            timer.disarm();
+            EXPECT_EQ(SetTheClockToItself(), 0);
+        },
+        1000);
+    EXPECT_EQ(wakes.size(), 1u) << "disarmed, it still hears of a step";
 }

@@ -172,16 +172,13 @@ TEST_P(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
         garbage.append(char((i * 7919) % 251));
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.wav"));
 
-    // The last file is named as the program names voice files: "\\" separators, other case.
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("Voice"));
-    tone("Voice/Tone.wav", 1200, 200);
     const std::vector<QString> files {
         tone("a.wav", 400, 200), write("truncated.wav", lying.left(30)),
         tone("b.wav", 550, 200), write("lying.wav", lying),
         tone("c.wav", 700, 200), write("garbage.wav", garbage),
         tone("d.wav", 1000, 200), dir_.filePath("folder.wav"),
         tone("e.wav", 1100, 200), write("header-only.wav", headerOnly),
-        dir_.path() + "\\VOICE\\TONE.WAV",
+        tone("f.wav", 1200, 200),
     };
     PulseSoundService service(address());
     const auto recorder = sinkRecorder();

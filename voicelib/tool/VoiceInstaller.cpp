@@ -43,6 +43,20 @@ QString SystemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// A staged file as a new file of the user's would be (the umask's mode, not
+// the temporary file's 0600), on the disk, closed.
+bool Seal(QTemporaryFile& staged, QString& error)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
+        error = SystemError();
+        return false;
+    }
+    staged.close();
+    return true;
+}
+
 // The file's bytes in a temporary file beside its place, on the disk. Written
 // unbuffered, so that a full disk is told as the system tells it.
 bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
@@ -73,14 +87,7 @@ bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
             done += n;
         }
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
-        error = SystemError();
-        return false;
-    }
-    staged.close();
-    return true;
+    return Seal(staged, error);
 }
 
 // The words' common level: the median RMS of the library's spoken words, in dBFS.
@@ -118,13 +125,8 @@ bool StageTrimmed(const QString& source, QTemporaryFile& staged, double level, Q
     }
     if (!sound->Save(staged.fileName(), SF_FORMAT_PCM_16, error))
         return false;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
-        error = SystemError();
+    if (!Seal(staged, error))
         return false;
-    }
-    staged.close();
     change = QStringLiteral("%1 ms of silence cut at the start and %2 ms at the end, faded in over %3 ms and out "
                             "over %4 ms, %5 dB %6 (the library's level is %7 dBFS)")
                  .arg(qRound(trimmed.leading * 1000))
