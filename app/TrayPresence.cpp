@@ -1,10 +1,13 @@
 #include "TrayPresence.h"
 
+#include "InitialMapState.h"
+
 #include <QWidget>
 
 namespace {
 
 constexpr int RestoreSettleMilliseconds = 250;
+constexpr int RefusedMinimiseMilliseconds = 1000;
 
 } // namespace
 
@@ -43,6 +46,9 @@ void TrayPresence::placeWindow(bool trayAvailable)
         FIcon.setActive(true);
         FWindow.hide();
     } else {
+        if (!FWindow.isVisible())
+            setMapsAsIcon(FWindow, true);
+        FMinimisedByProgram.start();
         FWindow.showMinimized();
         FIcon.setActive(false);
     }
@@ -58,14 +64,21 @@ void TrayPresence::restore()
 {
     FIcon.setActive(false);
     FActive = false;
-    FWindow.show();
+    // Out of the minimised state before it is shown: a window hidden while
+    // it stood minimised would be mapped as an icon, and xfwm4 reports that
+    // after the restore, which puts the window back into the tray.
+    if (!FWindow.isVisible())
+        setMapsAsIcon(FWindow, false);
     FWindow.setWindowState(FWindow.windowState() & ~Qt::WindowMinimized);
+    FWindow.show();
     FWindow.raise();
     FWindow.activateWindow();
 }
 
 void TrayPresence::windowStateChanged(Qt::WindowStates oldState)
 {
-    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized))
+    const bool refused = FMinimisedByProgram.isValid() && FMinimisedByProgram.elapsed() < RefusedMinimiseMilliseconds;
+    if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized)
+        && !refused)
         FRestoreCheck.start();
 }

@@ -2,6 +2,7 @@
 
 #include "TrayIcon.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <Qt>
 
@@ -55,4 +56,8 @@ private:
     // counts as restored only if it is still out of the minimised state
     // once this has run out.
     QTimer FRestoreCheck;
+    // Since the program last minimised the window. A window manager that
+    // cannot minimise (sway) shows it at once: that is no restore, and the
+    // window still waits for a tray that comes later.
+    QElapsedTimer FMinimisedByProgram;
 };

@@ -90,9 +90,24 @@ void StatusNotifierRegistration::watcherOwnerChanged(const QString& owner)
     FWatcherOwner = owner;
     FRegistered = false;
     FHostRegistered = false;
+    FWatcherIsShell = false;
     update();
-    if (!owner.isEmpty())
+    if (!owner.isEmpty()) {
         registerItem();
+        askWhetherTheShellWatches();
+    }
+}
+
+void StatusNotifierRegistration::askWhetherTheShellWatches()
+{
+    QDBusMessage owner =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    owner << QStringLiteral("org.gnome.Shell");
+    ask(owner, [this](const QDBusMessage& reply) {
+        FWatcherIsShell =
+            reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toString() == FWatcherOwner;
+    });
 }
 
 void StatusNotifierRegistration::registerItem()

@@ -27,6 +27,10 @@ public:
     ~StatusNotifierRegistration() override;
 
     bool isShown() const { return FShown; }
+    // The host sends Activate only for a double click: GNOME Shell's
+    // AppIndicator extension, whose watcher is the shell itself, opens the
+    // menu on a single click.
+    bool activatesOnDoubleClickOnly() const { return FWatcherIsShell; }
 
 signals:
     void shownChanged(bool shown);
@@ -39,6 +43,7 @@ private:
     void watcherOwnerChanged(const QString& owner);
     void registerItem();
     void askForHost();
+    void askWhetherTheShellWatches();
     void update();
     // The reply, unless the watcher has changed hands since the question.
     void ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
@@ -54,4 +59,5 @@ private:
     bool FRegistered = false;
     bool FHostRegistered = false;
     bool FShown = false;
+    bool FWatcherIsShell = false;
 };

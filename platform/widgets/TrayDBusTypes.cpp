@@ -130,6 +130,9 @@ void RegisterTrayDBusTypes()
         qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
+        // Qt finds an exported method's arguments by the names written in
+        // its declaration; without the alias EventGroup is left out.
+        qRegisterMetaType<DBusMenuEventList>("DBusMenuEventList");
         return true;
     }();
     Q_UNUSED(registered);

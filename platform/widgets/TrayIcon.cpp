@@ -18,7 +18,9 @@ TrayIcon::TrayIcon(QObject* parent)
     , FDoubleClickInterval(QApplication::doubleClickInterval())
 {
     FAvailable = FNotificationArea.isAvailable();
-    connect(&FItem, &StatusNotifierItem::activated, this, [this] { activate(QSystemTrayIcon::Trigger); });
+    connect(&FItem, &StatusNotifierItem::activated, this, [this] {
+        activate(FRegistration.activatesOnDoubleClickOnly() ? QSystemTrayIcon::DoubleClick : QSystemTrayIcon::Trigger);
+    });
     connect(&FItem, &StatusNotifierItem::secondaryActivated, this, [this] { activate(QSystemTrayIcon::MiddleClick); });
     connect(&FItem, &StatusNotifierItem::contextMenuRequested, this, &TrayIcon::popUpMenu);
     connect(&FRegistration, &StatusNotifierRegistration::shownChanged, this, &TrayIcon::place);

@@ -384,6 +384,17 @@ TEST_F(MainProgramStatusNotifierTest, TheWindowFollowsAHostThatComesLateGoesAndC
     StartWatcher();
     EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the new watcher";
     EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); }));
+    // Hidden after it stood minimised: it must still come back.
+    EXPECT_EQ(Command({"--show"}, "--show"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); })) << "the window did not come back";
+
+    // Minimised by the user into the tray, and the tray goes: minimised, not shown.
+    Run(QStringLiteral("xdotool"), {"windowminimize", window});
+    EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); })) << "minimised into the tray";
+    FWatcher.terminate();
+    ASSERT_TRUE(FWatcher.waitForFinished());
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
+    EXPECT_FALSE(MapStateIs(window, "IsViewable"));
 }
 
 // Closing the shown window while a watcher is there but no host draws the

@@ -102,6 +102,8 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     WriteIni({"[settings]", "state=0"});
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
+    // Shown at once it would be a window manager that cannot minimise; the user takes longer.
+    QTest::qWait(1100);
     form.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);

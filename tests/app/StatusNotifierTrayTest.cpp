@@ -198,8 +198,10 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     ASSERT_EQ(layout.children.size(), 3);
     Call(item, "/MenuBar", dbusmenu, "Event",
          {layout.children.at(2).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
-    Call(item, "/MenuBar", dbusmenu, "Event",
-         {layout.children.at(0).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    // Xfce's panel sends its clicks in a group.
+    const DBusMenuEventList openClicked{{layout.children.at(0).id, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
+    const QDBusMessage groupReply = Call(item, "/MenuBar", dbusmenu, "EventGroup", {QVariant::fromValue(openClicked)});
+    EXPECT_EQ(groupReply.type(), QDBusMessage::ReplyMessage) << groupReply.errorMessage().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log, QStringList({"exit", "open"}));
     EXPECT_EQ(Call(item, "/MenuBar", dbusmenu, "GetLayout", {99, -1, QStringList()}).type(),
@@ -253,4 +255,22 @@ TEST_F(StatusNotifierTrayTest, TheItemFollowsWatchersAndHostsAndNeverWaitsForThe
     EXPECT_GE(ticks, 10) << "the event loop stood still for " << running.elapsed() << " ms";
     EXPECT_FALSE(another.isAvailable());
     EXPECT_TRUE(tray.isAvailable()) << "nothing changed for the icon already shown";
+}
+
+// GNOME Shell's AppIndicator extension opens the menu on a single click and
+// sends one Activate for a double click: that must restore the window (and
+// speak, as a double click does elsewhere), not only speak.
+TEST_F(StatusNotifierTrayTest, TheShellsActivateIsADoubleClick)
+{
+    StartWatcher({"--shell"});
+    TrayIcon tray;
+    tray.setActive(true);
+    QStringList log;
+    Record(tray, log);
+    const QString item = RegisteredService();
+    ASSERT_FALSE(item.isEmpty()) << "the item did not register";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.isAvailable(); }));
+    Call(item, "/StatusNotifierItem", QStringLiteral("org.kde.StatusNotifierItem"), "Activate", {0, 0});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
+    EXPECT_EQ(log, QStringList({"click left", "dblclick"}));
 }

@@ -2,7 +2,8 @@
 // offers one: the watcher name on the session bus, with a host registered.
 // Prints "registered SERVICE" for each icon that registers with it.
 // --host-after MS: the host registers that long after the start (a panel
-// slower than its watcher); --no-host: it never does.
+// slower than its watcher); --no-host: it never does; --shell: it is
+// GNOME Shell too (owns its name), as with its AppIndicator extension.
 #include <QCoreApplication>
 #include <QTimer>
 #include <QDBusAbstractAdaptor>
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
         adaptor->registerHost();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher)
-        || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        || !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))
+        || (arguments.contains(QStringLiteral("--shell")) && !bus.registerService(QStringLiteral("org.gnome.Shell")))) {
         std::fprintf(stderr, "cannot own the watcher name\n");
         return 1;
     }

@@ -16,6 +16,20 @@ std::string Place(const QWidget& window, TrayPresence& tray)
     return place + (tray.Icon().isActive() ? ", icon on" : ", icon off");
 }
 
+// Whether the window was ever shown minimised: it is then mapped as an icon.
+class ShownMinimised : public QObject {
+public:
+    bool value = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            value = value || static_cast<QWidget*>(watched)->isMinimized();
+        return false;
+    }
+};
+
 } // namespace
 
 // Catches a window left on the task bar when a notification area appears,
@@ -45,11 +59,25 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
     EXPECT_TRUE(tray.isActive());
 
     // Back on the task bar, restoring it from there is restoring it from the tray.
+    QTest::qWait(1100);
     window.showNormal();
     tray.windowStateChanged(Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }));
     EXPECT_EQ(Place(window, tray), "shown, icon off");
     EXPECT_FALSE(tray.isActive());
+
+    // Hidden into a tray that came after it stood minimised, and restored:
+    // it must come back as a window, not as an icon that xfwm4 then reports
+    // minimised, which would hide it into the tray again.
+    tray.trayAvailabilityChanged(false);
+    tray.hideIntoTray();
+    tray.trayAvailabilityChanged(true);
+    ASSERT_EQ(Place(window, tray), "hidden, icon on");
+    ShownMinimised shownMinimised;
+    window.installEventFilter(&shownMinimised);
+    tray.restore();
+    EXPECT_FALSE(shownMinimised.value);
+    EXPECT_EQ(Place(window, tray), "shown, icon off");
 }
 
 // Catches a window manager's passing report of a window that starts
@@ -68,4 +96,21 @@ TEST(TrayPresence, AMomentOutOfTheMinimisedStateIsNoRestore)
     QTest::qWait(500);
     EXPECT_EQ(restores, 0);
     EXPECT_EQ(Place(window, tray), "minimised, icon off");
+}
+
+// Catches a window manager that cannot minimise (sway) taken for the user
+// restoring the window: a tray that comes after the clock (a bar started
+// later at log-on) would then never take the window in.
+TEST(TrayPresence, AWindowShownWhereItWasMinimisedStillWaitsForATray)
+{
+    QWidget window;
+    int restores = 0;
+    TrayPresence tray(window, [&] { ++restores; });
+    tray.hideIntoTray();
+    window.showNormal();
+    tray.windowStateChanged(Qt::WindowMinimized);
+    QTest::qWait(500);
+    EXPECT_EQ(restores, 0);
+    tray.trayAvailabilityChanged(true);
+    EXPECT_EQ(Place(window, tray), "hidden, icon on");
 }
