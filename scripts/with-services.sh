@@ -111,9 +111,11 @@ else
   echo "PipeWire is not installed (scripts/deps.sh test installs it): its sound tests are skipped." >&2
 fi
 
-# Xvfb takes a free display itself and writes its number once it accepts clients.
+# Xvfb takes a free display itself and writes its number once it accepts
+# clients. Without -noreset it would reset whenever its last client hangs up
+# (the checks below, before openbox is there) and refuse who connects next.
 exec 3>"$runtime/display"
-spawn "$runtime/xvfb.log" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp
+spawn "$runtime/xvfb.log" Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset
 exec 3>&-
 display=""
 for _ in $(seq 200); do

@@ -3,14 +3,17 @@
 running on the AT-SPI bus that scripts/with-services.sh starts, driven from
 the keyboard as a user who cannot see the screen drives it. Orca writes every
 utterance to its debug log ("SPEECH OUTPUT: '...'"), with or without a speech
-server; that log is what is checked. Each combo box must say its chosen item
-when it gets the focus and when Up/Down change it, and a reminder popup must
-be read out with its text when it opens.
+server; that log is what is checked. A reminder popup must be read out with
+its text when it opens, and each combo box must say its chosen item when it
+gets the focus and when Up/Down change it.
+
+Orca's speech and the clock sound on a PulseAudio of the test's own with a
+null sink: Orca stops answering without a sound server, and a recording on
+the shared test sink would hear them.
 
     OrcaSpeechTest.py PROGRAM
 """
 import datetime
-import fcntl
 import os
 import re
 import shutil
@@ -28,9 +31,12 @@ PHRASES = ["(нет)", '"сегодня"', '"сейчас"', "<год>", "<ме�
 SLOT_ITEMS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 0]
 CONSTANT = 5
 REMINDER = "Планёрка у директора"
-# The reminder falls due this long after the clock starts: time enough to
-# walk the first page.
-REMINDER_DELAY = 60
+# The clock starts (libfaketime) this long before a minute, as nothing is
+# acted on in the minute it starts; the reminder is due just after it begins.
+REMINDER_DELAY = 5
+FAKETIME = os.environ.get("HORALIA_FAKETIME_LIBRARY", "")
+# How Orca ends what it says of a control that took the focus.
+FOCUS_ROLES = ("combo box", "check box", "push button", "page tab", "text", "spin button")
 
 failures = []
 
@@ -38,6 +44,20 @@ failures = []
 def fail(message):
     failures.append(message)
     print("FAIL: " + message)
+
+
+def dying_with_test(command):
+    """command, killed when this script ends, however it ends."""
+    return ["setpriv", "--pdeathsig", "KILL", "--"] + command
+
+
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
 
 
 class SpeechLog:
@@ -48,8 +68,8 @@ class SpeechLog:
     PATTERN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?(\{'established.*\})?$")
 
     def __init__(self):
-        self.heard = []
-        self._lock = threading.Lock()
+        self._heard = []
+        self._new_line = threading.Condition()
         self._master, self._terminal = os.openpty()
         attributes = termios.tcgetattr(self._terminal)
         attributes[1] &= ~termios.OPOST  # no "\r" added to each line
@@ -72,23 +92,21 @@ class SpeechLog:
                 for line in lines:
                     match = self.PATTERN.search(line.decode("utf-8", "replace"))
                     if match:
-                        with self._lock:
-                            self.heard.append(match.group(1))
+                        with self._new_line:
+                            self._heard.append(match.group(1))
+                            self._new_line.notify_all()
 
-    def read(self):
-        with self._lock:
-            return list(self.heard)
+    def read(self, start=0):
+        with self._new_line:
+            return self._heard[start:]
 
-    def wait_for(self, condition, seconds=20, start=0):
-        """The utterances from start on, once one of them satisfies
-        condition (and Orca has been quiet for a moment); None if none did."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if any(condition(line) for line in self.read()[start:]):
-                time.sleep(0.5)
-                return self.read()[start:]
-            time.sleep(0.05)
-        return None
+    def wait_for(self, condition, seconds=10, start=0):
+        """The utterances from start on, as soon as they satisfy condition;
+        None if they never did."""
+        with self._new_line:
+            if self._new_line.wait_for(lambda: condition(self._heard[start:]), seconds):
+                return self._heard[start:]
+            return None
 
     def after_key(self, key, condition, seconds=10):
         """Presses key and returns what Orca said after it, up to when
@@ -96,11 +114,83 @@ class SpeechLog:
         start = len(self.read())
         subprocess.run(["xdotool", "key", key], check=True)
         said = self.wait_for(condition, seconds, start)
-        return said if said is not None else self.read()[start:]
+        return said if said is not None else self.read(start)
 
 
-def write_settings(folder):
-    due = datetime.datetime.now() + datetime.timedelta(seconds=REMINDER_DELAY)
+def said_with(label, item):
+    """Whether Orca said label and then item (in the same utterance or a later one)."""
+    def condition(lines):
+        return any(label in line and any(item in later for later in lines[index:])
+                   for index, line in enumerate(lines))
+    return condition
+
+
+def elsewhere(label):
+    """Whether Orca announced a control other than the one called label."""
+    def condition(lines):
+        return (not any(label in line for line in lines)
+                and any(role in line for line in lines for role in FOCUS_ROLES))
+    return condition
+
+
+class PrivateSpeech:
+    """A PulseAudio with a null sink and a speech dispatcher that speaks to
+    it, both of the test's own, in folder."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.pulse_server = "unix:" + os.path.join(runtime, "pulse", "native")
+        self.speechd_socket = os.path.join(runtime, "speechd.sock")
+        # No session bus: the run's PulseAudio holds its name there.
+        self.environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, HOME=runtime, PULSE_SERVER=self.pulse_server,
+                                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"))
+        self.processes = []
+
+    def start(self):
+        self._spawn("pulseaudio.log", ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                       "--disallow-exit", "-L", "module-native-protocol-unix socket=%s auth-anonymous=1"
+                                       % self.pulse_server[len("unix:"):], "-L", "module-null-sink"])
+        if not wait_until(lambda: subprocess.run(["pactl", "--server", self.pulse_server, "info"],
+                                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0, 20):
+            return False
+        self._spawn("speech-dispatcher.log", ["speech-dispatcher", "--run-single", "--timeout", "0",
+                                              "--communication-method", "unix_socket", "--socket-path",
+                                              self.speechd_socket, "--log-level", "2", "--log-dir", self.folder])
+        return wait_until(lambda: os.path.exists(self.speechd_socket), 20)
+
+    def _spawn(self, log, command):
+        with open(os.path.join(self.folder, log), "wb") as output:
+            self.processes.append(subprocess.Popen(dying_with_test(command), env=self.environment,
+                                                   stdout=output, stderr=subprocess.STDOUT))
+
+    def stop(self):
+        for process in self.processes:
+            process.kill()
+            process.wait()
+
+    def print_logs(self):
+        for name in sorted(os.listdir(self.folder)):
+            if name.endswith(".log"):
+                with open(os.path.join(self.folder, name), errors="replace") as log:
+                    print("--- %s (last lines):\n%s" % (name, "".join(log.readlines()[-20:])))
+
+
+def only_orcas_of_this_test(folder):
+    """A folder for the front of Orca's PATH, in which pgrep sees only the
+    processes of Orca's own session. Orca refuses to start beside any other
+    Orca of the user, which a run of this test elsewhere on the machine, on
+    another display and bus, does not disturb."""
+    tools = os.path.join(folder, "orca-tools")
+    os.makedirs(tools)
+    with open(os.path.join(tools, "pgrep"), "w") as pgrep:
+        pgrep.write('#!/bin/sh\nexec %s --session 0 "$@"\n' % shutil.which("pgrep"))
+    os.chmod(os.path.join(tools, "pgrep"), 0o755)
+    return tools
+
+
+def write_settings(folder, due):
     lines = ["[settings]", "state=1", "popup=1", "constant=%d" % CONSTANT]
     lines += ["ph%d=%d" % (slot, item) for slot, item in enumerate(SLOT_ITEMS)]
     lines += ["", "[event1]", "time=%d:%02d:%02d" % (due.hour, due.minute, due.second),
@@ -109,43 +199,9 @@ def write_settings(folder):
         ini.write("\r\n".join(lines).encode("cp1251"))
 
 
-def check_combo_boxes(speech):
-    # Wherever the focus starts, Tab reaches the interval box.
-    said = []
-    for _ in range(6):
-        said = speech.after_key("Tab", lambda line: "combo box" in line or "check box" in line)
-        if any("Постоянный интервал" in line for line in said):
-            break
-    boxes = [("Постоянный интервал", INTERVALS[CONSTANT])]
-    boxes += [("Слово %d" % slot, PHRASES[item]) for slot, item in enumerate(SLOT_ITEMS)]
-    for number, (label, item) in enumerate(boxes):
-        if number > 0:
-            # The alarm's check box lies between the interval and the slots.
-            said = speech.after_key("Tab", lambda line: label in line)
-            if number == 1 and not any(label in line for line in said):
-                said = speech.after_key("Tab", lambda line: label in line)
-        spoken = " | ".join(said)
-        print("focus on %s: %s" % (label, spoken))
-        if not any(label in line for line in said):
-            fail("the focus never reached '%s' (Orca said: %s)" % (label, spoken))
-        elif item not in spoken:
-            fail("on focus, '%s' is announced without its item '%s' (Orca said: %s)" % (label, item, spoken))
-
-    # Down and Up on the last box change its item; each change is spoken.
-    current = SLOT_ITEMS[-1]
-    for key, step in (("Down", 1), ("Down", 1), ("Up", -1)):
-        current += step
-        item = PHRASES[current]
-        said = speech.after_key(key, lambda line: item in line, 4)
-        spoken = " | ".join(said)
-        print("%s on Слово 9: %s" % (key, spoken))
-        if item not in spoken:
-            fail("%s on 'Слово 9' did not say the new item '%s' (Orca said: %s)" % (key, item, spoken))
-
-
 def check_reminder(speech, start):
-    said = speech.wait_for(lambda line: REMINDER in line, REMINDER_DELAY + 30, start)
-    heard = speech.read()[start:]
+    said = speech.wait_for(lambda lines: any(REMINDER in line for line in lines), REMINDER_DELAY + 30, start)
+    heard = speech.read(start)
     opened = next((index for index, line in enumerate(heard) if "Событие Horalia" in line or REMINDER in line), 0)
     spoken = " | ".join(heard[opened:])
     print("reminder popup: %s" % spoken)
@@ -155,34 +211,75 @@ def check_reminder(speech, start):
         fail("the reminder is not announced as an alert with its text (Orca said: %s)" % spoken)
 
 
+def check_combo_boxes(speech):
+    boxes = [("Постоянный интервал", INTERVALS[CONSTANT])]
+    boxes += [("Слово %d" % slot, PHRASES[item]) for slot, item in enumerate(SLOT_ITEMS)]
+    for number, (label, item) in enumerate(boxes):
+        # Wherever the focus starts, Tab reaches the interval box; the
+        # alarm's check box lies between it and the slots.
+        said = []
+        announced, other = said_with(label, item), elsewhere(label)
+        for _ in range(6 if number == 0 else 2):
+            said = speech.after_key("Tab", lambda lines: announced(lines) or other(lines))
+            if any(label in line for line in said):
+                break
+        spoken = " | ".join(said)
+        print("focus on %s: %s" % (label, spoken))
+        if not any(label in line for line in said):
+            fail("the focus never reached '%s' (Orca said: %s)" % (label, spoken))
+        elif not said_with(label, item)(said):
+            fail("on focus, '%s' is announced without its item '%s' (Orca said: %s)" % (label, item, spoken))
+
+    # Down and Up on the last box change its item; each change is spoken.
+    current = SLOT_ITEMS[-1]
+    for key, step in (("Down", 1), ("Down", 1), ("Up", -1)):
+        current += step
+        item = PHRASES[current]
+        said = speech.after_key(key, lambda lines: any(item in line for line in lines), 4)
+        spoken = " | ".join(said)
+        print("%s on Слово 9: %s" % (key, spoken))
+        if not any(item in line for line in said):
+            fail("%s on 'Слово 9' did not say the new item '%s' (Orca said: %s)" % (key, item, spoken))
+
+
 def main():
     program = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="horalia-orca.")
+    sound = PrivateSpeech(folder)
     orca = clock = None
     try:
         shutil.copy2(program, os.path.join(folder, "horalia"))
+        if not sound.start():
+            fail("the test's own sound server or speech dispatcher did not start")
+            sound.print_logs()
+            return
         home = os.path.join(folder, "home")
         os.makedirs(home)
         environment = dict(os.environ, HOME=home, DISPLAY=os.environ["HORALIA_TEST_DISPLAY"],
                            XDG_CONFIG_HOME=os.path.join(home, ".config"),
                            XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                           XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"))
+                           XDG_CONFIG_DIRS=os.path.join(folder, "no-config-dirs"),
+                           PULSE_SERVER=sound.pulse_server)
         speech = SpeechLog()
-        orca = subprocess.Popen(["orca", "--user-prefs", os.path.join(folder, "orca"),
-                                 "--debug-file", speech.path], env=environment, cwd=folder,
+        orca = subprocess.Popen(dying_with_test(["orca", "--user-prefs", os.path.join(folder, "orca"),
+                                                 "--debug-file", speech.path]),
+                                env=dict(environment, SPEECHD_ADDRESS="unix_socket:" + sound.speechd_socket,
+                                         PATH=only_orcas_of_this_test(folder) + os.pathsep + os.environ["PATH"]),
+                                cwd=folder, start_new_session=True,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if speech.wait_for(lambda line: "Screen reader on" in line, 60) is None:
+        if speech.wait_for(lambda lines: any("Screen reader on" in line for line in lines), 60) is None:
             fail("Orca did not start")
+            sound.print_logs()
             return
 
-        # A reminder due at midnight would only come tomorrow.
-        midnight = datetime.datetime.combine(datetime.date.today() + datetime.timedelta(days=1), datetime.time())
-        if (midnight - datetime.datetime.now()).total_seconds() < REMINDER_DELAY + 90:
-            time.sleep((midnight - datetime.datetime.now()).total_seconds() + 1)
-        write_settings(folder)
+        started = datetime.datetime.combine(datetime.date.today(), datetime.time(9, 59, 60 - REMINDER_DELAY))
+        write_settings(folder, started + datetime.timedelta(seconds=REMINDER_DELAY + 1))
         start = len(speech.read())
-        clock = subprocess.Popen([os.path.join(folder, "horalia")], cwd=folder,
-                                 env=dict(environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb"))
+        clock = subprocess.Popen(dying_with_test([os.path.join(folder, "horalia")]), cwd=folder,
+                                 env=dict(environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                                          LD_PRELOAD=FAKETIME, FAKETIME=started.strftime("@%Y-%m-%d %H:%M:%S"),
+                                          # The sanitizers' runtime would otherwise refuse a library loaded before it.
+                                          ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"))
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(clock.pid),
                                 "--name", "^Horalia$"], capture_output=True, text=True, timeout=30)
         window = found.stdout.split()[0] if found.stdout.split() else None
@@ -190,17 +287,20 @@ def main():
             fail("the main window never showed")
             return
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
-        said = speech.wait_for(lambda line: "Horalia" in line, 20, start)
+        said = speech.wait_for(lambda lines: any("Horalia" in line for line in lines), 20, start)
         print("main window: %s" % " | ".join(said or []))
         if said is None:
             fail("Orca never announced the main window")
-        check_combo_boxes(speech)
         check_reminder(speech, start)
+        # The popup keeps the focus: back to the main window's first page.
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        check_combo_boxes(speech)
     finally:
         for process in (clock, orca):
             if process is not None:
                 process.kill()
                 process.wait()
+        sound.stop()
         shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -211,22 +311,8 @@ if __name__ == "__main__":
     if shutil.which("orca") is None:
         print("skipped: Orca is not installed (scripts/deps.sh test installs it)")
         sys.exit(77)
-    # Orca runs once per user on the whole machine (a second one ends at
-    # once, and --replace would kill the user's own): runs of this test take
-    # turns, and none runs beside an Orca someone else started.
-    with open(os.path.join(tempfile.gettempdir(), "horalia-orca-test-%d.lock" % os.getuid()), "w") as lock:
-        deadline = time.monotonic() + 150
-        while True:
-            try:
-                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-                break
-            except BlockingIOError:
-                if time.monotonic() > deadline:
-                    print("skipped: another run of this test kept Orca for too long")
-                    sys.exit(77)
-                time.sleep(1)
-        if subprocess.run(["pgrep", "-u", str(os.getuid()), "-x", "orca"], stdout=subprocess.DEVNULL).returncode == 0:
-            print("skipped: an Orca of this user is already running")
-            sys.exit(77)
-        main()
+    if not os.path.exists(FAKETIME):
+        print("skipped: HORALIA_FAKETIME_LIBRARY names libfaketime (ctest sets it)")
+        sys.exit(77)
+    main()
     sys.exit(1 if failures else 0)

@@ -142,14 +142,15 @@ protected:
         return Heard(recorder.stop());
     }
 
-    // Each word heard once, for between shortestMs and longestMs.
+    // Each word heard once, for between shortestMs (the first word, at
+    // least firstShortestMs) and longestMs.
     static void ExpectEveryWordInOrder(const Heard& heard, double shortestMs = kWordMs - 25,
-                                       double longestMs = kWordMs + 25)
+                                       double longestMs = kWordMs + 25, double firstShortestMs = kWordMs - 25)
     {
         ASSERT_EQ(heard.words.size(), kWords.size()) << heard.description;
         for (size_t i = 0; i < kWords.size(); ++i) {
             EXPECT_EQ(heard.words[i].first, kWords[i].hz) << heard.description;
-            EXPECT_GE(heard.words[i].second, shortestMs) << heard.description;
+            EXPECT_GE(heard.words[i].second, i == 0 ? firstShortestMs : shortestMs) << heard.description;
             EXPECT_LE(heard.words[i].second, longestMs) << heard.description;
         }
     }
@@ -186,10 +187,15 @@ protected:
         Probe = std::make_unique<UiThreadProbe>();
     }
 
+    // A thread that waited on the server here would be held for a word
+    // (250 ms) or a stop of the server (400 ms and more): a stop that waited
+    // for the play thread held the click 2009 ms. A busy machine alone has
+    // held it up to 95 ms between events.
     void ExpectTheWindowWasNeverHeld() const
     {
-        EXPECT_LE(LongestClickMs, 50);
-        EXPECT_LE(Probe->LongestMs(), 50);
+        constexpr qint64 heldAtMostMs = 150;
+        EXPECT_LE(LongestClickMs, heldAtMostMs);
+        EXPECT_LE(Probe->LongestMs(), heldAtMostMs);
         std::printf("window's thread held at most %lld ms by a click, %lld ms between events (waits for a processor left out)\n",
                     static_cast<long long>(LongestClickMs), static_cast<long long>(Probe->LongestMs()));
     }
@@ -236,15 +242,20 @@ TEST_P(SoundServerFaultTest, ServerStoppedAsAnAnnouncementStartsIsWaitedFor)
         SCOPED_TRACE("stopped for " + std::to_string(stoppedMs) + " ms");
         // PulseAudio's null sink makes up for the time it was stopped in one
         // burst, which can break the first word into pieces, some too short
-        // for the analysis to name, with gaps too short for it to see; a sink
-        // that wakes does not. So the words and their order are what counts
-        // here: each heard once, for most of its length.
-        ExpectEveryWordInOrder(Recorded([&] {
+        // for the analysis to name, with gaps too short for it to see, and
+        // drop what the stream held then (up to its 150 ms of latency: 137 of
+        // 250 ms was heard on a busy machine); a sink that wakes does not. So
+        // the words and their order are what counts here: each heard once,
+        // for most of its length, the first for a good part of it. A server
+        // taken for a hung one loses words (all of them with a give-up after
+        // 250 ms).
+        const Heard heard = Recorded([&] {
             Server.pause();
             ClickSay();
             Pump(stoppedMs);
             Server.resume();
-        }), kWordMs * 0.6, kWordMs * 1.5);
+        });
+        ExpectEveryWordInOrder(heard, kWordMs * 0.6, kWordMs * 1.5, kWordMs * 0.3);
         Pump(600);
     }
     ExpectTheWindowWasNeverHeld();

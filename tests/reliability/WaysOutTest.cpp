@@ -43,12 +43,15 @@ QString Output(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
-// An X server of the test's own, which the test may kill.
+// An X server of the test's own, which the test may kill. It has no other
+// clients, so without -noreset it would reset as the clock's display check
+// hangs up, and refuse the clock's own connection that follows at once.
 class PrivateDisplay {
 public:
     PrivateDisplay()
     {
-        FServer.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        FServer.start(QStringLiteral("Xvfb"),
+                      {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
         if (FServer.waitForStarted() && FServer.waitForReadyRead(10000))
             FName = QLatin1Char(':') + QString::fromLatin1(FServer.readLine()).trimmed();
     }

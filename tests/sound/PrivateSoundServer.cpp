@@ -2,6 +2,8 @@
 
 #include "WaitUntil.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -65,11 +67,47 @@ PrivateSoundServer::PrivateSoundServer(SoundStack stack)
 
 PrivateSoundServer::~PrivateSoundServer()
 {
+    // What the server said, and which of its processes had ended, may
+    // explain the failure of the test that used it.
+    const bool testFailed = !keepFolder_ && ::testing::Test::HasFailure();
+    const std::string ended = testFailed ? reapEnded() : std::string();
     kill();
+    if (testFailed)
+        keepLogs("the test failed" + ended);
     if (keepFolder_)
         return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string PrivateSoundServer::reapEnded()
+{
+    std::string ended;
+    for (size_t i = pids_.size(); i-- > 0;) {
+        int status = 0;
+        if (::waitpid(pids_[i], &status, WNOHANG) != pids_[i])
+            continue;
+        ended += "; " + names_[i]
+                 + (WIFSIGNALED(status) ? " had been killed by signal " + std::to_string(WTERMSIG(status))
+                                        : " had ended with status " + std::to_string(WEXITSTATUS(status)));
+        pids_.erase(pids_.begin() + ptrdiff_t(i));
+        names_.erase(names_.begin() + ptrdiff_t(i));
+    }
+    return ended;
+}
+
+void PrivateSoundServer::keepLogs(const std::string& why)
+{
+    keepFolder_ = true;
+    std::cerr << why << ": the private " << StackName(stack_) << " server's logs, kept in " << folder_ << ":\n";
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored)) {
+        if (entry.path().extension() != ".log")
+            continue;
+        std::ifstream log(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        std::cerr << "--- " << entry.path().filename().string() << '\n' << text << '\n';
+    }
 }
 
 bool PrivateSoundServer::start()
@@ -83,16 +121,7 @@ bool PrivateSoundServer::start()
     const bool started = stack_ == SoundStack::PipeWire ? startPipeWire() : startPulseAudio();
     if (!started) {
         kill();
-        keepFolder_ = true;
-        std::cerr << "the private " << StackName(stack_) << " server did not start; its logs, kept in " << folder_
-                  << ":\n";
-        for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored)) {
-            if (entry.path().extension() != ".log")
-                continue;
-            std::ifstream log(entry.path());
-            const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-            std::cerr << "--- " << entry.path().filename().string() << '\n' << text << '\n';
-        }
+        keepLogs("it did not start");
     }
     return started;
 }
@@ -172,6 +201,7 @@ bool PrivateSoundServer::spawn(const std::vector<std::string>& command, const st
     if (pid <= 0)
         return false;
     pids_.push_back(pid);
+    names_.push_back(command.front());
     return true;
 }
 
@@ -196,6 +226,7 @@ void PrivateSoundServer::kill()
     for (const pid_t pid : pids_)
         ::waitpid(pid, nullptr, 0);
     pids_.clear();
+    names_.clear();
 }
 
 void PrivateSoundServer::pause()
@@ -208,4 +239,7 @@ void PrivateSoundServer::resume()
 {
     for (const pid_t pid : pids_)
         ::kill(pid, SIGCONT);
+    // Connections made while it was stopped wait in its listening queue,
+    // which refuses more once full; a recorder started next must find room.
+    waitUntilAnswering();
 }

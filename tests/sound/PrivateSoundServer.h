@@ -16,7 +16,8 @@ public:
     static constexpr const char* kSink = "private_null";
 
     // The folder is made once and kept, so a restarted server answers at the
-    // same address; it is removed at the end unless a start failed.
+    // same address; it is removed at the end unless a start or the test
+    // failed, which prints its logs.
     explicit PrivateSoundServer(SoundStack stack = SoundStack::PulseAudio);
     ~PrivateSoundServer();
 
@@ -27,7 +28,7 @@ public:
     bool start();            // ends a running one first; true once its sink is there
     void kill();             // SIGKILL to every process, waits for them
     void pause();            // SIGSTOP to every process
-    void resume();           // SIGCONT
+    void resume();           // SIGCONT, and back once it answers again
     bool removeSink();       // as a USB or Bluetooth device that goes away
     bool addSink();          // as one that comes (back), made the default
     // As pactl names it: "RUNNING", "IDLE" or "SUSPENDED"; empty when there is none.
@@ -42,9 +43,13 @@ private:
     bool spawn(const std::vector<std::string>& command, const std::string& log);
     bool waitUntilAnswering() const;
     bool pactl(const std::vector<std::string>& arguments) const;
+    // Those of its processes that ended by themselves, as "; NAME had ...", no longer its own.
+    std::string reapEnded();
+    void keepLogs(const std::string& why);
 
     SoundStack stack_;
     std::string folder_;
     std::vector<pid_t> pids_;
-    bool keepFolder_ = false; // a start failed: its logs stay for whoever looks into it
+    std::vector<std::string> names_; // what each of pids_ runs
+    bool keepFolder_ = false;        // its logs stay for whoever looks into a failure
 };
