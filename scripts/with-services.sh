@@ -128,11 +128,28 @@ done
 display=":$display"
 export DISPLAY="$display" HORALIA_TEST_DISPLAY="$display"
 spawn "$runtime/openbox.log" openbox
-# A window mapped before the window manager has taken the screen is never shown.
+# A window mapped before the window manager has taken the screen is never
+# shown. openbox announces itself early in its start and keeps a window mapped
+# before the start ends unshown until the next event reaches it: so wait until
+# it has taken charge of a probe window, touching a root property at each look
+# (that event), and start a probe again that has no window after 3 s.
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.05
 done
+probe=""
+for i in $(seq 200); do
+  if [ -z "$probe" ] || [ $((i % 30)) -eq 0 ]; then
+    [ -n "$probe" ] && kill "$probe" 2>/dev/null
+    xmessage -title window-manager-probe probe >/dev/null 2>&1 &
+    probe=$!
+  fi
+  xprop -root -f _WINDOW_MANAGER_PROBE 8s -set _WINDOW_MANAGER_PROBE 1 2>/dev/null
+  xprop -name window-manager-probe WM_STATE 2>/dev/null | grep -q Normal && break
+  sleep 0.1
+done
+kill "$probe" 2>/dev/null
+wait "$probe" 2>/dev/null || true
 
 # The screen readers' bus (AT-SPI) on the session bus, which a program joins
 # when started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
