@@ -29,6 +29,18 @@
 
 namespace {
 
+// Whether the process has a handler of its own for the signal (its SigCgt).
+bool Catches(qint64 pid, int signal)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 class MainProgramTest : public testing::Test {
 protected:
     void SetUp() override
@@ -117,8 +129,10 @@ TEST_F(MainProgramTest, TermAndHangUpSaveAndEnd)
     for (const int signal : {SIGTERM, SIGHUP}) {
         WriteIni("[settings]\r\nstate=0\r\n");
         Launch(QStringLiteral("offscreen"));
-        // Past start-up: the program must be in its event loop to take the signal.
-        QThread::msleep(1500);
+        // Past start-up: a signal before the program handles it ends it as
+        // the system's default does, which no session waits for.
+        ASSERT_TRUE(::WaitUntil([&] { return Catches(FProcess.processId(), signal); }, std::chrono::seconds(10)))
+            << "signal " << signal;
         ::kill(FProcess.processId(), signal);
         ASSERT_TRUE(FProcess.waitForFinished(10000)) << "signal " << signal;
         EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit) << "signal " << signal;

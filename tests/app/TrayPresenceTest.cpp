@@ -80,37 +80,29 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
     EXPECT_EQ(Place(window, tray), "shown, icon off");
 }
 
-// Catches a window manager's passing report of a window that starts
-// minimised as normal (mutter's, while it places the window) taken for the
-// user restoring it: on GNOME the window would then open at every log-on.
-TEST(TrayPresence, AMomentOutOfTheMinimisedStateIsNoRestore)
+// Catches a window manager's own way out of the minimised state taken for
+// the user restoring the window: mutter reports a window that starts
+// minimised as normal for a moment while it places it (on GNOME the window
+// would then open at every log-on), and sway cannot minimise and shows it at
+// once (a bar started later at log-on would then never take the window in).
+TEST(TrayPresence, AWindowManagersOwnWayOutOfTheMinimisedStateIsNoRestore)
 {
-    QWidget window;
-    int restores = 0;
-    TrayPresence tray(window, [&] { ++restores; });
-    tray.hideIntoTray();
-    window.showNormal();
-    tray.windowStateChanged(Qt::WindowMinimized);
-    window.showMinimized();
-    tray.windowStateChanged(Qt::WindowNoState);
-    QTest::qWait(500);
-    EXPECT_EQ(restores, 0);
-    EXPECT_EQ(Place(window, tray), "minimised, icon off");
-}
-
-// Catches a window manager that cannot minimise (sway) taken for the user
-// restoring the window: a tray that comes after the clock (a bar started
-// later at log-on) would then never take the window in.
-TEST(TrayPresence, AWindowShownWhereItWasMinimisedStillWaitsForATray)
-{
-    QWidget window;
-    int restores = 0;
-    TrayPresence tray(window, [&] { ++restores; });
-    tray.hideIntoTray();
-    window.showNormal();
-    tray.windowStateChanged(Qt::WindowMinimized);
-    QTest::qWait(500);
-    EXPECT_EQ(restores, 0);
-    tray.trayAvailabilityChanged(true);
-    EXPECT_EQ(Place(window, tray), "hidden, icon on");
+    for (const bool minimisedAgain : {true, false}) {
+        SCOPED_TRACE(minimisedAgain ? "minimised again at once (mutter)" : "left shown (sway)");
+        QWidget window;
+        int restores = 0;
+        TrayPresence tray(window, [&] { ++restores; });
+        tray.hideIntoTray();
+        window.showNormal();
+        tray.windowStateChanged(Qt::WindowMinimized);
+        if (minimisedAgain) {
+            window.showMinimized();
+            tray.windowStateChanged(Qt::WindowNoState);
+        }
+        QTest::qWait(500);
+        EXPECT_EQ(restores, 0);
+        EXPECT_EQ(Place(window, tray), minimisedAgain ? "minimised, icon off" : "shown, icon off");
+        tray.trayAvailabilityChanged(true);
+        EXPECT_EQ(Place(window, tray), "hidden, icon on") << "a tray that comes later takes the window in";
+    }
 }
