@@ -140,15 +140,15 @@ done
 probe=""
 for i in $(seq 200); do
   if [ -z "$probe" ] || [ $((i % 30)) -eq 0 ]; then
-    [ -n "$probe" ] && kill "$probe" 2>/dev/null
+    [ -z "$probe" ] || kill "$probe" 2>/dev/null || true
     xmessage -title window-manager-probe probe >/dev/null 2>&1 &
     probe=$!
   fi
-  xprop -root -f _WINDOW_MANAGER_PROBE 8s -set _WINDOW_MANAGER_PROBE 1 2>/dev/null
+  xprop -root -f _WINDOW_MANAGER_PROBE 8s -set _WINDOW_MANAGER_PROBE 1 2>/dev/null || true
   xprop -name window-manager-probe WM_STATE 2>/dev/null | grep -q Normal && break
   sleep 0.1
 done
-kill "$probe" 2>/dev/null
+kill "$probe" 2>/dev/null || true
 wait "$probe" 2>/dev/null || true
 
 # The screen readers' bus (AT-SPI) on the session bus, which a program joins
