@@ -71,7 +71,7 @@ HORALIA_ON_BOTH_STACKS(PlayerPulseTest);
 // list or is heard as the default sound, and files cut short.
 TEST_P(PlayerPulseTest, PlaysTheExistingFilesInOrderEachToItsEnd)
 {
-    const QString playlist = Tone(500, 300) + QStringLiteral("|") + dir_.filePath(QStringLiteral("missing.wav")) +
+    const QString playlist = Tone(500, 300) + QStringLiteral("|") + FDir.filePath(QStringLiteral("missing.wav")) +
                              QStringLiteral("|") + Tone(700, 300) + QStringLiteral("|") + Tone(1000, 300);
     const std::vector<Segment> heard = Heard([&](CPlayer& player) {
         player.Play(playlist);

@@ -12,7 +12,7 @@
 extern char** environ;
 
 MonitorRecorder::MonitorRecorder(const std::string& sink, const std::string& server, int latencyMs, Sink mode)
-    : mode_(mode)
+    : FMode(mode)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -41,16 +41,16 @@ MonitorRecorder::MonitorRecorder(const std::string& sink, const std::string& ser
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
+    if (posix_spawnp(&FPid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        FPid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
-    pipe_ = fds[0];
+    FPipe = fds[0];
     if (mode == Sink::FreeToSuspend) {
         ::close(statusFds[1]);
-        status_ = statusFds[0];
+        FStatus = statusFds[0];
     }
-    reader_ = std::thread([this] { readLoop(); });
+    FReader = std::thread([this] { readLoop(); });
 }
 
 MonitorRecorder::~MonitorRecorder()
@@ -62,33 +62,33 @@ void MonitorRecorder::readLoop()
 {
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(pipe_, buffer, sizeof buffer);
+        const ssize_t got = ::read(FPipe, buffer, sizeof buffer);
         if (got <= 0)
             return;
         const auto now = Clock::now();
-        std::lock_guard<std::mutex> guard(lock_);
-        partial_.insert(partial_.end(), buffer, buffer + got);
-        const size_t whole = partial_.size() / 2;
+        std::lock_guard<std::mutex> guard(FLock);
+        FPartial.insert(FPartial.end(), buffer, buffer + got);
+        const size_t whole = FPartial.size() / 2;
         for (size_t i = 0; i < whole; ++i) {
             int16_t value;
-            std::memcpy(&value, partial_.data() + 2 * i, 2);
-            samples_.push_back(value);
+            std::memcpy(&value, FPartial.data() + 2 * i, 2);
+            FSamples.push_back(value);
         }
-        partial_.erase(partial_.begin(), partial_.begin() + ptrdiff_t(whole * 2));
-        arrivals_.emplace_back(now, samples_.size());
+        FPartial.erase(FPartial.begin(), FPartial.begin() + ptrdiff_t(whole * 2));
+        FArrivals.emplace_back(now, FSamples.size());
     }
 }
 
 bool MonitorRecorder::waitUntilRecording(std::chrono::milliseconds timeout)
 {
-    if (mode_ == Sink::FreeToSuspend)
+    if (FMode == Sink::FreeToSuspend)
         return waitUntilCaptureRuns(timeout);
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         {
-            std::lock_guard<std::mutex> guard(lock_);
+            std::lock_guard<std::mutex> guard(FLock);
             // The first pieces can come in a burst; wait for the steady flow.
-            if (samples_.size() > size_t(kRate) / 20)
+            if (FSamples.size() > size_t(kRate) / 20)
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -102,11 +102,11 @@ bool MonitorRecorder::waitUntilCaptureRuns(std::chrono::milliseconds timeout)
     const auto deadline = Clock::now() + timeout;
     while (said.find("recording\n") == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd status { status_, POLLIN, 0 };
+        pollfd status { FStatus, POLLIN, 0 };
         if (left.count() <= 0 || ::poll(&status, 1, int(left.count())) <= 0)
             return false;
         char buffer[256];
-        const ssize_t got = ::read(status_, buffer, sizeof buffer);
+        const ssize_t got = ::read(FStatus, buffer, sizeof buffer);
         if (got <= 0)
             return false;
         said.append(buffer, size_t(got));
@@ -125,11 +125,11 @@ bool MonitorRecorder::heard(size_t sounds, std::chrono::milliseconds quiet) cons
     // As loud as SoundFixtures::LoudSpan counts.
     constexpr int16_t loud = int16_t(0.02 * 32768);
     constexpr size_t parting = size_t(kRate) / 20;
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(FLock);
     size_t count = 0;
     size_t quietRun = 0;
     bool any = false;
-    for (const int16_t value : samples_) {
+    for (const int16_t value : FSamples) {
         if (value > loud || value < -loud) {
             if (!any || quietRun > parting)
                 ++count;
@@ -144,34 +144,34 @@ bool MonitorRecorder::heard(size_t sounds, std::chrono::milliseconds quiet) cons
 
 std::vector<float> MonitorRecorder::stop()
 {
-    if (pid_ > 0) {
-        ::kill(pid_, SIGINT);
+    if (FPid > 0) {
+        ::kill(FPid, SIGINT);
         int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+        ::waitpid(FPid, &status, 0);
+        FPid = -1;
     }
-    if (reader_.joinable())
-        reader_.join();
-    for (int* fd : { &pipe_, &status_ }) {
+    if (FReader.joinable())
+        FReader.join();
+    for (int* fd : { &FPipe, &FStatus }) {
         if (*fd >= 0) {
             ::close(*fd);
             *fd = -1;
         }
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(FLock);
     std::vector<float> scaled;
-    scaled.reserve(samples_.size());
-    for (int16_t value : samples_)
+    scaled.reserve(FSamples.size());
+    for (int16_t value : FSamples)
         scaled.push_back(float(value) / 32768.0f);
     return scaled;
 }
 
 double MonitorRecorder::sampleAt(Clock::time_point moment) const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(FLock);
     // The samples that had arrived by then, plus those captured since the last piece.
     double position = 0;
-    for (const auto& [when, count] : arrivals_) {
+    for (const auto& [when, count] : FArrivals) {
         if (when > moment)
             break;
         position = double(count) + std::chrono::duration<double>(moment - when).count() * kRate;
@@ -181,9 +181,9 @@ double MonitorRecorder::sampleAt(Clock::time_point moment) const
 
 MonitorRecorder::Clock::time_point MonitorRecorder::momentOf(size_t sample) const
 {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<std::mutex> guard(FLock);
     // The piece that brought the sample arrived when its last sample was captured.
-    for (const auto& [when, count] : arrivals_) {
+    for (const auto& [when, count] : FArrivals) {
         if (count > sample)
             return when - std::chrono::duration_cast<Clock::duration>(
                 std::chrono::duration<double>(double(count - 1 - sample) / kRate));

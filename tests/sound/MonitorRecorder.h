@@ -50,13 +50,13 @@ private:
     bool heard(size_t sounds, std::chrono::milliseconds quiet) const;
     bool waitUntilCaptureRuns(std::chrono::milliseconds timeout);
 
-    Sink mode_;
-    pid_t pid_ = -1;
-    int pipe_ = -1;
-    int status_ = -1;      // the capture's standard error, where it says that it runs
-    std::thread reader_;
-    mutable std::mutex lock_;
-    std::vector<int16_t> samples_;
-    std::vector<std::pair<Clock::time_point, size_t>> arrivals_;
-    std::vector<char> partial_;
+    Sink FMode;
+    pid_t FPid = -1;
+    int FPipe = -1;
+    int FStatus = -1;      // the capture's standard error, where it says that it runs
+    std::thread FReader;
+    mutable std::mutex FLock;
+    std::vector<int16_t> FSamples;
+    std::vector<std::pair<Clock::time_point, size_t>> FArrivals;
+    std::vector<char> FPartial;
 };

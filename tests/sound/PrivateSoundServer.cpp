@@ -58,50 +58,50 @@ constexpr std::chrono::seconds kStepTime{10};
 } // namespace
 
 PrivateSoundServer::PrivateSoundServer(SoundStack stack)
-    : stack_(stack)
+    : FStack(stack)
 {
     char pattern[] = "/tmp/horalia-sound.XXXXXX";
     if (const char* made = ::mkdtemp(pattern))
-        folder_ = made;
+        FFolder = made;
 }
 
 PrivateSoundServer::~PrivateSoundServer()
 {
     // What the server said, and which of its processes had ended, may
     // explain the failure of the test that used it.
-    const bool testFailed = !keepFolder_ && ::testing::Test::HasFailure();
+    const bool testFailed = !FKeepFolder && ::testing::Test::HasFailure();
     const std::string ended = testFailed ? reapEnded() : std::string();
     kill();
     if (testFailed)
         keepLogs("the test failed" + ended);
-    if (keepFolder_)
+    if (FKeepFolder)
         return;
     std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    std::filesystem::remove_all(FFolder, ignored);
 }
 
 std::string PrivateSoundServer::reapEnded()
 {
     std::string ended;
-    for (size_t i = pids_.size(); i-- > 0;) {
+    for (size_t i = FPids.size(); i-- > 0;) {
         int status = 0;
-        if (::waitpid(pids_[i], &status, WNOHANG) != pids_[i])
+        if (::waitpid(FPids[i], &status, WNOHANG) != FPids[i])
             continue;
-        ended += "; " + names_[i]
+        ended += "; " + FNames[i]
                  + (WIFSIGNALED(status) ? " had been killed by signal " + std::to_string(WTERMSIG(status))
                                         : " had ended with status " + std::to_string(WEXITSTATUS(status)));
-        pids_.erase(pids_.begin() + ptrdiff_t(i));
-        names_.erase(names_.begin() + ptrdiff_t(i));
+        FPids.erase(FPids.begin() + ptrdiff_t(i));
+        FNames.erase(FNames.begin() + ptrdiff_t(i));
     }
     return ended;
 }
 
 void PrivateSoundServer::keepLogs(const std::string& why)
 {
-    keepFolder_ = true;
-    std::cerr << why << ": the private " << StackName(stack_) << " server's logs, kept in " << folder_ << ":\n";
+    FKeepFolder = true;
+    std::cerr << why << ": the private " << StackName(FStack) << " server's logs, kept in " << FFolder << ":\n";
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored)) {
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, ignored)) {
         if (entry.path().extension() != ".log")
             continue;
         std::ifstream log(entry.path());
@@ -115,10 +115,10 @@ bool PrivateSoundServer::start()
     kill();
     // A killed server leaves its sockets and locks behind; the logs go with them.
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, ignored))
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, ignored))
         std::filesystem::remove_all(entry.path(), ignored);
-    std::filesystem::create_directories(folder_ + "/pulse", ignored);
-    const bool started = stack_ == SoundStack::PipeWire ? startPipeWire() : startPulseAudio();
+    std::filesystem::create_directories(FFolder + "/pulse", ignored);
+    const bool started = FStack == SoundStack::PipeWire ? startPipeWire() : startPulseAudio();
     if (!started) {
         kill();
         keepLogs("it did not start");
@@ -129,31 +129,31 @@ bool PrivateSoundServer::start()
 bool PrivateSoundServer::startPulseAudio()
 {
     return spawn({ "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
-                   "-L", "module-native-protocol-unix socket=" + folder_ + "/pulse/native auth-anonymous=1",
+                   "-L", "module-native-protocol-unix socket=" + FFolder + "/pulse/native auth-anonymous=1",
                    "-L", "module-suspend-on-idle" },
-                 folder_ + "/pulseaudio.log")
+                 FFolder + "/pulseaudio.log")
         && waitUntilAnswering() && addSink();
 }
 
 // WirePlumber suspends an idle sink by itself.
 bool PrivateSoundServer::startPipeWire()
 {
-    const std::string bus = folder_ + "/bus";
+    const std::string bus = FFolder + "/bus";
     if (!spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
-               folder_ + "/dbus.log")
+               FFolder + "/dbus.log")
         || !WaitUntil([&] { return std::filesystem::exists(bus); }, kStepTime))
         return false;
-    if (!spawn({"pipewire"}, folder_ + "/pipewire.log")
-        || !WaitUntil([&] { return std::filesystem::exists(folder_ + "/pipewire-0"); }, kStepTime))
+    if (!spawn({"pipewire"}, FFolder + "/pipewire.log")
+        || !WaitUntil([&] { return std::filesystem::exists(FFolder + "/pipewire-0"); }, kStepTime))
         return false;
-    return spawn({ "wireplumber" }, folder_ + "/wireplumber.log")
-        && spawn({ "pipewire-pulse" }, folder_ + "/pipewire-pulse.log") && waitUntilAnswering() && addSink();
+    return spawn({ "wireplumber" }, FFolder + "/wireplumber.log")
+        && spawn({ "pipewire-pulse" }, FFolder + "/pipewire-pulse.log") && waitUntilAnswering() && addSink();
 }
 
 bool PrivateSoundServer::addSink()
 {
     // Without norewinds PulseAudio's monitor loses the start of each new stream.
-    const std::string options = stack_ == SoundStack::PipeWire ? "channel_map=mono rate=22050" : "norewinds=1";
+    const std::string options = FStack == SoundStack::PipeWire ? "channel_map=mono rate=22050" : "norewinds=1";
     // PipeWire's pulse layer, just up, may fail a module or the default sink
     // while WirePlumber still starts ("Broken pipe", "Not supported"); a
     // failed load leaves nothing, so ask again.
@@ -194,14 +194,14 @@ bool PrivateSoundServer::spawn(const std::vector<std::string>& command, const st
     std::vector<std::string> args { "setpriv", "--pdeathsig", "KILL", "--" };
     args.insert(args.end(), command.begin(), command.end());
     const std::vector<std::string> environment {
-        "XDG_RUNTIME_DIR=" + folder_, "HOME=" + folder_, "XDG_STATE_HOME=" + folder_ + "/state",
-        "XDG_CONFIG_HOME=" + folder_ + "/config", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder_ + "/bus",
+        "XDG_RUNTIME_DIR=" + FFolder, "HOME=" + FFolder, "XDG_STATE_HOME=" + FFolder + "/state",
+        "XDG_CONFIG_HOME=" + FFolder + "/config", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + FFolder + "/bus",
     };
     const pid_t pid = Spawn(args, environment, log);
     if (pid <= 0)
         return false;
-    pids_.push_back(pid);
-    names_.push_back(command.front());
+    FPids.push_back(pid);
+    FNames.push_back(command.front());
     return true;
 }
 
@@ -219,25 +219,25 @@ bool PrivateSoundServer::pactl(const std::vector<std::string>& arguments) const
 
 void PrivateSoundServer::kill()
 {
-    for (const pid_t pid : pids_) {
+    for (const pid_t pid : FPids) {
         ::kill(pid, SIGCONT);
         ::kill(pid, SIGKILL);
     }
-    for (const pid_t pid : pids_)
+    for (const pid_t pid : FPids)
         ::waitpid(pid, nullptr, 0);
-    pids_.clear();
-    names_.clear();
+    FPids.clear();
+    FNames.clear();
 }
 
 void PrivateSoundServer::pause()
 {
-    for (const pid_t pid : pids_)
+    for (const pid_t pid : FPids)
         ::kill(pid, SIGSTOP);
 }
 
 void PrivateSoundServer::resume()
 {
-    for (const pid_t pid : pids_)
+    for (const pid_t pid : FPids)
         ::kill(pid, SIGCONT);
     // Connections made while it was stopped wait in its listening queue,
     // which refuses more once full; a recorder started next must find room.

@@ -33,9 +33,9 @@ public:
     bool addSink();          // as one that comes (back), made the default
     // As pactl names it: "RUNNING", "IDLE" or "SUSPENDED"; empty when there is none.
     std::string sinkState() const;
-    bool running() const { return !pids_.empty(); }
-    SoundStack stack() const { return stack_; }
-    std::string address() const { return "unix:" + folder_ + "/pulse/native"; }
+    bool running() const { return !FPids.empty(); }
+    SoundStack stack() const { return FStack; }
+    std::string address() const { return "unix:" + FFolder + "/pulse/native"; }
 
 private:
     bool startPulseAudio();
@@ -47,9 +47,9 @@ private:
     std::string reapEnded();
     void keepLogs(const std::string& why);
 
-    SoundStack stack_;
-    std::string folder_;
-    std::vector<pid_t> pids_;
-    std::vector<std::string> names_; // what each of pids_ runs
-    bool keepFolder_ = false;        // its logs stay for whoever looks into a failure
+    SoundStack FStack;
+    std::string FFolder;
+    std::vector<pid_t> FPids;
+    std::vector<std::string> FNames; // what each of FPids runs
+    bool FKeepFolder = false;        // its logs stay for whoever looks into a failure
 };

@@ -162,7 +162,7 @@ TEST_P(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
     lying[20] = char(0x34);   // format tag 0x1234: no such encoding
     lying[21] = char(0x12);
     const auto write = [this](const char* name, const QByteArray& bytes) {
-        QFile file(dir_.filePath(name));
+        QFile file(FDir.filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         return file.fileName();
@@ -170,13 +170,13 @@ TEST_P(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
     QByteArray garbage;
     for (int i = 0; i < 4000; ++i)
         garbage.append(char((i * 7919) % 251));
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.wav"));
+    ASSERT_TRUE(QDir(FDir.path()).mkdir("folder.wav"));
 
     const std::vector<QString> files {
         tone("a.wav", 400, 200), write("truncated.wav", lying.left(30)),
         tone("b.wav", 550, 200), write("lying.wav", lying),
         tone("c.wav", 700, 200), write("garbage.wav", garbage),
-        tone("d.wav", 1000, 200), dir_.filePath("folder.wav"),
+        tone("d.wav", 1000, 200), FDir.filePath("folder.wav"),
         tone("e.wav", 1100, 200), write("header-only.wav", headerOnly),
         tone("f.wav", 1200, 200),
     };
@@ -261,11 +261,11 @@ TEST_P(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
     const QString file = tone("short.wav", 440, 100);
     PulseSoundService service(address());
     service.playFile(file);
-    const std::string open = PactlOutput(server_.address, "list sink-inputs");
+    const std::string open = PactlOutput(FServer.address, "list sink-inputs");
     EXPECT_NE(open.find("application.name = \"Horalia\""), std::string::npos) << open;
     EXPECT_NE(open.find("media.role = \"event\""), std::string::npos) << open;
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::string idle = PactlOutput(server_.address, "list sink-inputs");
+    const std::string idle = PactlOutput(FServer.address, "list sink-inputs");
     EXPECT_EQ(idle.find("application.name = \"Horalia\""), std::string::npos) << idle;
 }
 
@@ -300,12 +300,12 @@ TEST_P(PulseSoundServiceTest, PreparedStreamCarriesTheNextCallOrClosesUnused)
     std::vector<std::string> ready;
     for (int i = 0; i < 100 && ready.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ready = HoraliaStreams(server_.address);
+        ready = HoraliaStreams(FServer.address);
     }
     ASSERT_EQ(ready.size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     service.playFile(word);
-    EXPECT_EQ(HoraliaStreams(server_.address), ready) << "the call should use the stream made ready";
+    EXPECT_EQ(HoraliaStreams(FServer.address), ready) << "the call should use the stream made ready";
     Settle();
     const std::vector<float> samples = recorder->stop();
     const auto [first, last] = LoudSpan(samples);
@@ -315,7 +315,7 @@ TEST_P(PulseSoundServiceTest, PreparedStreamCarriesTheNextCallOrClosesUnused)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     service.prepare(word);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(HoraliaStreams(server_.address).size(), 1u);
+    EXPECT_EQ(HoraliaStreams(FServer.address).size(), 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(3300));
-    EXPECT_TRUE(HoraliaStreams(server_.address).empty()) << "a stream made ready for nothing should close";
+    EXPECT_TRUE(HoraliaStreams(FServer.address).empty()) << "a stream made ready for nothing should close";
 }

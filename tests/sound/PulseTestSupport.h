@@ -34,25 +34,25 @@ protected:
 
     void SetUp() override
     {
-        server_ = SharedTestServer(GetParam());
-        if (!server_.available())
+        FServer = SharedTestServer(GetParam());
+        if (!FServer.available())
             GTEST_SKIP() << "no " << StackName(GetParam()) << " test server (run under scripts/with-services.sh)";
-        sink_ = server_.sink;
-        ASSERT_TRUE(dir_.isValid());
+        FSink = FServer.sink;
+        ASSERT_TRUE(FDir.isValid());
     }
 
-    QString address() const { return QString::fromStdString(server_.address); }
+    QString address() const { return QString::fromStdString(FServer.address); }
 
     // A recorder of the test server's sink; wait for it before playing.
     std::unique_ptr<MonitorRecorder> sinkRecorder() const
     {
-        return std::make_unique<MonitorRecorder>(sink_, server_.address, RecorderLatencyMs(server_.stack));
+        return std::make_unique<MonitorRecorder>(FSink, FServer.address, RecorderLatencyMs(FServer.stack));
     }
 
     QString tone(const char* name, double hz, int ms, int rate = 22050, int channels = 1,
                  int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16)
     {
-        const QString path = dir_.filePath(name);
+        const QString path = FDir.filePath(name);
         EXPECT_TRUE(SoundFixtures::WriteTone(path, { format, rate, channels, hz, ms })) << name;
         return path;
     }
@@ -81,7 +81,7 @@ protected:
         }).join();
     }
 
-    TestSoundServer server_;
-    std::string sink_;
-    QTemporaryDir dir_;
+    TestSoundServer FServer;
+    std::string FSink;
+    QTemporaryDir FDir;
 };

@@ -13,7 +13,7 @@ protected:
     // Records the private server's sink while action runs; returns what was heard.
     std::vector<float> recorded(const std::function<void()>& action)
     {
-        MonitorRecorder recorder(PrivateSoundServer::kSink, server_.address(), RecorderLatencyMs(GetParam()));
+        MonitorRecorder recorder(PrivateSoundServer::kSink, FServer.address(), RecorderLatencyMs(GetParam()));
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
         std::this_thread::sleep_for(200ms);
@@ -25,7 +25,7 @@ protected:
         return ToneSegments(recorded(action), MonitorRecorder::kRate, candidates);
     }
 
-    PrivateSoundServer server_ { GetParam() };
+    PrivateSoundServer FServer { GetParam() };
 };
 HORALIA_ON_BOTH_STACKS(ServerFailureTest);
 
@@ -35,10 +35,10 @@ HORALIA_ON_BOTH_STACKS(ServerFailureTest);
 // with nothing, or with a first word and silence.
 TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
 {
-    ASSERT_TRUE(server_.start());
+    ASSERT_TRUE(FServer.start());
     const std::vector<double> hz { 440, 550, 660 };
     const std::vector<QString> files { tone("a.wav", hz[0], 250), tone("b.wav", hz[1], 250), tone("c.wav", hz[2], 250) };
-    PulseSoundService service(QString::fromStdString(server_.address()));
+    PulseSoundService service(QString::fromStdString(FServer.address()));
     // Connected, with the stream closed again after its idle time, as between two announcements.
     service.playFile(tone("warm.wav", 880, 50));
     std::this_thread::sleep_for(800ms);
@@ -46,10 +46,10 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
     for (const int stoppedMs : { 400, 1500 }) {
         SCOPED_TRACE("stopped for " + std::to_string(stoppedMs) + " ms");
         const std::vector<float> samples = recorded([&] {
-            server_.pause();
+            FServer.pause();
             std::thread waker([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
-                server_.resume();
+                FServer.resume();
             });
             PlayChained(service, files);
             waker.join();
@@ -83,15 +83,15 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
 // heard without restarting the program.
 TEST_P(ServerFailureTest, HungServerIsGivenUpOnAndHeardOnceItAnswers)
 {
-    ASSERT_TRUE(server_.start());
+    ASSERT_TRUE(FServer.start());
     const QString before = tone("before.wav", 440, 200);
     const QString during = tone("during.wav", 550, 2000);
     const QString after = tone("after.wav", 660, 200);
-    PulseSoundService service(QString::fromStdString(server_.address()));
+    PulseSoundService service(QString::fromStdString(FServer.address()));
     auto segments = heard([&] { service.playFile(before); }, { 440 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
 
-    server_.pause();
+    FServer.pause();
     Clock::time_point returned;
     std::thread waiting([&] {
         service.playFile(during);
@@ -113,7 +113,7 @@ TEST_P(ServerFailureTest, HungServerIsGivenUpOnAndHeardOnceItAnswers)
     service.playFile(during);
     EXPECT_LT(msSince(start), 50.0) << "the rest of the announcement should not wait again";
 
-    server_.resume();
+    FServer.resume();
     // Past the pause after a time-out in which calls do not try the server.
     std::this_thread::sleep_for(1100ms);
     segments = heard([&] { service.playFile(after); }, { 550, 660 });
@@ -129,7 +129,7 @@ TEST_P(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
     const QString first = tone("first.wav", 440, 200);
     const QString interrupted = tone("long.wav", 550, 3000);
     const QString last = tone("last.wav", 660, 200);
-    PulseSoundService service(QString::fromStdString(server_.address()));
+    PulseSoundService service(QString::fromStdString(FServer.address()));
 
     const auto start = Clock::now();
     service.playFile(first);
@@ -137,7 +137,7 @@ TEST_P(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
 
     for (const bool stoppedFirst : { false, true }) {
         SCOPED_TRACE(stoppedFirst ? "killed while stopped" : "killed while playing");
-        ASSERT_TRUE(server_.start());
+        ASSERT_TRUE(FServer.start());
         auto segments = heard([&] { service.playFile(first); }, { 440 });
         ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
 
@@ -148,15 +148,15 @@ TEST_P(ServerFailureTest, ServerThatGoesAndComesIsHeardOnTheNextCall)
         });
         std::this_thread::sleep_for(400ms);
         if (stoppedFirst) {
-            server_.pause();
+            FServer.pause();
             std::this_thread::sleep_for(400ms);
         }
         killed = Clock::now();
-        server_.kill();
+        FServer.kill();
         player.join();
         EXPECT_LT(msBetween(killed, returned), 400.0);
 
-        ASSERT_TRUE(server_.start());
+        ASSERT_TRUE(FServer.start());
         segments = heard([&] { service.playFile(last); }, { 660 });
         ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
         EXPECT_NEAR(segments[0].lengthMs(), 200, 20);
