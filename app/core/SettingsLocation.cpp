@@ -6,6 +6,12 @@
 #include <pwd.h>
 #include <unistd.h>
 
+// The resources live in a static library; without this the linker may drop them.
+static void InitStartingSettings()
+{
+    Q_INIT_RESOURCE(startingsettings);
+}
+
 namespace SettingsLocation {
 
 const QString InstalledMarkerName = QStringLiteral("horalia.installed");
@@ -74,6 +80,7 @@ QString StartingSettingsPath(const QString& settingsFile)
         if (defaults.isFile() && defaults.isReadable())
             return defaults.filePath();
     }
+    InitStartingSettings();
     return BuiltInStartingSettings;
 }
 
