@@ -62,6 +62,7 @@ Scheduler::Moment Scheduler::MomentOf(qint64 utcMsecs, TDateTime local)
     moment.date = DateTime::DateOf(local);
     moment.msecOfDay = MSecOfDay(local);
     moment.minuteOfDay = int(moment.msecOfDay / MSecsPerMinute);
+    moment.localMinute = qint64(moment.date) * 1440 + moment.minuteOfDay;
     const qint64 minuteStart = moment.minuteOfDay * MSecsPerMinute;
     // Where the previous real minute ended in local time: before this
     // minute's start when the clock went forward (a spring night), after it
@@ -106,7 +107,7 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     FLastReading = now.utcMsecs;
 
     const Moment moment = MomentOf(now.utcMsecs, now.local);
-    if (moment.utcMinute == FSettledMinute)
+    if (Settled(moment))
         return;
     // Nothing is acted on in the minute the program started.
     if (moment.utcMinute == FStartUpMinute)
@@ -133,13 +134,21 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     // Left open when a tick ends in an exception, so that the next tick
     // finishes what this one could not.
     FSettledMinute = EventsStillToCome(moment) ? NoMinute : moment.utcMinute;
+    FSettledLocalMinute = moment.localMinute;
+}
+
+// A zone changed within a minute looked at shows it as another local
+// minute, in which the alarm or an event may be due.
+bool Scheduler::Settled(const Moment& moment) const
+{
+    return moment.utcMinute == FSettledMinute && moment.localMinute == FSettledLocalMinute;
 }
 
 Forecast Scheduler::Foretell(qint64 utcMsecs) const
 {
     Forecast forecast;
     const Moment at = MomentOf(utcMsecs);
-    if (at.utcMinute == FStartUpMinute || at.utcMinute == FSettledMinute)
+    if (at.utcMinute == FStartUpMinute || Settled(at))
         return forecast;
     forecast.alarm = AlarmRings(at);
     QStringList files;

@@ -61,8 +61,9 @@ public:
     void Start(const DateTime::WallTime& now);
 
     // Acts on what is due at now. A minute is looked at once: the calls after
-    // that return at once until the minute changes or SettingsChanged is
-    // called, unless an event is still to come in it.
+    // that return at once until the minute changes, in real or in local time
+    // (a change of zone), or SettingsChanged is called, unless an event is
+    // still to come in it.
     void Tick(const DateTime::WallTime& now);
 
     // The host calls this when the user has changed something a tick reads
@@ -95,6 +96,9 @@ private:
     // A reading of the clock taken apart once for every test of a tick.
     struct Moment {
         qint64 utcMinute; // minutes since 1970 UTC: the real minute
+        // Local minutes since 30.12.1899: a change of zone shows the same
+        // real minute as another local one.
+        qint64 localMinute;
         TDateTime date;   // local
         qint64 msecOfDay; // local
         int minuteOfDay;  // local, 0..1439
@@ -107,6 +111,7 @@ private:
     static Moment MomentOf(qint64 utcMsecs);
     static bool InWindow(qint64 msecOfDay, const Moment& moment);
     static bool FiresIn(const SEVENT& event, const Moment& moment);
+    bool Settled(const Moment& moment) const;
 
     bool AlarmRings(const Moment& moment) const;
     bool IntervalDue(const Moment& moment) const;
@@ -123,6 +128,8 @@ private:
     TDateTime FLastAlarmDate = -1.0;       // local day of the last ring
     int FLastAlarmMinuteOfDay = -1;        // the alarm time it rang for
     qint64 FLastIntervalMinute = NoMinute; // of the last interval announcement or alarm
-    qint64 FSettledMinute = NoMinute;      // looked at, and nothing left to come in it
+    // Looked at, and nothing left to come in it: the real minute, as local time
+    qint64 FSettledMinute = NoMinute;
+    qint64 FSettledLocalMinute = NoMinute;
     qint64 FLastReading = NoMinute;        // utcMsecs of the last tick
 };
