@@ -144,7 +144,9 @@ TEST(SettingsLocation, StartingSettingsComeFromTheConfigDirsOnlyWhileTheUserHasN
     };
     const Case cases[] = {
         {"the user's file wins", {user, admin}, root.filePath("admin"), user},
-        {"a portable copy's first start beside an installed clock's file", {inHome, admin}, root.filePath("admin"),
+        {"a portable copy's first start beside an installed clock's file",
+         {inHome, admin},
+         root.filePath("admin"),
          admin},
         {"no user file: the first config dir that has one",
          {vendor, admin},
