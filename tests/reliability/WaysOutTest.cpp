@@ -6,6 +6,7 @@
 #include "ProgramRun.h"
 #include "PrivateSoundServer.h"
 #include "SoundFixtures.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -23,17 +24,6 @@
 #include <memory>
 
 namespace {
-
-// Polls until the condition holds; false after ten seconds.
-bool Eventually(const std::function<bool()>& condition)
-{
-    for (int poll = 0; poll < 200; ++poll) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 QString Output(const QString& program, const QStringList& arguments)
 {
@@ -80,7 +70,8 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         FServer.setProcessEnvironment(environment);
         FServer.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=" + Name, "--idle-time=0"});
-        FUp = FServer.waitForStarted() && Eventually([&] { return QFile::exists(runtime + QLatin1Char('/') + Name); });
+        FUp = FServer.waitForStarted()
+              && WaitUntil([&] { return QFile::exists(runtime + QLatin1Char('/') + Name); }, std::chrono::seconds(10));
     }
     ~PrivateCompositor() { kill(); }
     bool isUp() const { return FUp; }
@@ -161,7 +152,8 @@ protected:
         FClock.setProcessEnvironment(environment);
         FClock.start(Program("clock"), {});
         ASSERT_TRUE(FClock.waitForStarted());
-        ASSERT_TRUE(Eventually([&] { return !SinkInputs().isEmpty(); })) << "the song did not start";
+        ASSERT_TRUE(WaitUntil([&] { return !SinkInputs().isEmpty(); }, std::chrono::seconds(10)))
+            << "the song did not start";
     }
 
     // The streams that play on the private server, with their properties.
