@@ -5,7 +5,7 @@
 #include "NoSessionBus.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
-#include "ToolOutput.h"
+#include "ProgramRun.h"
 #include "WaitUntil.h"
 
 #include <sndfile.h>

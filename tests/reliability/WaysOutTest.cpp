@@ -25,14 +25,6 @@
 
 namespace {
 
-QString Output(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 // An X server of the test's own, which the test may kill. It has no other
 // clients, so without -noreset it would reset as the clock's display check
 // hangs up, and refuse the clock's own connection that follows at once.
@@ -159,7 +151,8 @@ protected:
     // The streams that play on the private server, with their properties.
     QString SinkInputs() const
     {
-        return Output(QStringLiteral("pactl"), {"-s", QString::fromStdString(FSound.address()), "list", "sink-inputs"});
+        return ToolOutput(QStringLiteral("pactl"),
+                          {"-s", QString::fromStdString(FSound.address()), "list", "sink-inputs"});
     }
 
     // A later start from the other copy, run to its end.
@@ -260,7 +253,7 @@ TEST_F(WaysOutTest, TheStreamAndItsConnectionNameTheProgram)
     StartSpeakingClock();
     const QString server = QString::fromStdString(FSound.address());
     for (const char* list : {"sink-inputs", "clients"}) {
-        const QString listed = Output(QStringLiteral("pactl"), {"-s", server, "list", list});
+        const QString listed = ToolOutput(QStringLiteral("pactl"), {"-s", server, "list", list});
         for (const QString& property : {QStringLiteral("application.name = \"Horalia\""),
                                         QStringLiteral("application.id = \"" HORALIA_APPSTREAM_ID "\""),
                                         QStringLiteral("application.icon_name = \"" HORALIA_APPSTREAM_ID "\""),
@@ -281,16 +274,16 @@ TEST_P(CommandsWithoutDisplayTest, NeedNoDisplayWhenAClockAnswers)
     StartSpeakingClock();
     for (const char* command : {"--say", "--show"}) {
         const SRun run = RunLater({command}, false);
-        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err.toStdString();
     }
     const SRun quit = RunLater({"--quit"}, false);
-    EXPECT_EQ(quit.exitCode, 0) << quit.standardError.toStdString();
+    EXPECT_EQ(quit.exitCode, 0) << quit.err.toStdString();
     ASSERT_TRUE(FClock.waitForFinished(5000));
     EXPECT_EQ(FClock.exitCode(), 0);
 
     const SRun alone = RunLater({"--say"}, false);
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_TRUE(alone.standardError.contains("no display")) << alone.standardError.toStdString();
+    EXPECT_TRUE(alone.err.contains("no display")) << alone.err.toStdString();
     EXPECT_EQ(RunLater({"--quit"}, false).exitCode, 0) << "nothing to end";
     EXPECT_EQ(RunLater({"--version"}, false).exitCode, 0);
 }

@@ -6,7 +6,6 @@
 #include "PrivateSessionBus.h"
 #include "ProgramRun.h"
 #include "SoundFixtures.h"
-#include "ToolOutput.h"
 #include "WaitUntil.h"
 
 #include <sndfile.h>
@@ -165,7 +164,7 @@ TEST_P(InstanceProgramTest, ASecondStartShowsTheRunningClocksWindowAndEnds)
     const QByteArray settings = IniStamp();
 
     const SRun later = RunLater();
-    EXPECT_EQ(later.exitCode, 0) << later.standardError.toStdString();
+    EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
     EXPECT_LT(later.ms, 1000);
     EXPECT_TRUE(Eventually([&] { return Viewable(window); })) << "the running clock shows its window";
     EXPECT_EQ(FClock.state(), QProcess::Running);
@@ -185,7 +184,7 @@ TEST_P(InstanceProgramTest, SayIsHeardOnceEachTime)
     ASSERT_FALSE(ClockWindow().isEmpty());
     EXPECT_TRUE(recorder.waitUntilHeard(1, std::chrono::milliseconds(500)));
     const SRun later = RunLater({"--say"});
-    EXPECT_EQ(later.exitCode, 0) << later.standardError.toStdString();
+    EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
     // Long enough for a third to be heard.
     EXPECT_TRUE(recorder.waitUntilHeard(2, std::chrono::milliseconds(1000)));
     const auto segments = SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::kRate, {BellHz});
@@ -202,7 +201,7 @@ TEST_P(InstanceProgramTest, QuitEndsTheClockAndItsSettingsAreWritten)
     StartClock();
     ASSERT_FALSE(ClockWindow().isEmpty());
     const SRun quit = RunLater({"--quit"});
-    EXPECT_EQ(quit.exitCode, 0) << quit.standardError.toStdString();
+    EXPECT_EQ(quit.exitCode, 0) << quit.err.toStdString();
     ASSERT_TRUE(FClock.waitForFinished(10000)) << "the clock did not exit";
     EXPECT_EQ(FClock.exitCode(), 0);
     const TMemIniFile saved(IniPath());
@@ -211,7 +210,7 @@ TEST_P(InstanceProgramTest, QuitEndsTheClockAndItsSettingsAreWritten)
 
     const QByteArray settings = IniStamp();
     const SRun nothingRuns = RunLater({"--quit"});
-    EXPECT_EQ(nothingRuns.exitCode, 0) << nothingRuns.standardError.toStdString();
+    EXPECT_EQ(nothingRuns.exitCode, 0) << nothingRuns.err.toStdString();
     EXPECT_LT(nothingRuns.ms, 1000) << "with no clock, --quit starts none";
     EXPECT_EQ(IniStamp(), settings);
 }
@@ -224,7 +223,7 @@ TEST_P(InstanceProgramTest, AWrongCommandLineLeavesTheClockAlone)
     const QByteArray settings = IniStamp();
     const SRun wrong = RunLater({"--shwo"});
     EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_TRUE(wrong.standardError.contains("'--shwo'")) << wrong.standardError.toStdString();
+    EXPECT_TRUE(wrong.err.contains("'--shwo'")) << wrong.err.toStdString();
     QThread::msleep(500);
     EXPECT_TRUE(Iconic(window)) << "the running clock was not asked to show itself";
     EXPECT_EQ(FClock.state(), QProcess::Running);
