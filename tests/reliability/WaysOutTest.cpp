@@ -4,6 +4,7 @@
 #include "MemIniFile.h"
 #include "PrivateSessionBus.h"
 #include "ProgramRun.h"
+#include "TwoClockCopies.h"
 #include "PrivateSoundServer.h"
 #include "SoundFixtures.h"
 #include "WaitUntil.h"
@@ -81,42 +82,22 @@ private:
     bool FUp = false;
 };
 
-class WaysOutTest : public testing::Test {
+class WaysOutTest : public testing::Test, protected TwoClockCopies {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FFolder.isValid());
-        for (const char* copy : {"clock", "other"}) {
-            ASSERT_TRUE(QDir().mkpath(FFolder.filePath(QStringLiteral("%1/voicelib").arg(copy))));
-            const QString built = qEnvironmentVariable("HORALIA_RUNTIME_DIR") + QStringLiteral("/horalia");
-            ASSERT_TRUE(QFile::copy(built, Program(copy)));
-            QFile::setPermissions(Program(copy), QFile::permissions(built));
-        }
+        ASSERT_TRUE(MakeCopies());
         ASSERT_FALSE(FDisplay.name().isEmpty()) << "Xvfb did not start";
         // Its own server: the sounds here must not reach another test's recording.
         ASSERT_TRUE(FSound.start()) << "the private sound server did not start";
         // A song long enough to be playing whenever the program is ended.
         ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("clock/song.wav")),
                                              {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 440, 20000}));
-        QFile ini(IniPath());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[settings]\r\nwelcome=song.wav\r\nstate=0\r\n");
-        ini.close();
-        const QString runtime = FFolder.filePath(QStringLiteral("runtime"));
-        ASSERT_TRUE(QDir().mkdir(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(WriteIni("[settings]\r\nwelcome=song.wav\r\nstate=0\r\n"));
     }
 
-    void TearDown() override
-    {
-        if (FClock.state() != QProcess::NotRunning) {
-            FClock.kill();
-            FClock.waitForFinished();
-        }
-    }
+    void TearDown() override { StopClock(); }
 
-    QString Program(const char* copy) const { return FFolder.filePath(QStringLiteral("%1/horalia").arg(copy)); }
-    QString IniPath() const { return FFolder.filePath(QStringLiteral("clock/horalia.ini")); }
     bool SettingsWritten() const
     {
         return TMemIniFile(IniPath()).ReadString("settings", "constant", "<missing>") == QStringLiteral("0");
@@ -124,7 +105,7 @@ protected:
 
     QProcessEnvironment Environment(bool display = true) const
     {
-        QProcessEnvironment environment = ClockEnvironment(FFolder.path(), FBus ? FBus->Address() : QString());
+        QProcessEnvironment environment = CopiesEnvironment(FBus ? FBus->Address() : QString());
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -158,10 +139,9 @@ protected:
     // A later start from the other copy, run to its end.
     SRun RunLater(const QStringList& arguments, bool display) const
     {
-        return RunToEnd(Program("other"), arguments, Environment(display));
+        return TwoClockCopies::RunLater(arguments, Environment(display));
     }
 
-    QTemporaryDir FFolder;
     PrivateDisplay FDisplay;
     PrivateSoundServer FSound;
     std::unique_ptr<PrivateSessionBus> FBus;
