@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 const QString Scheduler::AlarmPopupText = QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!");
 
@@ -62,6 +63,7 @@ Scheduler::Moment Scheduler::MomentOf(qint64 utcMsecs, TDateTime local)
     moment.date = DateTime::DateOf(local);
     moment.msecOfDay = MSecOfDay(local);
     moment.minuteOfDay = int(moment.msecOfDay / MSecsPerMinute);
+    moment.localMinute = qint64(moment.date) * 1440 + moment.minuteOfDay;
     const qint64 minuteStart = moment.minuteOfDay * MSecsPerMinute;
     // Where the previous real minute ended in local time: before this
     // minute's start when the clock went forward (a spring night), after it
@@ -88,6 +90,8 @@ void Scheduler::Start(const DateTime::WallTime& now)
     FLastIntervalMinute = NoMinute;
     FSettledMinute = NoMinute;
     FLastReading = now.utcMsecs;
+    FPlannedChange = NoInstant;
+    FLanding.reset();
 }
 
 void Scheduler::SettingsChanged()
@@ -102,27 +106,40 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     if (FLastReading != NoMinute && FLastReading - now.utcMsecs >= MSecsPerMinute) {
         FLastIntervalMinute = NoMinute;
         FSettledMinute = NoMinute;
+        FLanding.reset();
     }
     FLastReading = now.utcMsecs;
+    const bool landed = FPlannedChange != NoInstant && now.utcMsecs - FPlannedChange > LandingMsecs;
+    FPlannedChange = NoInstant;
 
     const Moment moment = MomentOf(now.utcMsecs, now.local);
-    if (moment.utcMinute == FSettledMinute)
+    if (landed && moment.utcMinute != FStartUpMinute) {
+        FLanding = moment;
+        return;
+    }
+    // Nothing is acted on in the minute a jump landed in; what was due in it
+    // waits for the next.
+    if (FLanding && moment.utcMinute == FLanding->utcMinute)
+        return;
+    if (Settled(moment))
         return;
     // Nothing is acted on in the minute the program started.
     if (moment.utcMinute == FStartUpMinute)
         return;
     FStartUpMinute = NoMinute;
+    const std::optional<Moment> landing = std::exchange(FLanding, std::nullopt);
 
-    if (AlarmRings(moment)) {
-        const QString prefix = GatherDueEvents(moment);
-        FLastAlarmDate = moment.date;
+    if (const Moment* ringsFor = AlarmRingsFor(moment, landing)) {
+        const TDateTime ringDate = ringsFor->date;
+        const QString prefix = GatherDueEvents(moment, landing);
+        FLastAlarmDate = ringDate;
         FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.AlarmText());
         FLastIntervalMinute = moment.utcMinute;
         FHost.Say(true, prefix);
         if (FHost.PopupsChecked())
             FHost.ShowPopup(AlarmPopupText);
     } else {
-        const QString prefix = GatherDueEvents(moment);
+        const QString prefix = GatherDueEvents(moment, landing);
         if (IntervalDue(moment)) {
             FLastIntervalMinute = moment.utcMinute;
             FHost.Say(false, prefix);
@@ -133,19 +150,27 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     // Left open when a tick ends in an exception, so that the next tick
     // finishes what this one could not.
     FSettledMinute = EventsStillToCome(moment) ? NoMinute : moment.utcMinute;
+    FSettledLocalMinute = moment.localMinute;
+}
+
+// A zone changed within a minute looked at shows it as another local
+// minute, in which the alarm or an event may be due.
+bool Scheduler::Settled(const Moment& moment) const
+{
+    return moment.utcMinute == FSettledMinute && moment.localMinute == FSettledLocalMinute;
 }
 
 Forecast Scheduler::Foretell(qint64 utcMsecs) const
 {
     Forecast forecast;
     const Moment at = MomentOf(utcMsecs);
-    if (at.utcMinute == FStartUpMinute || at.utcMinute == FSettledMinute)
+    if (at.utcMinute == FStartUpMinute || Settled(at) || (FLanding && at.utcMinute <= FLanding->utcMinute))
         return forecast;
-    forecast.alarm = AlarmRings(at);
+    forecast.alarm = AlarmRingsFor(at, FLanding) != nullptr;
     QStringList files;
     for (int i = 0; i < FHost.EventCount(); ++i) {
         const SEVENT& event = *FHost.EventAt(i);
-        if (!event.File.isEmpty() && FiresIn(event, at) && MSecOfDay(event.Time) <= at.msecOfDay)
+        if (!event.File.isEmpty() && DueIn(event, at, FLanding))
             files << event.File;
     }
     forecast.prefix = files.join(QLatin1Char('|'));
@@ -153,9 +178,10 @@ Forecast Scheduler::Foretell(qint64 utcMsecs) const
     return forecast;
 }
 
-WakePlan Scheduler::PlanWake(const DateTime::WallTime& now) const
+WakePlan Scheduler::PlanWake(const DateTime::WallTime& now)
 {
     WakePlan plan{NoInstant, NextChange(now), false, {}};
+    FPlannedChange = plan.next;
     if (plan.next == NoInstant)
         return plan;
     plan.forecast = Foretell(plan.next);
@@ -189,6 +215,8 @@ qint64 Scheduler::NextChange(const DateTime::WallTime& now) const
         consider(alarm * MSecsPerMinute);
     for (int i = 0; i < FHost.EventCount(); ++i)
         consider(MSecOfDay(FHost.EventAt(i)->Time));
+    if (FLanding)
+        next = std::min(next, (FLanding->utcMinute + 1) * MSecsPerMinute);
     if (next == NoInstant)
         return next;
 
@@ -222,6 +250,13 @@ bool Scheduler::AlarmRings(const Moment& moment) const
            && !(FLastAlarmDate == moment.date && FLastAlarmMinuteOfDay == alarm);
 }
 
+const Scheduler::Moment* Scheduler::AlarmRingsFor(const Moment& moment, const std::optional<Moment>& landing) const
+{
+    if (AlarmRings(moment))
+        return &moment;
+    return landing && AlarmRings(*landing) ? &*landing : nullptr;
+}
+
 bool Scheduler::IntervalDue(const Moment& moment) const
 {
     const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
@@ -250,10 +285,16 @@ bool Scheduler::EventsStillToCome(const Moment& moment) const
     return false;
 }
 
-QString Scheduler::GatherDueEvents(const Moment& moment)
+bool Scheduler::DueIn(const SEVENT& event, const Moment& moment, const std::optional<Moment>& landing)
+{
+    return (FiresIn(event, moment) && MSecOfDay(event.Time) <= moment.msecOfDay)
+           || (landing && FiresIn(event, *landing));
+}
+
+QString Scheduler::GatherDueEvents(const Moment& moment, const std::optional<Moment>& landing)
 {
     QString prefix;
-    while (SEVENT* event = NextDueEvent(moment)) {
+    while (SEVENT* event = NextDueEvent(moment, landing)) {
         if (!event->File.isEmpty())
             prefix += event->File + QLatin1Char('|');
         if (FHost.PopupsChecked())
@@ -269,13 +310,15 @@ SEVENT* Scheduler::NextDueEvent(const DateTime::WallTime& now)
     return NextDueEvent(MomentOf(now.utcMsecs, now.local));
 }
 
-SEVENT* Scheduler::NextDueEvent(const Moment& moment)
+SEVENT* Scheduler::NextDueEvent(const Moment& moment, const std::optional<Moment>& landing)
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
         SEVENT* event = FHost.EventAt(i);
-        if (!FiresIn(*event, moment) || MSecOfDay(event->Time) > moment.msecOfDay)
+        if (!DueIn(*event, moment, landing))
             continue;
-        event->LastFired = moment.date + DateTime::TimeOf(event->Time);
+        // Marked on the day it was due, which for a landing may be the day before.
+        const bool dueNow = FiresIn(*event, moment) && MSecOfDay(event->Time) <= moment.msecOfDay;
+        event->LastFired = (dueNow ? moment.date : landing->date) + DateTime::TimeOf(event->Time);
         return event;
     }
     return nullptr;

@@ -3,6 +3,7 @@
 // announcement must hold the user's words where given and the installed ones
 // elsewhere, joined without a gap when the formats agree.
 #include "MonitorRecorder.h"
+#include "NoSessionBus.h"
 #include "SoundFixtures.h"
 #include "SoundStack.h"
 
@@ -161,7 +162,7 @@ protected:
         // A session of its own: a clock already running in the tester's
         // session would take the start over. The sound server is named by PULSE_SERVER.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), NoSessionBus(FHome.path()));
         environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FServer.address));
         return environment;
     }

@@ -230,11 +230,13 @@ TEST_F(ZonedSchedule, DaylightSavingNights)
 }
 
 // Steps of the wall clock on an ordinary day in Berlin (UTC+1), the alarm
-// at 10:18 and an event at 11:00: catches a correction of seconds that
-// repeats a minute or the alarm (cutting off what plays), a step back of an
-// hour that stays silent or rings again, a resume that catches up what it
-// slept through or loses the minute it wakes in, and a zone change that
-// speaks at an odd second or speaks an instant twice.
+// at 10:18 unless a case says otherwise and an event at 11:00: catches a
+// correction of seconds that repeats a minute or the alarm (cutting off what
+// plays), a step back of an hour that stays silent or rings again, a resume
+// that catches up what it slept through or loses the minute it wakes in, a
+// zone change that speaks at an odd second or speaks an instant twice, one
+// that loses the alarm because the interval spoke in that real minute, and a
+// wake-up a few seconds late that loses its minute.
 TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
 {
     struct Case {
@@ -243,6 +245,7 @@ TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
         std::vector<Step> steps;
         const char* to;
         std::vector<const char*> expected;
+        const char* alarm = "10:18";
     };
     const qint64 t1016 = Utc("19.12.2026 09:16");
     const std::vector<Case> cases = {
@@ -258,12 +261,27 @@ TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
          "19.12.2026 09:31",
          {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 09:30:00 CET say []", "19 09:45:00 CET say []",
           "19 10:00:00 CET say []", "19 10:15:00 CET say []", "19 10:30:00 CET say []"}},
-        {"a resume two hours on: nothing caught up, the minute it wakes in spoken",
+        {"a resume two hours on: nothing caught up, nothing at the second it lands on",
          7,
          {{t1016 + 4 * Minute + 10 * Second, 2 * Hour + 10 * Minute + 5 * Second}},
          "19.12.2026 11:50",
-         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 12:30:15 CET say []",
-          "19 12:45:00 CET say []"}},
+         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 12:45:00 CET say []"}},
+        {"a resume into the day's last minute, the alarm's: it rings at midnight, and the next day again",
+         0,
+         {{t1016 + 4 * Minute, 13 * Hour + 39 * Minute + 30 * Second}},
+         "20.12.2026 23:01",
+         {"20 00:00:00 CET say alarm []", "20 11:00:00 CET say [e.wav]", "20 23:59:00 CET say alarm []"},
+         "23:59"},
+        {"a wake-up 5 s late: the minute spoken then",
+         7,
+         {{t1016 + 14 * Minute, 5 * Second}},
+         "19.12.2026 09:31",
+         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 10:30:05 CET say []"}},
+        {"a wake-up 15 s late: landed, the next quarter spoken",
+         7,
+         {{t1016 + 14 * Minute, 15 * Second}},
+         "19.12.2026 09:46",
+         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 10:45:00 CET say []"}},
         {"to Moscow inside a due minute: nothing more, the next quarter in Moscow time",
          7,
          {{t1016 - Minute + 20 * Second, 0, "Europe/Moscow"}},
@@ -274,13 +292,25 @@ TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
          {{t1016 + 2 * Minute + 20 * Second, 0, "Europe/London"}},
          "19.12.2026 09:31",
          {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 09:30:00 GMT say []"}},
+        {"to Moscow in the real minute the interval spoke, at the alarm's time there: the alarm rings",
+         7,
+         {{t1016 + 14 * Minute + 20 * Second, 0, "Europe/Moscow"}},
+         "19.12.2026 09:46",
+         {"19 10:15:00 CET say []", "19 10:30:00 CET say []", "19 12:30:20 MSK say alarm []", "19 12:45:00 MSK say []"},
+         "12:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseZone("Europe/Berlin");
-        SleepingRun run(FNow, c.intervalItem, "10:18", {{"11:00:00", "e.wav"}});
+        SleepingRun run(FNow, c.intervalItem, c.alarm, {{"11:00:00", "e.wav"}});
         run.Run(Utc("19.12.2026 09:14") + 30 * Second, Utc(c.to), c.steps);
         EXPECT_EQ(run.host.log, Lines(c.expected));
+        for (const QString& said : run.host.log) {
+            if (said.mid(9, 2) == QLatin1String("00")) {
+                EXPECT_TRUE(run.prepared.contains(said))
+                    << "on the minute, so made ready before: " << said.toStdString();
+            }
+        }
     }
 }
 
