@@ -2,6 +2,7 @@
 // with no command line.
 #include "MemIniFile.h"
 #include "MonitorRecorder.h"
+#include "NoSessionBus.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
 #include "ToolOutput.h"
@@ -77,7 +78,7 @@ protected:
         // A session of its own, unless the test gives it a bus: a program that
         // runs in the same session (another test's, or the user's own clock)
         // would take this start for a second one and end it.
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), NoSessionBus(FFolder.path()));
         environment.insert(extra);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
         const QString runtime = FFolder.filePath(QStringLiteral("runtime"));

@@ -1,5 +1,7 @@
 #include "ProgramRun.h"
 
+#include "NoSessionBus.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -9,10 +11,8 @@ QProcessEnvironment ClockEnvironment(const QString& folder, const QString& busAd
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(folder).filePath(QStringLiteral("runtime")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral("config")));
-    if (busAddress.isEmpty())
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    else
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                       busAddress.isEmpty() ? NoSessionBus(folder) : busAddress);
     return environment;
 }
 

@@ -13,7 +13,7 @@ struct SRun {
 
 // The system's environment for a clock of the test's own: its runtime and
 // configuration folders in folder, and the session bus at busAddress, or none
-// when that is empty.
+// when that is empty (NoSessionBus).
 QProcessEnvironment ClockEnvironment(const QString& folder, const QString& busAddress);
 
 // Runs program with arguments in environment for at most ten seconds.

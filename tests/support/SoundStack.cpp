@@ -42,3 +42,16 @@ std::string PactlOutput(const std::string& address, const std::string& arguments
     }
     return text;
 }
+
+std::vector<std::string> HoraliaStreams(const std::string& address)
+{
+    std::vector<std::string> streams;
+    const std::string text = PactlOutput(address, "list sink-inputs");
+    for (size_t input = text.find("Sink Input #"); input != std::string::npos;
+         input = text.find("Sink Input #", input + 1)) {
+        const size_t next = text.find("Sink Input #", input + 1);
+        if (text.substr(input, next - input).find("application.name = \"Horalia\"") != std::string::npos)
+            streams.push_back(text.substr(input + 12, text.find('\n', input) - input - 12));
+    }
+    return streams;
+}
