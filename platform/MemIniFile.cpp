@@ -262,11 +262,6 @@ void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int
     WriteString(section, ident, QString::number(value));
 }
 
-void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool value)
-{
-    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 void TMemIniFile::EraseSection(const QString& section)
 {
     const auto found = FIndex.find(NameKey(section));

@@ -53,7 +53,6 @@ public:
     // so a value can never turn into further lines of the file.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
-    void WriteBool(const QString& section, const QString& ident, bool value);
 
     void EraseSection(const QString& section);
 

@@ -129,23 +129,29 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     FStartUpMinute = NoMinute;
     const std::optional<Moment> landing = std::exchange(FLanding, std::nullopt);
 
+    const SQuiet quiet = FHost.Quiet();
+    const Hush hush = HushAt(quiet, quiet.DesktopAsks, moment);
     if (const Moment* ringsFor = AlarmRingsFor(moment, landing)) {
         const TDateTime ringDate = ringsFor->date;
-        const QString prefix = GatherDueEvents(moment, landing);
+        QString prefix = GatherDueEvents(moment, landing);
+        if (hush.reminders)
+            prefix.clear();
         FLastAlarmDate = ringDate;
         FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.AlarmText());
         FLastIntervalMinute = moment.utcMinute;
-        FHost.Say(true, prefix);
+        if (!hush.muted)
+            FHost.Say(true, prefix);
         if (FHost.PopupsChecked())
             FHost.ShowPopup(AlarmPopupText);
     } else {
-        const QString prefix = GatherDueEvents(moment, landing);
-        if (IntervalDue(moment)) {
+        QString prefix = GatherDueEvents(moment, landing);
+        if (hush.reminders)
+            prefix.clear();
+        const bool intervalDue = IntervalDue(moment);
+        if (intervalDue)
             FLastIntervalMinute = moment.utcMinute;
+        if (!hush.muted && ((intervalDue && !hush.interval) || !prefix.isEmpty()))
             FHost.Say(false, prefix);
-        } else if (!prefix.isEmpty()) {
-            FHost.Say(false, prefix);
-        }
     }
     // Left open when a tick ends in an exception, so that the next tick
     // finishes what this one could not.
@@ -160,21 +166,40 @@ bool Scheduler::Settled(const Moment& moment) const
     return moment.utcMinute == FSettledMinute && moment.localMinute == FSettledLocalMinute;
 }
 
+Scheduler::Hush Scheduler::HushAt(const SQuiet& quiet, bool desktopAsks, const Moment& moment)
+{
+    Hush hush;
+    hush.interval = desktopAsks || quiet.Hours.Contains(moment.minuteOfDay);
+    hush.reminders = hush.interval && quiet.RemindersSilent;
+    hush.muted = quiet.Muted;
+    return hush;
+}
+
 Forecast Scheduler::Foretell(qint64 utcMsecs) const
 {
-    Forecast forecast;
     const Moment at = MomentOf(utcMsecs);
     if (at.utcMinute == FStartUpMinute || Settled(at) || (FLanding && at.utcMinute <= FLanding->utcMinute))
-        return forecast;
+        return {};
+    const SQuiet quiet = FHost.Quiet();
+    Forecast forecast = ForetellHushed(at, HushAt(quiet, quiet.DesktopAsks, at));
+    forecast.silencedByDesktop =
+        !forecast.speaks && quiet.DesktopAsks && ForetellHushed(at, HushAt(quiet, false, at)).speaks;
+    return forecast;
+}
+
+Forecast Scheduler::ForetellHushed(const Moment& at, const Hush& hush) const
+{
+    Forecast forecast;
     forecast.alarm = AlarmRingsFor(at, FLanding) != nullptr;
     QStringList files;
-    for (int i = 0; i < FHost.EventCount(); ++i) {
+    for (int i = 0; i < FHost.EventCount() && !hush.reminders; ++i) {
         const SEVENT& event = *FHost.EventAt(i);
         if (!event.File.isEmpty() && DueIn(event, at, FLanding))
             files << event.File;
     }
     forecast.prefix = files.join(QLatin1Char('|'));
-    forecast.speaks = forecast.alarm || IntervalDue(at) || !forecast.prefix.isEmpty();
+    forecast.speaks =
+        !hush.muted && (forecast.alarm || (IntervalDue(at) && !hush.interval) || !forecast.prefix.isEmpty());
     return forecast;
 }
 
@@ -185,11 +210,12 @@ WakePlan Scheduler::PlanWake(const DateTime::WallTime& now)
     if (plan.next == NoInstant)
         return plan;
     plan.forecast = Foretell(plan.next);
-    if (plan.forecast.speaks && plan.next - now.utcMsecs > PrepareMsecs) {
+    const bool maySpeak = plan.forecast.speaks || plan.forecast.silencedByDesktop;
+    if (maySpeak && plan.next - now.utcMsecs > PrepareMsecs) {
         plan.wakeAt = plan.next - PrepareMsecs;
     } else {
         plan.wakeAt = plan.next;
-        plan.prepare = plan.forecast.speaks;
+        plan.prepare = maySpeak;
     }
     return plan;
 }

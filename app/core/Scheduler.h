@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "QuietHours.h"
 #include "SEVENT.h"
 
 #include <QString>
@@ -28,6 +29,10 @@ public:
     virtual void Say(bool alarm, const QString& prefix) = 0;
     // Opens a new reminder popup with the text; returns at once.
     virtual void ShowPopup(const QString& text) = 0;
+
+    // When the clock keeps quiet; read at every tick. A host that offers
+    // none of these settings is never quiet.
+    virtual SQuiet Quiet() const { return {}; }
 };
 
 // What the clock will do at an instant, as things stand.
@@ -35,13 +40,18 @@ struct Forecast {
     bool speaks = false; // Say is called
     bool alarm = false;  // with the alarm's flag
     QString prefix;      // and this prefix
+    // Say would be called but for the desktop's switch, which may change
+    // unannounced before then (Scheduler::PlanWake).
+    bool silencedByDesktop = false;
 };
 
 // When the clock sleeps until, and what it makes ready before it sleeps.
 struct WakePlan {
     qint64 wakeAt;     // milliseconds since 1970 UTC; Scheduler::NoInstant when nothing is set
     qint64 next;       // the instant Tick can next act
-    bool prepare;      // make the sound ready now for what is foretold at next
+    // Make the sound ready now for what is foretold at next, and ask the
+    // desktop's switch again (DoNotDisturb::aboutToSpeak).
+    bool prepare;
     Forecast forecast; // at next
 };
 
@@ -57,6 +67,12 @@ struct WakePlan {
 // lands on, over what may still be playing: the interval speaks at its next
 // boundary, and an alarm or an event due in that minute, which would
 // otherwise be lost for the day, comes at the start of the next one.
+//
+// In quiet hours, and while the desktop asks for quiet, the interval says
+// nothing; the alarm rings; a reminder shows its popup and plays its sound
+// unless the reminders are silent then too. «Без звука» silences all three,
+// the popups still open. An announcement silenced counts as made: a switch
+// turned off later in its minute does not bring it back.
 class Scheduler {
 public:
     explicit Scheduler(SchedulerHost& host);
@@ -86,7 +102,8 @@ public:
     Forecast Foretell(qint64 utcMsecs) const;
 
     // After a Tick at now: sleep until the next change, or until a second
-    // before it when it speaks, and then make its sound ready. A Tick that
+    // before it when it speaks, or would but for the desktop's switch, and
+    // then make its sound ready and ask the desktop again. A Tick that
     // comes more than LandingMsecs after the change planned has landed there
     // from a step of the clock or a resume (or the program was held up).
     WakePlan PlanWake(const DateTime::WallTime& now);
@@ -120,6 +137,15 @@ private:
     static bool InWindow(qint64 msecOfDay, const Moment& moment);
     static bool FiresIn(const SEVENT& event, const Moment& moment);
     bool Settled(const Moment& moment) const;
+
+    // What keeps quiet at a moment.
+    struct Hush {
+        bool interval = false;  // the interval says nothing
+        bool reminders = false; // the reminders' sounds are not played
+        bool muted = false;     // nothing the clock says by itself is heard
+    };
+    static Hush HushAt(const SQuiet& quiet, bool desktopAsks, const Moment& moment);
+    Forecast ForetellHushed(const Moment& at, const Hush& hush) const;
 
     bool AlarmRings(const Moment& moment) const;
     // The moment the alarm rings for at moment: its own, or the minute a

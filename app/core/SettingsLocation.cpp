@@ -16,10 +16,10 @@ namespace SettingsLocation {
 
 const QString InstalledMarkerName = QStringLiteral("horalia.installed");
 const QString BuiltInStartingSettings = QStringLiteral(":/settings/horalia.ini");
+const QString FileName = QStringLiteral("horalia.ini");
 
 namespace {
 
-const QString FileName = QStringLiteral("horalia.ini");
 const QString Folder = QStringLiteral("horalia");
 
 // $HOME, or the account's home when the variable is unset (a service, su -c,

@@ -8,6 +8,9 @@ namespace SettingsLocation {
 // step writes it, a copy of the build tree does not have it.
 extern const QString InstalledMarkerName;
 
+// The settings file's name, wherever it lives.
+extern const QString FileName;
+
 // The starting settings built into the program: the same file as the package's,
 // read when neither the user nor the system provides one.
 extern const QString BuiltInStartingSettings;

@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sndfile.h>
 
@@ -189,7 +188,8 @@ protected:
         else
             FProgram.start(program, {});
         EXPECT_TRUE(FProgram.waitForStarted());
-        QThread::msleep(8000);
+        // The announcement, three seconds after the start, and a second of quiet after it.
+        EXPECT_TRUE(recorder.waitUntilHeard(1, std::chrono::seconds(1), std::chrono::seconds(15)));
         EXPECT_EQ(FProgram.state(), QProcess::Running) << "the program ended";
         return recorder.stop();
     }

@@ -229,6 +229,45 @@ TEST_F(ZonedSchedule, DaylightSavingNights)
     }
 }
 
+// Both nights of daylight saving inside quiet hours, in Berlin, with the
+// interval "30 мин", the alarm at 02:30 and an event at 02:45: catches quiet
+// hours kept by real time (the second 02:00 or 02:30 spoken, or the hour
+// after the range silent), and an alarm or event that the range or the gap
+// loses.
+TEST_F(ZonedSchedule, DaylightSavingNightsInQuietHours)
+{
+    struct Case {
+        const char* name;
+        const char* from; // UTC
+        const char* to;
+        QuietHours quiet;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"autumn, quiet 01:30-03:00: both 02:00 and both 02:30 silent but for the alarm, then 03:00",
+         "24.10.2026 22:50",
+         "25.10.2026 02:30",
+         QuietHours(90, 180),
+         {"25 01:00:00 CEST say []", "25 02:30:00 CEST say alarm []", "25 02:45:00 CEST say [e.wav]",
+          "25 03:00:00 CET say []", "25 03:30:00 CET say []"}},
+        {"spring, quiet 01:30-03:30: the alarm and the event at 03:00, after the gap, then 03:30",
+         "28.03.2026 23:10",
+         "29.03.2026 02:30",
+         QuietHours(90, 210),
+         {"29 00:30:00 CET say []", "29 01:00:00 CET say []", "29 03:00:00 CEST say alarm [e.wav]",
+          "29 03:30:00 CEST say []", "29 04:00:00 CEST say []", "29 04:30:00 CEST say []"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseZone("Europe/Berlin");
+        SleepingRun run(FNow, 9, "02:30", {{"2:45:00", "e.wav"}});
+        run.host.quiet.Hours = c.quiet;
+        run.Run(Utc(c.from), Utc(c.to));
+        EXPECT_EQ(run.host.log, Lines(c.expected));
+        EXPECT_EQ(run.prepared, run.host.log) << "made ready a second before, for what then plays";
+    }
+}
+
 // Steps of the wall clock on an ordinary day in Berlin (UTC+1), the alarm
 // at 10:18 unless a case says otherwise and an event at 11:00: catches a
 // correction of seconds that repeats a minute or the alarm (cutting off what
