@@ -1,7 +1,9 @@
 #include "Application.h"
 
+#include "AccessibleLineEdit.h"
 #include "Exception.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -18,6 +20,7 @@
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    QAccessible::installFactory(&AccessibleLineEdit::Factory);
     // The name every window's class (WM_CLASS) and every box's caption
     // carries, by which a task bar groups the windows: not the file's
     // lower-case one.
