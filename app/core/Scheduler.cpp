@@ -116,10 +116,10 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     if (AlarmRings(moment)) {
         const QString prefix = GatherDueEvents(moment);
         FLastAlarmDate = moment.date;
-        FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.AlarmText());
+        FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.Settings().Time);
         FLastIntervalMinute = moment.utcMinute;
         FHost.Say(true, prefix);
-        if (FHost.PopupsChecked())
+        if (FHost.Settings().Popup)
             FHost.ShowPopup(AlarmPopupText);
     } else {
         const QString prefix = GatherDueEvents(moment);
@@ -144,7 +144,7 @@ Forecast Scheduler::Foretell(qint64 utcMsecs) const
     forecast.alarm = AlarmRings(at);
     QStringList files;
     for (int i = 0; i < FHost.EventCount(); ++i) {
-        const SEVENT& event = *FHost.EventAt(i);
+        const SEVENT& event = FHost.EventAt(i);
         if (!event.File.isEmpty() && FiresIn(event, at) && MSecOfDay(event.Time) <= at.msecOfDay)
             files << event.File;
     }
@@ -181,14 +181,15 @@ qint64 Scheduler::NextChange(const DateTime::WallTime& now) const
     const Moment moment = MomentOf(now.utcMsecs, now.local);
     qint64 next = NoInstant;
     const auto consider = [&](qint64 msecOfDay) { next = std::min(next, NextLocal(moment, now.utcMsecs, msecOfDay)); };
-    const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
+    const SSettings& settings = FHost.Settings();
+    const int interval = ChoiceLists::IntervalMinutes(settings.Constant);
     if (interval != 0)
         consider((moment.minuteOfDay / interval + 1) * interval * MSecsPerMinute);
-    const int alarm = AlarmMinuteOfDay(FHost.AlarmText());
-    if (FHost.AlarmChecked() && alarm >= 0)
+    const int alarm = AlarmMinuteOfDay(settings.Time);
+    if (settings.Alarm && alarm >= 0)
         consider(alarm * MSecsPerMinute);
     for (int i = 0; i < FHost.EventCount(); ++i)
-        consider(MSecOfDay(FHost.EventAt(i)->Time));
+        consider(MSecOfDay(FHost.EventAt(i).Time));
     if (next == NoInstant)
         return next;
 
@@ -214,9 +215,10 @@ bool Scheduler::InWindow(qint64 msecOfDay, const Moment& moment)
 
 bool Scheduler::AlarmRings(const Moment& moment) const
 {
-    if (!FHost.AlarmChecked())
+    const SSettings& settings = FHost.Settings();
+    if (!settings.Alarm)
         return false;
-    const int alarm = AlarmMinuteOfDay(FHost.AlarmText());
+    const int alarm = AlarmMinuteOfDay(settings.Time);
     // Once a day: a ring for this alarm time on this local day is the only one barred.
     return alarm >= 0 && InWindow(alarm * MSecsPerMinute, moment)
            && !(FLastAlarmDate == moment.date && FLastAlarmMinuteOfDay == alarm);
@@ -224,7 +226,7 @@ bool Scheduler::AlarmRings(const Moment& moment) const
 
 bool Scheduler::IntervalDue(const Moment& moment) const
 {
-    const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
+    const int interval = ChoiceLists::IntervalMinutes(FHost.Settings().Constant);
     return interval != 0 && moment.minuteOfDay % interval == 0 && moment.utcMinute > FLastIntervalMinute;
 }
 
@@ -243,7 +245,7 @@ bool Scheduler::FiresIn(const SEVENT& event, const Moment& moment)
 bool Scheduler::EventsStillToCome(const Moment& moment) const
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
-        const SEVENT& event = *FHost.EventAt(i);
+        const SEVENT& event = FHost.EventAt(i);
         if (FiresIn(event, moment) && MSecOfDay(event.Time) > moment.msecOfDay)
             return true;
     }
@@ -256,7 +258,7 @@ QString Scheduler::GatherDueEvents(const Moment& moment)
     while (SEVENT* event = NextDueEvent(moment)) {
         if (!event->File.isEmpty())
             prefix += event->File + QLatin1Char('|');
-        if (FHost.PopupsChecked())
+        if (FHost.Settings().Popup)
             FHost.ShowPopup(event->Desc);
     }
     if (!prefix.isEmpty())
@@ -272,7 +274,7 @@ SEVENT* Scheduler::NextDueEvent(const DateTime::WallTime& now)
 SEVENT* Scheduler::NextDueEvent(const Moment& moment)
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
-        SEVENT* event = FHost.EventAt(i);
+        SEVENT* event = &FHost.EventAt(i);
         if (!FiresIn(*event, moment) || MSecOfDay(event->Time) > moment.msecOfDay)
             continue;
         event->LastFired = moment.date + DateTime::TimeOf(event->Time);

@@ -75,7 +75,7 @@ TEST_F(MainWindowComposerTest, AlarmFileThenPrefixThenTheTime)
         Touch(file);
     SetSlots({7});
     txtAlarmFile()->setText("alarm.wav");
-    Form->Say(true, "e1.wav|e2.wav");
+    Model().Say(true, "e1.wav|e2.wav");
     EXPECT_EQ(Sound.SettledPaths(), QStringList({"alarm.wav", "e1.wav", "e2.wav"}) + spoken);
 }
 
@@ -84,7 +84,7 @@ TEST_F(MainWindowComposerTest, AnEmptyAlarmFieldOrEmptySlotsLeaveOnlyTheRest)
     Start();
     Touch("e1.wav");
     txtAlarmFile()->setText("");
-    Form->Say(true, "e1.wav");
+    Model().Say(true, "e1.wav");
     EXPECT_EQ(Sound.SettledPaths(), QStringList({"e1.wav"}));
 }
 
@@ -112,7 +112,7 @@ TEST_F(MainWindowComposerTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWo
     Touch("voicelib/now.wav");   // bell0.wav, the first slot's chime, is missing
     const auto tickAt = [&](int minute, int second) {
         Now = DateTime::EncodeDateTime(2026, 12, 19, 14, minute, second, 2);
-        Form->TimerTimer();
+        Model().TimerTimer();
     };
     Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
     Start();

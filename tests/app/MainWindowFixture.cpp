@@ -45,6 +45,7 @@ void MainWindowTest::SetUp()
 void MainWindowTest::TearDown()
 {
     Form.reset();
+    FClock.reset();
     SetSoundService(nullptr);
     DateTime::SetClock({});
     QDir::setCurrent(FStartFolder);
@@ -88,7 +89,10 @@ void MainWindowTest::Touch(const QString& relativePath) const
 
 TfrmMain& MainWindowTest::Start()
 {
-    Form = std::make_unique<TfrmMain>(ProgramFolder());
+    Form.reset();
+    FClock.reset();
+    FClock = MakeClock ? MakeClock(ProgramFolder()) : std::make_unique<Clock>(ProgramFolder());
+    Form = std::make_unique<TfrmMain>(*FClock);
     return *Form;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Clock.h"
 #include "DateTime.h"
 #include "RecordingSoundService.h"
 #include "SoundService.h"
@@ -58,8 +59,13 @@ protected:
     // Creates an empty file (and its folders) below the program folder.
     void Touch(const QString& relativePath) const;
 
+    // The clock and its window, made anew (the ones before gone first).
     TfrmMain& Start();
+    // What Start makes the clock of: a test may give a stand-in that records.
+    std::function<std::unique_ptr<Clock>(const QString& programFolder)> MakeClock;
+    std::unique_ptr<Clock> FClock;
     std::unique_ptr<TfrmMain> Form;
+    Clock& Model() const { return *FClock; }
 
     // The started window's controls, by their names on the form.
     template <class Type>

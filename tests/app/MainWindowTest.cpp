@@ -55,7 +55,7 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     EXPECT_FALSE(form.TrayActive());
     EXPECT_EQ(ctrlPages()->currentIndex(), 0);
     EXPECT_EQ(lstEvents()->count(), 0);
-    EXPECT_EQ(form.CurEvent(), nullptr);
+    EXPECT_EQ(form.CurEvent(), Reminders::NoId);
     EXPECT_EQ(cboConstant()->currentText(), QStringLiteral("1 час"));
     QStringList sequence;
     for (int number = 0; number < 10; ++number)
@@ -162,10 +162,10 @@ TEST_F(MainWindowTest, AOneDigitAlarmHourIsReadAsItsTimeAndWrittenBackWithItsZer
     for (const char* written : {"7:30", " 7:30", "7 :30"}) {
         WriteIni({"[settings]", "alarm=1", QStringLiteral("time=") + written, "file=bell.wav", "ph0=2"});
         Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 29, 30);
-        TfrmMain& form = Start();
+        Start();
         EXPECT_EQ(txtAlarm()->text(), QStringLiteral("07:30")) << written;
         Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 30, 0, 500);
-        form.TimerTimer();
+        Model().TimerTimer();
         EXPECT_TRUE(Sound.WaitForPlays(1, std::chrono::seconds(5))) << written << ": the alarm rings at 07:30";
         Button1()->click();
         EXPECT_EQ(IniValue("time"), QStringLiteral("07:30")) << written;

@@ -37,7 +37,7 @@ protected:
     {
         for (qint64 tick = 0; from + tick / 86400.0 <= to + 1e-9; ++tick) {
             Now = from + (tick * 1000 + 2) / 86400000.0;
-            Form->TimerTimer();
+            Model().TimerTimer();
         }
     }
 
@@ -94,14 +94,14 @@ TEST_F(MainWindowTickTest, IntervalFollowsTheListAtTheNextTick)
     WriteSettings({});
     Now = DateTime::EncodeDateTime(2026, 12, 19, 10, 3, 30);
     Start();
-    EXPECT_EQ(Form->IntervalMinutes(), 0);
+    EXPECT_EQ(Model().IntervalMinutes(), 0);
 
     TickThrough(10, 4, 0, 10, 5, 2);
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
     cboConstant()->setCurrentIndex(7);
-    EXPECT_EQ(Form->IntervalMinutes(), 15);
+    EXPECT_EQ(Model().IntervalMinutes(), 15);
     cboConstant()->setCurrentIndex(5);
-    EXPECT_EQ(Form->IntervalMinutes(), 5);
+    EXPECT_EQ(Model().IntervalMinutes(), 5);
     TickThrough(10, 5, 3, 10, 5, 3);
     EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
 }
@@ -176,7 +176,7 @@ TEST_F(MainWindowTickTest, TimerDrivesTheTickFromTheEventLoop)
     WriteSettings({QStringLiteral("constant=1")});
     Now = DateTime::EncodeDateTime(2026, 12, 19, 8, 59, 59, 500);
     Start();
-    EXPECT_TRUE(Form->Timer->isArmed());
+    EXPECT_TRUE(Model().Timer().isArmed());
     Now = DateTime::EncodeDateTime(2026, 12, 19, 9, 0, 0, 500);
 
     QElapsedTimer waited;
@@ -201,12 +201,12 @@ TEST_F(MainWindowTickTest, SleepsWhileNothingCanBeDue)
     WriteSettings({QStringLiteral("alarm=1"), "time=" + alarm, QStringLiteral("state=0")}, events);
     Start();
     int wakes = 0;
-    QObject::connect(Form->Timer, &WallClockTimer::woken, [&] { ++wakes; });
+    QObject::connect(&Model().Timer(), &WallClockTimer::woken, [&] { ++wakes; });
 
     QElapsedTimer waited;
     waited.start();
     while (waited.elapsed() < 3000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(wakes, 1);
-    EXPECT_TRUE(Form->Timer->isArmed());
+    EXPECT_TRUE(Model().Timer().isArmed());
 }

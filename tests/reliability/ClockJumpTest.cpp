@@ -31,11 +31,13 @@ struct Announcement {
     QString Prefix;    // the due events' files
 };
 
-// The form with its Say recorded before it plays.
-class SayRecordingForm : public TfrmMain {
+// The clock with its Say recorded before it plays.
+class SayRecordingClock : public Clock {
 public:
-    SayRecordingForm(const QString& folder, const int& tick, std::vector<Announcement>& said)
-        : TfrmMain(folder), FTick(tick), FSaid(said)
+    SayRecordingClock(const QString& folder, const int& tick, std::vector<Announcement>& said)
+        : Clock(folder)
+        , FTick(tick)
+        , FSaid(said)
     {
     }
 
@@ -43,7 +45,7 @@ public:
     {
         FSaid.push_back({FTick, DateTime::WallNow().utcMsecs, DateTime::Date(),
                          DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
-        TfrmMain::Say(alarm, prefix);
+        Clock::Say(alarm, prefix);
     }
 
 private:
@@ -73,14 +75,15 @@ protected:
         Touch("voicelib/now.wav");
         Touch("alarm.wav");
         Now = start;
-        Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said);
+        MakeClock = [this](const QString& folder) { return std::make_unique<SayRecordingClock>(folder, FTick, Said); };
+        Start();
     }
 
     // One tick a second, the wall clock moving with it, up to and including to.
     void RunUntil(TDateTime to)
     {
         for (; Now <= to + 1e-9; Now += OneSecond) {
-            Form->TimerTimer();
+            Model().TimerTimer();
             ++FTick;
         }
     }
@@ -134,7 +137,11 @@ protected:
             tzset();
         }
     }
-    void StartForm() { Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said); }
+    void StartForm()
+    {
+        MakeClock = [this](const QString& folder) { return std::make_unique<SayRecordingClock>(folder, FTick, Said); };
+        Start();
+    }
     // One tick a second on the instant clock, up to and including to. An
     // announcement is let finish before the clock goes on: an hour passes
     // here in milliseconds, and nothing is made ready while one plays.
@@ -142,7 +149,7 @@ protected:
     {
         for (; Utc <= to; Utc += 1000) {
             const size_t before = Said.size();
-            Form->TimerTimer();
+            Model().TimerTimer();
             ++FTick;
             if (Said.size() != before)
                 Sound.SettledPaths();
