@@ -23,12 +23,14 @@ inline void PrintTo(const QString& text, std::ostream* out)
 class RecordingHost : public SchedulerHost {
 public:
     SSettings settings;
+    SQuiet quiet;
     std::deque<SEVENT> events; // list order; a deque keeps the records in place
     QStringList log;
     std::function<void(const QString&)> onPopup;
     mutable int reads = 0;
 
     const SSettings& Settings() const override { return Read(settings); }
+    SQuiet Quiet() const override { return Read(quiet); }
     int EventCount() const override { return Read(int(events.size())); }
     SEVENT& EventAt(int index) override { return Read(events.at(size_t(index))); }
 
