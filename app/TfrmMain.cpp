@@ -85,6 +85,7 @@ TfrmMain::TfrmMain(Clock& clock, QWidget* parent)
         ShowWindow();
     else
         HideIntoTray();
+    FClock.PlayWelcome();
 }
 
 TfrmMain::~TfrmMain()

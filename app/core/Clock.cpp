@@ -56,7 +56,11 @@ void Clock::Start()
     FScheduler.Start(DateTime::WallNow());
     // The first wake-up can only come once the event loop runs.
     FTimer.armAfter(0);
-    if (!FSettings.Welcome.isEmpty())
+}
+
+void Clock::PlayWelcome()
+{
+    if (!FSettings.Welcome.isEmpty() && FPlayer)
         FPlayer->Play(FSettings.Welcome);
 }
 

@@ -34,9 +34,11 @@ public:
 
     // The start-up: the autostart entry read (and written anew for this
     // executable when it is on), the settings file read, the scheduler
-    // started (nothing in the current minute is acted on), the welcome file
-    // played.
+    // started (nothing in the current minute is acted on).
     void Start();
+    // The last step of the start-up, once the clock shows itself: the
+    // welcome file played.
+    void PlayWelcome();
 
     // ---- Settings ----
 

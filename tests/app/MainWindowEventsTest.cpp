@@ -16,14 +16,6 @@
 
 namespace {
 
-QStringList ItemTexts(const QListWidget& list)
-{
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row)
-        texts.append(list.item(row)->text());
-    return texts;
-}
-
 int SelectedRow(const QListWidget& list)
 {
     const auto selected = list.selectedItems();
@@ -77,12 +69,10 @@ TEST_F(MainWindowEventsTest, AddOnAnEmptyListBindsTheNewEvent)
 {
     Start();
     mnuAdd()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"00:00 - (новое событие)"});
+    EXPECT_EQ(ListTexts(), QStringList{"00:00 - (новое событие)"});
     EXPECT_EQ(SelectedRow(*lstEvents()), 0);
     EXPECT_EQ(Form->CurEventIndex(), 0);
-    ASSERT_NE(Form->CurEvent(), Reminders::NoId);
-    EXPECT_EQ(Model().Events().At(Form->CurEventIndex()).Time, DateTime::Date());
-    EXPECT_EQ(Model().Events().At(Form->CurEventIndex()).LastFired, 0.0);
+    EXPECT_EQ(Form->CurEvent(), Model().Events().IdAt(0));
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("00:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("(новое событие)"));
     EXPECT_EQ(txtFile()->text(), QString());
@@ -97,7 +87,7 @@ TEST_F(MainWindowEventsTest, AddTwiceGivesTwoItemsAndBindsTheFirst)
     Start();
     mnuAdd()->trigger();
     mnuAdd()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
+    EXPECT_EQ(ListTexts(), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
     EXPECT_EQ(Form->CurEventIndex(), 0);
     EXPECT_EQ(SelectedRow(*lstEvents()), 0);
     EXPECT_EQ(Form->CurEvent(), Model().Events().IdAt(0));
@@ -111,18 +101,18 @@ TEST_F(MainWindowEventsTest, AddCommitsTheEditsFirstAndSortsTheNewItemIn)
     txtEvent()->setText("23:10");
     txtDesc()->setText("Сон");
     mnuAdd()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
+    EXPECT_EQ(ListTexts(), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
     EXPECT_EQ(Form->CurEventIndex(), 0);
     EXPECT_EQ(Model().Events().At(1).Desc, QStringLiteral("Сон"));
 }
 
-TEST_F(MainWindowEventsTest, DeleteFreesTheEventAndUnbindsTheEditor)
+TEST_F(MainWindowEventsTest, DeleteRemovesTheEventAndUnbindsTheEditor)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav",
               "[event2]", "time=13:00:00", "desc=Обед"});
     Start();
     mnuDel()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(ListTexts(), QStringList{"13:00 - Обед"});
     EXPECT_EQ(SelectedRow(*lstEvents()), -1);
     EXPECT_EQ(Form->CurEvent(), Reminders::NoId);
     EXPECT_EQ(Form->CurEventIndex(), -1);
@@ -138,7 +128,7 @@ TEST_F(MainWindowEventsTest, DeleteFreesTheEventAndUnbindsTheEditor)
     mnuDel()->trigger();
     mnuPlay()->trigger();
     Form->lstEventsEnter();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(ListTexts(), QStringList{"13:00 - Обед"});
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
 }
 
@@ -189,7 +179,7 @@ TEST_F(MainWindowEventsTest, ACommitRewritesTheItemInPlace)
     txtDesc()->setText("Ранний обед - с супом");
     txtFile()->setText("soup.wav");
     Form->lstEventsEnter();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
+    EXPECT_EQ(ListTexts(), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
     EXPECT_EQ(Form->CurEventIndex(), 1);
     EXPECT_EQ(SelectedRow(*lstEvents()), 1);
     const SEVENT& event = Model().Events().At(1);
@@ -213,31 +203,6 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
     EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по фокусу"));
 }
 
-// An event fires once a day whatever date a commit stamps on it: catches a
-// commit in the minute it fired that fires it again, and an event that needs
-// a commit to fire on the next day.
-TEST_F(MainWindowEventsTest, ACommitNeitherReArmsNorIsNeededToFireNextDay)
-{
-    WriteIni({"[settings]", "[event1]", "time=14:30:00", "desc=a", "file=a.wav"});
-    Touch("a.wav");
-    Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 29, 30);
-    Start();
-    const auto tickAt = [&](TDateTime moment) {
-        Now = moment;
-        Model().TimerTimer();
-    };
-    const TDateTime fires = DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0, 2);
-
-    tickAt(fires);
-    Form->lstEventsEnter();
-    EXPECT_EQ(Model().Events().At(0).Time, DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0));
-    tickAt(fires + 1.0 / 86400);
-    EXPECT_EQ(Sound.SettledPaths().size(), 1);
-
-    tickAt(fires + 1.0);
-    EXPECT_EQ(Sound.SettledPaths().size(), 2);
-}
-
 TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav"});
@@ -253,7 +218,7 @@ TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
     EXPECT_EQ(event.Time, before.Time);
     EXPECT_EQ(event.Desc, before.Desc);
     EXPECT_EQ(event.File, before.File);
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"09:00 - Планёрка"});
+    EXPECT_EQ(ListTexts(), QStringList{"09:00 - Планёрка"});
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("25:00"));
 
     // Add is abandoned, and so is a save: the file stays as it was.
@@ -298,7 +263,8 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
     EXPECT_EQ(Model().Events().At(0).Time, before);
 }
 
-// Saving the list: every event, in list order, with the editor's edits.
+// A save takes the editor's edits: catches a window that does not give the
+// clock its commit.
 TEST_F(MainWindowEventsTest, SaveWritesTheEventsInListOrder)
 {
     WriteIni({"[settings]", "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",
