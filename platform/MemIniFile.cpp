@@ -142,7 +142,7 @@ TMemIniFile::TMemIniFile(const QString& fileName)
     }
     const TrustedFile::ReadResult result = TrustedFile::Read(fileName, MaxFileSize, bytes);
     if (result == TrustedFile::ReadResult::Refused)
-        throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));
+        throw EFileError(QStringLiteral("Не удаётся открыть файл %1").arg(fileName));
     if (result == TrustedFile::ReadResult::Read)
         Parse(DecodeFile(bytes));
 }
@@ -298,5 +298,5 @@ void TMemIniFile::UpdateFile() const
     // A file that the next start would refuse to read is not written at all.
     const QByteArray bytes = ToBytes();
     if (bytes.size() > MaxFileSize || !AtomicFile::Replace(FFileName, bytes))
-        throw EFileError(QStringLiteral("Cannot create file %1").arg(FFileName));
+        throw EFileError(QStringLiteral("Не удаётся создать файл %1").arg(FFileName));
 }

@@ -85,7 +85,7 @@ void TThread::Resume()
         std::thread(&TThread::Run, this, FState).detach();
     } catch (const std::system_error& error) {
         FStarted.store(false);
-        throw Exception(QStringLiteral("Thread creation error: %1").arg(QString::fromLocal8Bit(error.what())));
+        throw Exception(QStringLiteral("Ошибка создания потока: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 

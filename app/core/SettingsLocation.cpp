@@ -73,7 +73,9 @@ QString SettingsFilePath(const QString& exeFolder)
 
 QString StartingSettingsPath(const QString& settingsFile)
 {
-    if (QFileInfo::exists(settingsFile) || QFileInfo::exists(UserConfigFolder() + QLatin1Char('/') + FileName))
+    // A portable copy beside the file of an installed clock in the config
+    // folder starts as a first start too: that file is not the one it saves.
+    if (QFileInfo::exists(settingsFile))
         return settingsFile;
     for (const QString& dir : ConfigDirs()) {
         const QFileInfo defaults(dir + QLatin1Char('/') + Folder + QLatin1Char('/') + FileName);
