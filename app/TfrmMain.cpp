@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "ChoiceLists.h"
 #include "Clock.h"
+#include "ComboDropDown.h"
 #include "ControlColor.h"
 #include "EventMenuImages.h"
 #include "Exception.h"
@@ -45,9 +46,11 @@ TfrmMain::TfrmMain(Clock& clock, QWidget* parent)
     FUi->setupUi(this);
     FUi->cboConstant->addItems(ChoiceLists::IntervalTexts());
     SpeakCurrentItem(*FUi->cboConstant);
+    LimitDropDownToMaxVisibleItems(*FUi->cboConstant);
     for (int number = 0; number < ChoiceLists::SlotCount; ++number) {
         Slot(number)->addItems(ChoiceLists::SlotItemTexts());
         SpeakCurrentItem(*Slot(number));
+        LimitDropDownToMaxVisibleItems(*Slot(number));
     }
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

@@ -13,6 +13,7 @@
 #include "MemIniFile.h"
 #include "Reminders.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,7 +66,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     QTemporaryDir folder;
-    const QString path = folder.filePath(SettingsFile::FileName);
+    const QString path = folder.filePath(SettingsLocation::FileName);
     QByteArray bytes;
     {
         TMemIniFile ini(path);

@@ -101,7 +101,7 @@ TEST_F(ClockEventsTest, ACommitRewritesTheEventInItsPlace)
                           QStringLiteral("x.wav"));
         ADD_FAILURE() << "25:00 taken";
     } catch (const EConvertError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("'25:00:00' is not a valid date and time"));
+        EXPECT_EQ(error.message(), QStringLiteral("'25:00:00' — неверное значение даты и времени"));
     }
     EXPECT_EQ(clock.Events().At(0).Time, before.Time);
     EXPECT_EQ(clock.Events().At(0).Desc, before.Desc);

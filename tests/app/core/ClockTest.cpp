@@ -288,6 +288,6 @@ TEST_F(ClockTest, AutostartWritesAndRemovesTheEntryAndAFailureIsSignalled)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     clock.SetAutostart(true);
-    EXPECT_EQ(AutostartFailures, QStringList{"Failed to set data for 'Horalia'"});
+    EXPECT_EQ(AutostartFailures, QStringList{"Не удалось записать данные для 'Horalia'"});
     EXPECT_TRUE(clock.Autostart()) << "the setting stays as the user gave it";
 }
