@@ -25,7 +25,6 @@ CPlayThread::CPlayThread(bool createSuspended, TJob job, const TEntryLookup& loo
     , FPlayback(playback)
     , FFrom(from)
 {
-    SetPriority(tpNormal);
     SetFreeOnTerminate(true);
     AfterConstruction();
 }

@@ -235,6 +235,17 @@ TEST_F(MainProgramOnDisplayTest, TheWindowCannotBeMaximisedOrResized)
     EXPECT_FALSE(actions.contains("_NET_WM_ACTION_RESIZE")) << actions.toStdString();
 }
 
+// A task bar groups and names the window by its class: catches the file's
+// lower-case name there.
+TEST_F(MainProgramOnDisplayTest, TheWindowsClassIsTheProgramsName)
+{
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString wmClass = Run(QStringLiteral("xprop"), {"-id", window, "WM_CLASS"});
+    EXPECT_EQ(wmClass.trimmed(), QStringLiteral("WM_CLASS(STRING) = \"horalia\", \"Horalia\"")) << wmClass.toStdString();
+}
+
 TEST_F(MainProgramOnDisplayTest, TheExitButtonEndsTheProgramAndSavesStateOne)
 {
     Launch(QStringLiteral("xcb"));

@@ -220,7 +220,7 @@ TEST_F(AutostartEntryTest, FailedWriteRaisesTheRegistryMessage)
         entry.write("/opt/horalia/horalia");
         FAIL() << "no exception";
     } catch (const ERegistryError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Failed to set data for 'Horalia'"));
+        EXPECT_EQ(error.message(), QStringLiteral("Не удалось записать данные для 'Horalia'"));
     }
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(entry.remove());
