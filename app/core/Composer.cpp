@@ -3,6 +3,7 @@
 #include "ChoiceLists.h"
 #include "Dtunit.h"
 #include "VoiceFiles.h"
+#include "VoiceWords.h"
 
 namespace Composer {
 
@@ -57,6 +58,14 @@ QString JoinPlaylist(bool alarm, const QString& alarmFile, const QString& prefix
 QString Playlist(const SSettings& settings, bool alarm, const QString& prefix, TDateTime moment)
 {
     return JoinPlaylist(alarm, settings.File, prefix, SpokenPart(settings, moment));
+}
+
+QStringList SpokenWords(const QString& playlist)
+{
+    QStringList words;
+    for (const QString& entry : playlist.split(QLatin1Char('|')))
+        words << VoiceWords::Of(VoiceFiles::NameInPath(entry));
+    return words;
 }
 
 } // namespace Composer

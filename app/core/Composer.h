@@ -27,4 +27,9 @@ QString JoinPlaylist(bool alarm, const QString& alarmFile, const QString& prefix
 // What Say plays for the moment: the alarm's file, the prefix, the slots.
 QString Playlist(const SSettings& settings, bool alarm, const QString& prefix, TDateTime moment);
 
+// What each entry of a playlist says, for the system's voice to say the
+// same slots: the words of a file of the voice library, in the playlist's
+// order; empty for a chime, the user's own files and empty entries.
+QStringList SpokenWords(const QString& playlist);
+
 } // namespace Composer
