@@ -34,6 +34,10 @@ SLOT_ITEMS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 0]
 CONSTANT = 5
 REMINDER = "Планёрка у директора"
 ALARM = "07:30"
+# An earlier event, which the list shows first and its editor holds: the
+# reminder's own time has seconds, which the editor would drop and so arm
+# it anew.
+DESCRIPTION = "Позвонить маме"
 # The clock starts (libfaketime) this long before a minute, as nothing is
 # acted on in the minute it starts; the reminder is due just after it begins.
 REMINDER_DELAY = 5
@@ -197,7 +201,7 @@ def write_settings(folder, due):
     lines = ["[settings]", "state=1", "popup=1", "alarm=1", "time=" + ALARM, "constant=%d" % CONSTANT]
     lines += ["ph%d=%d" % (slot, item) for slot, item in enumerate(SLOT_ITEMS)]
     lines += ["", "[event1]", "time=%d:%02d:%02d" % (due.hour, due.minute, due.second),
-              "desc=" + REMINDER, "file=", ""]
+              "desc=" + REMINDER, "file=", "", "[event2]", "time=6:00:00", "desc=" + DESCRIPTION, "file=", ""]
     with open(os.path.join(folder, "horalia.ini"), "wb") as ini:
         ini.write("\r\n".join(lines).encode("cp1251"))
 
@@ -280,7 +284,7 @@ def check_text_field(speech, label, text, next_label):
 
 def check_text_fields(speech):
     subprocess.run(["xdotool", "key", "ctrl+Tab"], check=True)
-    check_text_field(speech, "Описание события", REMINDER, "Звук события")
+    check_text_field(speech, "Описание события", DESCRIPTION, "Звук события")
     subprocess.run(["xdotool", "key", "ctrl+shift+Tab"], check=True)
     check_text_field(speech, "Время будильника", ALARM, "Звук будильника")
 
