@@ -2,6 +2,7 @@
 
 #include "PhraseTable.h"
 #include "SpeechFrames.h"
+#include "VoiceFiles.h"
 #include "WordEdges.h"
 #include "WordSound.h"
 
@@ -31,6 +32,8 @@ constexpr double kEdgeSeconds = 0.05;
 // as it is a small part of the word.
 constexpr double kFinalSeconds = 0.06;
 constexpr double kFinalWeight = 0.2;
+// A word said apart for one place must be this much closer to the sentences there.
+constexpr double kClearlyBetter = 0.85;
 // Silence is what lies 30 dB below the sentence, as in WordEdges.
 constexpr double kSilenceBelowSentenceDb = 30;
 // Letters of the voiceless stops and affricates: the words they start keep
@@ -119,7 +122,7 @@ Scores Compare(const Measured& take, const Measured& reference)
 } // namespace
 
 std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& takes, double keptTrailing,
-                           QString& error)
+                           std::vector<Choice>& dropped, QString& error)
 {
     // Each sentence is read and analysed once, for all the words it holds.
     QStringList waves;
@@ -168,29 +171,40 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
         takesOfName[takes[i].name].push_back(i);
     }
     std::vector<Choice> choices(size_t(names.size()));
+    std::vector<std::vector<size_t>> referencesOf(size_t(names.size()));
+    std::vector<Scores> bestOf(size_t(names.size()));
+    // A take against the sentences of a word, every role of the word alike; a
+    // take is not judged by the sentence it was cut from.
+    const auto scoreAgainst = [&](size_t candidate, const std::vector<size_t>& references) {
+        QHash<QString, std::vector<size_t>> byRole;
+        for (size_t r : references)
+            if (takes[r].wave != takes[candidate].wave || references.size() == 1)
+                byRole[takes[r].next].push_back(r);
+        Scores sum;
+        if (byRole.isEmpty()) {
+            sum.total = std::numeric_limits<double>::infinity();
+            return sum;
+        }
+        for (const std::vector<size_t>& role : byRole)
+            for (size_t r : role)
+                sum.Add(Compare(measured[candidate], measured[r]), 1.0 / double(role.size() * byRole.size()));
+        return sum;
+    };
     ParallelFor(size_t(names.size()), [&](size_t n) {
         const std::vector<size_t>& all = takesOfName[names[qsizetype(n)]];
-        std::vector<size_t> references;
+        std::vector<size_t>& references = referencesOf[n];
         for (size_t i : Spread(all.size(), kMostReferences))
             references.push_back(all[i]);
         size_t best = all.front();
-        Scores bestScores;
+        Scores& bestScores = bestOf[n];
         bestScores.total = std::numeric_limits<double>::infinity();
         size_t tried = 0;
         for (size_t c : Spread(all.size(), kMostCandidates)) {
             const size_t candidate = all[c];
-            // A take is not judged by the sentence it was cut from.
-            QHash<QString, std::vector<size_t>> byRole;
-            for (size_t r : references)
-                if (takes[r].wave != takes[candidate].wave || references.size() == 1)
-                    byRole[takes[r].next].push_back(r);
+            const Scores sum = scoreAgainst(candidate, references);
             ++tried;
-            if (byRole.isEmpty())
+            if (!std::isfinite(sum.total))
                 continue;
-            Scores sum;
-            for (const std::vector<size_t>& role : byRole)
-                for (size_t r : role)
-                    sum.Add(Compare(measured[candidate], measured[r]), 1.0 / double(role.size() * byRole.size()));
             choices[n].tried << QStringLiteral("%1 %2-%3: %4 (cepstra %5, pitch %6, length %7, hiss %8)")
                                     .arg(takes[candidate].wave)
                                     .arg(takes[candidate].start, 0, 'f', 3)
@@ -230,6 +244,39 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
         else
             choice.why = QStringLiteral("the only take");
     });
+
+    // A word said apart where it stands before another (a number before the
+    // word for minutes) is kept only where it sounds clearly more like the
+    // sentences there than the word's own take; elsewhere that take stands in.
+    std::vector<Choice> kept;
+    for (size_t n = 0; n < size_t(names.size()); ++n) {
+        const QString standIn = VoiceFiles::StandInFor(names[qsizetype(n)] + QStringLiteral(".wav")).chopped(4);
+        const qsizetype own = names.indexOf(standIn);
+        if (standIn.isEmpty() || own < 0 || !std::isfinite(bestOf[n].total)) {
+            kept.push_back(choices[n]);
+            continue;
+        }
+        const std::vector<size_t>& owned = takesOfName[standIn];
+        const size_t standInTake = size_t(std::find_if(owned.begin(), owned.end(),
+                                                       [&](size_t t) {
+                                                           return takes[t].wave == choices[size_t(own)].take.wave
+                                                                  && takes[t].start == choices[size_t(own)].take.start;
+                                                       })
+                                          - owned.begin());
+        const Scores there = scoreAgainst(owned[std::min(standInTake, owned.size() - 1)], referencesOf[n]);
+        const bool better = bestOf[n].total < kClearlyBetter * there.total;
+        choices[n].why +=
+            QStringLiteral("; %1's own take there: %2 (final hiss %3 dB): %4")
+                .arg(standIn)
+                .arg(there.total, 0, 'f', 2)
+                .arg(there.hiss, 0, 'f', 1)
+                .arg(better ? QStringLiteral("kept") : QStringLiteral("left out, %1 stands in").arg(standIn));
+        if (better)
+            kept.push_back(choices[n]);
+        else
+            dropped.push_back(choices[n]);
+    }
+    choices = kept;
     return choices;
 }
 
