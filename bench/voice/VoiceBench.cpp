@@ -130,23 +130,10 @@ std::pair<size_t, size_t> Sounding(const Analysed& a, size_t file)
     return {begin, end};
 }
 
-// The level of the first (or last) 50 ms of a word from where it rises to
-// within 20 dB of its loudest: a stop's closure, and the neighbour's sound
-// that the analysis window smears into it, are not the word's level.
 double EdgeLevel(const Analysed& a, size_t file, bool atEnd)
 {
-    auto [begin, end] = Sounding(a, file);
-    const auto& f = a.frames.frames();
-    double loudest = -200;
-    for (size_t i = begin; i < end; ++i)
-        loudest = std::max(loudest, f[i].levelDb);
-    while (begin < end && f[begin].levelDb < loudest - kWithinLoudestDb)
-        ++begin;
-    while (end > begin && f[end - 1].levelDb < loudest - kWithinLoudestDb)
-        --end;
-    const size_t span = size_t(std::lround(kEdgeSeconds / SpeechFrames::kStepSeconds));
-    return atEnd ? a.frames.LevelDb(end > begin + span ? end - span : begin, end)
-                 : a.frames.LevelDb(begin, std::min(end, begin + span));
+    const auto [begin, end] = Sounding(a, file);
+    return a.frames.EdgeLevelDb(begin, end, atEnd, kEdgeSeconds, kWithinLoudestDb);
 }
 
 double PitchStep(const Analysed& a, size_t left)

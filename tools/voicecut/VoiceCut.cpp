@@ -14,8 +14,8 @@
 //       cuts the word between START and END s out of the sentence IN (END
 //       below 0: the whole recording), each cut moved to the quietest point
 //       within a few milliseconds, and shortens the silence at its ends to
-//       KEPT s, the start's to LEAD s (below 0: KEPT; padded where the take
-//       has less); OUT is 32-bit float
+//       KEPT s; LEAD at or above 0: the word starts with a stop, whose closure
+//       becomes LEAD s of silence; OUT is 32-bit float
 //   horalia-voicecut level IN GAIN_DB OUT [SHORTEST_FADE]
 //       makes IN GAIN_DB louder and fades its edges as it will sound at that
 //       level, over SHORTEST_FADE s at least; OUT is 16-bit PCM. Fails rather than clip.
@@ -127,7 +127,7 @@ int Cut(const QString& in, double start, double end, double kept, double lead, c
     }
     WordShaper::TrimSilence(*sound, lead >= 0 ? lead : kept, kept);
     if (lead >= 0)
-        WordShaper::PadLeadingSilence(*sound, lead);
+        WordShaper::SetClosure(*sound, lead);
     if (!sound->Save(out, SF_FORMAT_FLOAT, error))
         return Fail(QStringLiteral("%1: %2").arg(out, error));
     return 0;
