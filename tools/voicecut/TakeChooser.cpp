@@ -24,7 +24,7 @@ constexpr size_t kMostCandidates = 16;
 constexpr size_t kMostReferences = 40;
 // A semitone of pitch at an edge, or of the pitch step to a neighbour, weighs
 // as much as a decibel of cepstral distance; a decibel of the level step to a
-// neighbour a third of that; a word 10 % longer or shorter as 1 dB.
+// neighbour 0.3 of that; a word 10 % longer or shorter as 1 dB.
 constexpr double kPitchWeight = 1.0;
 constexpr double kLevelStepWeight = 0.3;
 constexpr double kWithinLoudestDb = 20;
