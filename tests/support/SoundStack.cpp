@@ -1,5 +1,7 @@
 #include "SoundStack.h"
 
+#include "ProgramRun.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,15 +34,10 @@ TestSoundServer SharedTestServer(SoundStack stack)
 
 std::string PactlOutput(const std::string& address, const std::string& arguments)
 {
-    const std::string command = "pactl --server=" + address + " " + arguments + " 2>/dev/null";
-    std::string text;
-    if (FILE* output = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
-            text.append(buffer, got);
-        ::pclose(output);
-    }
-    return text;
+    return ToolOutput(QStringLiteral("pactl"),
+                      QStringList{QStringLiteral("--server=") + QString::fromStdString(address)}
+                          + QString::fromStdString(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        .toStdString();
 }
 
 std::vector<std::string> HoraliaStreams(const std::string& address)

@@ -5,7 +5,7 @@
 // session bus of the run's own.
 #include "DesktopDoNotDisturb.h"
 #include "PrivateSessionBus.h"
-#include "ToolOutput.h"
+#include "ProgramRun.h"
 #include "WaitUntil.h"
 
 #include <QCoreApplication>
