@@ -2,6 +2,7 @@
 
 #include "ChoiceLists.h"
 #include "VoiceFiles.h"
+#include "VoiceWords.h"
 
 #include <QStringList>
 
@@ -35,6 +36,14 @@ QString JoinPlaylist(bool alarm, const QString& alarmFile, const QString& prefix
     if (alarm)
         playlist = alarmFile + QLatin1Char('|') + playlist;
     return playlist;
+}
+
+QStringList SpokenWords(const QString& playlist)
+{
+    QStringList words;
+    for (const QString& entry : playlist.split(QLatin1Char('|')))
+        words << VoiceWords::Of(VoiceFiles::NameInPath(entry));
+    return words;
 }
 
 } // namespace Composer
