@@ -69,25 +69,26 @@ Trimmed TrimSilence(WordSound& sound, double keptLeading, double keptTrailing)
 void SetClosure(WordSound& sound, double seconds, double withinSeconds)
 {
     const WordEdges edges = WordEdges::Measure(sound);
-    const double threshold = edges.rmsDb - WordEdges::kQuietBelowRmsDb;
+    const double quietPower = std::pow(10.0, (edges.rmsDb - WordEdges::kQuietBelowRmsDb) / 10);
     const size_t block = std::max<size_t>(1, sound.FramesIn(WordEdges::kBlockSeconds));
-    const size_t blocks = std::min(sound.Frames(), sound.FramesIn(withinSeconds)) / block;
-    // The longest run of quiet blocks; the burst follows it.
-    size_t run = 0, longest = 0, closureEnd = 0;
-    const double quietPower = std::pow(10.0, threshold / 10);
-    for (size_t b = 0; b < blocks; ++b) {
+    const size_t blocks = sound.Frames() / block;
+    const auto quiet = [&](size_t b) {
         double power = 0;
         for (size_t i = b * block * size_t(sound.channels); i < (b + 1) * block * size_t(sound.channels); ++i)
             power += double(sound.samples[i]) * sound.samples[i];
-        const bool quiet = power / double(block * size_t(sound.channels)) < quietPower;
-        run = quiet ? run + 1 : 0;
-        if (run > longest) {
-            longest = run;
-            closureEnd = (b + 1) * block;
-        }
-    }
-    if (longest > 0)
-        sound.Keep(closureEnd, sound.Frames());
+        return power / double(block * size_t(sound.channels)) < quietPower;
+    };
+    // The first quiet run that starts within withinSeconds: the closure; the
+    // burst follows it. A word without one keeps its start as it is.
+    size_t first = 0;
+    while (first < blocks && !quiet(first))
+        ++first;
+    if (first == blocks || first * block > sound.FramesIn(withinSeconds))
+        return;
+    size_t last = first;
+    while (last < blocks && quiet(last))
+        ++last;
+    sound.Keep(last * block, sound.Frames());
     sound.samples.insert(sound.samples.begin(), sound.FramesIn(seconds) * size_t(sound.channels), 0.0f);
 }
 
