@@ -54,13 +54,7 @@ class Session:
         self.environment.update(XDG_RUNTIME_DIR=runtime, HOME=folder, XDG_CONFIG_HOME=os.path.join(folder, "config"),
                                 GSETTINGS_BACKEND="memory", GIO_USE_VFS="local",
                                 PULSE_SERVER="unix:" + os.path.join(folder, "no-sound-server"))
-        read, write = os.pipe()
-        self.processes.append(subprocess.Popen(dying_with_test(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                                                "800x600x24", "-nolisten", "tcp", "-noreset"]),
-                                               pass_fds=(write,), stderr=subprocess.DEVNULL))
-        os.close(write)
-        self.environment["DISPLAY"] = ":" + os.read(read, 16).decode().strip()
-        os.close(read)
+        self.environment["DISPLAY"] = self._start_display()
         bus = os.path.join(runtime, "bus")
         self._spawn("dbus.log", ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus])
         self.environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + bus
@@ -69,6 +63,23 @@ class Session:
         shutil.copy2(program, os.path.join(folder, "horalia"))
         with open(os.path.join(folder, "horalia.ini"), "wb") as ini:
             ini.write(b"[settings]\r\nstate=1\r\n")
+
+    def _start_display(self):
+        """Xvfb picks a free display and writes its number once it serves it;
+        one started at the same moment elsewhere may take the same number,
+        and the later one ends: then another is started."""
+        for _ in range(5):
+            read, write = os.pipe()
+            xvfb = subprocess.Popen(dying_with_test(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24",
+                                                     "-nolisten", "tcp", "-noreset"]),
+                                    pass_fds=(write,), stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as numbers:
+                number = numbers.readline().strip()
+            self.processes.append(xvfb)
+            if number and xvfb.poll() is None:
+                return ":" + number
+        raise RuntimeError("Xvfb did not start")
 
     def _spawn(self, log, command, environment=None):
         with open(os.path.join(self.folder, log), "wb") as output:
@@ -92,9 +103,14 @@ class Session:
     def start_clock(self):
         self.clock = self._spawn("clock.log", [os.path.join(self.folder, "horalia")],
                                  dict(self.environment, QT_QPA_PLATFORM="xcb"))
-        return subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.clock.pid),
-                               "--name", "^Horalia$"], env=self.environment, capture_output=True,
-                              timeout=30).returncode == 0
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.clock.pid),
+                                "--name", "^Horalia$"], env=self.environment, capture_output=True, text=True,
+                               timeout=30)
+        if found.returncode != 0:
+            with open(os.path.join(self.folder, "clock.log"), errors="replace") as log:
+                print("xdotool: %s; the clock %s; its output: %s"
+                      % (found.stderr.strip(), "runs" if self.clock.poll() is None else "ended", log.read()))
+        return found.returncode == 0
 
     def clock_in_tree(self):
         query = ("import pyatspi, sys\n"
