@@ -74,7 +74,10 @@ void TrayIcon::place()
     FItem.setActive(FActive && statusNotifier);
     const bool docked = FActive && !statusNotifier && FNotificationArea.isAvailable();
     if (docked && !FDocked) {
-        FDocked = std::make_unique<XEmbedTrayIcon>(FIcon);
+        const bool translucent = FNotificationArea.trayVisualHasAlpha();
+        FDocked = std::make_unique<XEmbedTrayIcon>(FIcon, translucent);
+        if (!translucent)
+            FNotificationArea.useParentBackground(FDocked->winId());
         FDocked->setToolTip(FHint);
         connect(FDocked.get(), &XEmbedTrayIcon::activated, this, &TrayIcon::activate);
         connect(FDocked.get(), &XEmbedTrayIcon::contextMenuRequested, this, &TrayIcon::popUpMenu);

@@ -316,6 +316,39 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     tray.waitForFinished();
 }
 
+// A tray that draws a dark panel and gives its icons no visual with alpha
+// (trayer, tint2 without a compositor): catches the icon drawn on a square
+// of the window's own light grey around its round picture.
+TEST_F(MainProgramOnDisplayTest, TheDockedIconShowsTheTrayAroundItsPicture)
+{
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
+                                          "200", "--heighttype", "pixel", "--height", "24", "--transparent", "true",
+                                          "--tint", "0x202020", "--alpha", "0"});
+    ASSERT_TRUE(tray.waitForStarted());
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"));
+    QString icon;
+    ASSERT_TRUE(WaitUntil([&] {
+        icon = VisibleWindows().section(QLatin1Char('\n'), 0, 0).trimmed();
+        return !icon.isEmpty();
+    })) << "the icon never docked";
+    // The picture's top left corner, outside its round face, as the screen shows it.
+    QByteArray corner;
+    ASSERT_TRUE(WaitUntil([&] {
+        QProcess grab;
+        grab.start(QStringLiteral("import"), {"-window", icon, "-crop", "2x2+0+0", "ppm:-"});
+        grab.waitForFinished();
+        const QByteArray ppm = grab.readAllStandardOutput();
+        corner = ppm.right(3);
+        return ppm.startsWith("P6") && ppm.size() > 12;
+    }));
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_LT(uchar(corner[channel]), 0x60) << "colour #" << corner.toHex().toStdString() << ", not the panel's";
+    tray.terminate();
+    tray.waitForFinished();
+}
+
 // A panel that starts after the program (autostart races it), and a panel
 // restart: the window in the tray follows the notification area without the
 // user doing anything, and is never left without a way back.
