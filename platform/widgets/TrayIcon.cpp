@@ -23,7 +23,7 @@ TrayIcon::TrayIcon(QObject* parent)
     });
     connect(&FItem, &StatusNotifierItem::secondaryActivated, this, [this] { activate(QSystemTrayIcon::MiddleClick); });
     connect(&FItem, &StatusNotifierItem::contextMenuRequested, this, &TrayIcon::popUpMenu);
-    connect(&FRegistration, &StatusNotifierRegistration::shownChanged, this, &TrayIcon::place);
+    connect(&FRegistration, &StatusNotifierRegistration::changed, this, &TrayIcon::place);
     connect(&FNotificationArea, &NotificationAreaWatcher::trayChanged, this, [this] {
         FDocked.reset();
         place();
@@ -70,7 +70,8 @@ void TrayIcon::popUpMenu(QPoint position)
 // (Xfce's panel, KDE's proxy for old icons), the icon would otherwise be there twice.
 void TrayIcon::place()
 {
-    const bool statusNotifier = FRegistration.isShown();
+    FRegistration.setWanted(FActive);
+    const bool statusNotifier = FRegistration.hostAvailable();
     FItem.setActive(FActive && statusNotifier);
     const bool docked = FActive && !statusNotifier && FNotificationArea.isAvailable();
     if (docked && !FDocked) {

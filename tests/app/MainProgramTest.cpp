@@ -416,12 +416,15 @@ protected:
         FRegistrations = QString::fromUtf8(FWatcher.readAllStandardOutput());
     }
 
-    bool Registered()
+    // The watcher has printed this.
+    bool Said(const QString& line)
     {
         FWatcher.waitForReadyRead(50);
         FRegistrations += QString::fromUtf8(FWatcher.readAllStandardOutput());
-        return FRegistrations.contains(QStringLiteral("registered "));
+        return FRegistrations.contains(line);
     }
+    // A line "registered SERVICE" (after the watcher's first line).
+    bool Registered() { return Said(QStringLiteral("\nregistered ")); }
 
     // A second start of the program in the same session, a command for the
     // clock: its exit status, 0 once the clock has taken it.
@@ -448,13 +451,13 @@ TEST_F(MainProgramStatusNotifierTest, TheWindowFollowsAHostThatComesLateGoesAndC
     StartWatcher({"--host-after", "2000"});
     WriteIni("[settings]\r\nstate=0\r\n");
     Launch(QStringLiteral("xcb"), FSession);
-    EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the watcher";
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
     ASSERT_FALSE(window.isEmpty());
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no host yet: minimised to the task bar";
     QElapsedTimer since;
     since.start();
     EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); })) << "the host came: hidden into the tray";
+    EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the watcher";
     std::printf("a host 2 s after the clock: hidden %lld ms after the window stood minimised\n", since.elapsed());
 
     FWatcher.terminate();
@@ -486,7 +489,7 @@ TEST_F(MainProgramStatusNotifierTest, ACloseWhileNoHostShowsTheIconMinimisesAndT
     Launch(QStringLiteral("xcb"), FSession);
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return Registered(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Said(QStringLiteral("asked for a host")); })) << "the clock knows the watcher";
     for (const char* close : {"the shown window", "the window minimised in the tray's place"}) {
         Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
         EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << close;
