@@ -5,6 +5,8 @@
 #include <libspeechd.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -92,6 +94,16 @@ Probe ProbeSocket(const char* path, std::chrono::milliseconds timeout)
     }
     ::close(fd);
     return result;
+}
+
+// Whether the command libspeechd starts speech-dispatcher with is there to
+// run (SPEECHD_CMD, else its own default): a start that fails leaks
+// libspeechd's report of it, and one is tried every kRetryAfter.
+bool StartCommandInstalled()
+{
+    const QString command = qEnvironmentVariable("SPEECHD_CMD", QStringLiteral("/usr/bin/speech-dispatcher"));
+    return !QStandardPaths::findExecutable(command).isEmpty()
+           || (command.contains(QLatin1Char('/')) && ::access(QFile::encodeName(command).constData(), X_OK) == 0);
 }
 
 // "245-7\r\n245 OK CLIENT ID SENT\r\n": the client's number, or -1.
@@ -459,6 +471,12 @@ bool SpeechDispatcherService::Session::connect(bool startService)
             giveUp();
         }
         absent = probe == Probe::Absent;
+        if (absent && startService && !StartCommandInstalled()) {
+            // Not installed: not looked for again for a while.
+            std::lock_guard<std::mutex> guard(FLock);
+            FQuietUntil = Now() + UsecOf(kRetryAfter);
+            startService = false;
+        }
         if (probe == Probe::Silent || (absent && !startService)) {
             SPDConnectionAddress__free(address);
             return false;
