@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Clock.h"
 #include "CommandLine.h"
 #include "DisplayLossGuard.h"
 #include "PulseSoundService.h"
@@ -56,24 +57,15 @@ std::optional<int> EndOfStart(SingleInstance::Role role)
     return std::nullopt;
 }
 
+// The clock while it runs; null before and after.
+Clock* TheClock = nullptr;
+
 // A command for the clock, carried out as the window's own commands are.
 void Perform(InstanceCommand command)
 {
-    if (!frmMain)  // a failed start is showing its error
+    if (!frmMain) // a failed start is showing its error
         return;
-    Application::runHandler([command] {
-        switch (command) {
-        case InstanceCommand::Show:
-            frmMain->mnuActivateClick();
-            break;
-        case InstanceCommand::Say:
-            frmMain->btnSayClick();
-            break;
-        case InstanceCommand::Quit:
-            frmMain->mnuExitClick();
-            break;
-        }
-    });
+    Application::runHandler([command] { TheClock->Perform(command); });
 }
 
 // The display has gone: the sound stops, and the settings are written with
@@ -85,7 +77,7 @@ void LastWordsWithoutADisplay()
     if (!frmMain)
         return;
     try {
-        frmMain->SaveSettings();
+        TheClock->SaveSettings();
     } catch (const std::exception&) {
         Application::showCurrentException();
     }
@@ -152,11 +144,17 @@ int main(int argc, char** argv)
         return *status;
     QObject::connect(instance.get(), &SingleInstance::received, &Perform);
 
-    // Ended after the window, which stops the player that plays through it.
+    // Ended after the clock, which stops the player that plays through it.
     PulseSoundService sound;
     SetSoundService(&sound);
+    // The window shows the clock: made after it, gone before it.
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<TfrmMain> window;
     try {
-        frmMain = new TfrmMain;
+        clock = std::make_unique<Clock>();
+        TheClock = clock.get();
+        window = std::make_unique<TfrmMain>(*clock);
+        frmMain = window.get();
         const TerminationRequests termination([] { frmMain->mnuExitClick(); });
         const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
         if (!instance->isExclusive())
@@ -167,7 +165,9 @@ int main(int argc, char** argv)
     } catch (const std::exception&) {
         Application::showCurrentException();
     }
-    delete frmMain;
+    window.reset();
+    TheClock = nullptr;
+    clock.reset();
     SetSoundService(nullptr);
     return 0;
 }
