@@ -133,6 +133,7 @@ public:
                      const std::atomic<bool>& stopRequested);
     void endTurn();
     void purge();
+    bool answers();
     void prepare(bool startService);
 
     static void OnEvent(size_t message, size_t client, SPDNotificationType type);
@@ -358,6 +359,16 @@ void SpeechDispatcherService::Session::purge()
         post([this] { return cancel(); });
     FHolding = false;
     FChanged.notify_all();
+}
+
+bool SpeechDispatcherService::Session::answers()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    if (quiet())
+        return false;
+    const auto firstAnswer = FConnection ? kAnswerTimeout : 2 * kAnswerTimeout + kStartTimeout;
+    const JobPtr job = post([this] { return connect(true) ? ping() : -1; });
+    return await(job, Now() + UsecOf(firstAnswer), lock) && job->result == 0;
 }
 
 void SpeechDispatcherService::Session::prepare(bool startService)
@@ -649,6 +660,11 @@ void SpeechDispatcherService::endTurn()
 void SpeechDispatcherService::purge()
 {
     FSession->purge();
+}
+
+bool SpeechDispatcherService::answers()
+{
+    return FSession->answers();
 }
 
 void SpeechDispatcherService::prepare(bool startService)
