@@ -84,6 +84,7 @@ private:
     // The settings' controls: each shown from the clock, each writing its change back.
     void ConnectSettings();
     void ShowSettings();
+    void ShowVoiceFailure();
     QComboBox* Slot(int number) const;
     // The reminder list follows the clock's events.
     void ConnectEvents();

@@ -44,7 +44,14 @@ void TfrmMain::ShowSettings()
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
     FUi->chkAutostart->setChecked(FClock.Autostart());
+    FUi->cboVoice->setCurrentIndex(settings.Voice);
+    ShowVoiceFailure();
     Tray->setHint(FClock.TrayHint());
+}
+
+void TfrmMain::ShowVoiceFailure()
+{
+    FUi->lblVoiceFailure->setVisible(FClock.SystemVoiceFails());
 }
 
 void TfrmMain::ConnectSettings()
@@ -67,4 +74,7 @@ void TfrmMain::ConnectSettings()
         connect(Slot(number), &QComboBox::currentIndexChanged, this,
                 [this, number](int index) { FClock.SetSlot(number, index); });
     connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
+    connect(FUi->cboVoice, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FClock.Set(&SSettings::Voice, index); });
+    connect(&FClock, &Clock::voiceFailureChanged, this, [this] { ShowVoiceFailure(); });
 }

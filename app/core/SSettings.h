@@ -18,4 +18,5 @@ struct SSettings {
     QString Welcome;                                 // played at start-up
     std::array<int, ChoiceLists::SlotCount> Slots{}; // the announcement's items in ChoiceLists::SlotItemTexts(), 0..18
     int State = 1;                                   // 0: the window hidden in the tray; otherwise shown
+    int Voice = ChoiceLists::RecordedVoice;          // the voice's item in ChoiceLists::VoiceTexts()
 };

@@ -39,6 +39,7 @@ SSettings ReadSettings(const TMemIniFile& ini)
     for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         settings.Slots[slot] = ReadSlot(ini, slot);
     settings.State = ini.ReadInteger(section, QStringLiteral("state"), 1);
+    settings.Voice = InRangeOrZero(ini.ReadInteger(section, QStringLiteral("voice"), 0), ChoiceLists::VoiceCount - 1);
     return settings;
 }
 
@@ -54,6 +55,13 @@ void WriteSettings(TMemIniFile& ini, const SSettings& settings)
     for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         WriteSlot(ini, slot, settings.Slots[slot]);
     ini.WriteInteger(section, QStringLiteral("state"), settings.State);
+    // Written only for the system's voice, so that the files of everyone else
+    // stay what they were; an older copy keeps it, as it keeps every key it
+    // does not know.
+    if (settings.Voice == ChoiceLists::RecordedVoice)
+        ini.DeleteKey(section, QStringLiteral("voice"));
+    else
+        ini.WriteInteger(section, QStringLiteral("voice"), settings.Voice);
 }
 
 int ReadSlot(const TMemIniFile& ini, int slot)

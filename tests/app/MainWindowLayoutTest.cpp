@@ -71,7 +71,8 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
         {"cbo5", {168, 152, 118, 21}},       {"cbo9", {168, 248, 118, 21}},     {"lstEvents", {16, 16, 257, 129}},
         {"txtEvent", {120, 160, 49, 21}},    {"txtDesc", {16, 208, 257, 21}},   {"txtFile", {16, 248, 257, 21}},
         {"chkAutostart", {16, 16, 265, 17}}, {"chkPopups", {16, 40, 257, 17}},  {"txtWelcome", {16, 88, 257, 21}},
-        {"Bevel1", {32, 136, 209, 2}},
+        {"Bevel1", {32, 136, 209, 2}},       {"cboVoice", {16, 152, 257, 21}},  {"lblVoiceFailure", {16, 180, 257, 42}},
+        {"lblVoice", {16, 152, 0, 21}},
     };
     for (const Placement& placement : placements) {
         const QWidget* control = form.findChild<QWidget*>(placement.name);
