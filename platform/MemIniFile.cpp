@@ -7,7 +7,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <limits>
 
 namespace {
@@ -261,18 +260,6 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
 void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int value)
 {
     WriteString(section, ident, QString::number(value));
-}
-
-void TMemIniFile::DeleteKey(const QString& section, const QString& ident)
-{
-    Section* target = FindSection(OneLine(section));
-    if (!target)
-        return;
-    const QString name = OneLine(ident);
-    auto& lines = target->Lines;
-    lines.erase(std::remove_if(lines.begin(), lines.end(),
-                               [&](const Line& line) { return line.HasName && SameName(line.Name, name); }),
-                lines.end());
 }
 
 void TMemIniFile::EraseSection(const QString& section)

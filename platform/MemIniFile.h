@@ -54,8 +54,6 @@ public:
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
 
-    // Removes every entry of that name from the section.
-    void DeleteKey(const QString& section, const QString& ident);
     void EraseSection(const QString& section);
 
     // Rebuilds the file: for each section its header, its lines, one empty
