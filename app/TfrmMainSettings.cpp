@@ -6,7 +6,6 @@
 #include "Application.h"
 #include "ChoiceLists.h"
 #include "Clock.h"
-#include "TrayIcon.h"
 
 namespace {
 
@@ -44,7 +43,6 @@ void TfrmMain::ShowSettings()
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
     FUi->chkAutostart->setChecked(FClock.Autostart());
-    Tray->setHint(FClock.TrayHint());
 }
 
 void TfrmMain::ConnectSettings()

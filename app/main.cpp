@@ -6,7 +6,7 @@
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
-#include "TfrmMain.h"
+#include "ClockShell.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -57,13 +57,14 @@ std::optional<int> EndOfStart(SingleInstance::Role role)
     return std::nullopt;
 }
 
-// The clock while it runs; null before and after.
+// The clock and its shell while they run; null before and after.
 Clock* TheClock = nullptr;
+ClockShell* TheShell = nullptr;
 
-// A command for the clock, carried out as the window's own commands are.
+// A command for the clock, carried out as the tray's and the window's own are.
 void Perform(InstanceCommand command)
 {
-    if (!frmMain) // a failed start is showing its error
+    if (!TheShell) // a failed start is showing its error
         return;
     Application::runHandler([command] { TheClock->Perform(command); });
 }
@@ -74,7 +75,7 @@ void LastWordsWithoutADisplay()
 {
     Application::setDialogsAllowed(false);
     CurrentSoundService().purge();
-    if (!frmMain)
+    if (!TheShell)
         return;
     try {
         TheClock->SaveSettings();
@@ -147,15 +148,16 @@ int main(int argc, char** argv)
     // Ended after the clock, which stops the player that plays through it.
     PulseSoundService sound;
     SetSoundService(&sound);
-    // The window shows the clock: made after it, gone before it.
+    // The shell shows the clock: made after it, gone before it.
     std::unique_ptr<Clock> clock;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<ClockShell> shell;
     try {
         clock = std::make_unique<Clock>();
         TheClock = clock.get();
-        window = std::make_unique<TfrmMain>(*clock);
-        frmMain = window.get();
-        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
+        shell = std::make_unique<ClockShell>(*clock);
+        shell->Start();
+        TheShell = shell.get();
+        const TerminationRequests termination([] { TheShell->Exit(); });
         const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
         if (!instance->isExclusive())
             WarnOfNoSingleInstance();
@@ -165,7 +167,8 @@ int main(int argc, char** argv)
     } catch (const std::exception&) {
         Application::showCurrentException();
     }
-    window.reset();
+    TheShell = nullptr;
+    shell.reset();
     TheClock = nullptr;
     clock.reset();
     SetSoundService(nullptr);

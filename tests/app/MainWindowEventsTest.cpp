@@ -43,7 +43,7 @@ protected:
     // Types into the event's time field on the events page, as a user would.
     void TypeEventTime(const char* keys)
     {
-        QApplication::setActiveWindow(Form.get());
+        QApplication::setActiveWindow(Form);
         ctrlPages()->setCurrentIndex(1);
         txtEvent()->setFocus();
         txtEvent()->selectAll();
@@ -196,7 +196,7 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
     EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по странице"));
 
     Form->activateWindow();
-    QApplication::setActiveWindow(Form.get());
+    QApplication::setActiveWindow(Form);
     txtDesc()->setFocus();
     txtDesc()->setText("по фокусу");
     lstEvents()->setFocus();

@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     TfrmMain& form = Start();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_EQ(Model().Settings().State, 1);
     EXPECT_EQ(ctrlPages()->currentIndex(), 0);
     EXPECT_EQ(lstEvents()->count(), 0);
@@ -67,12 +67,12 @@ TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
 {
     WriteIni({"[settings]", "state=0"});
     TfrmMain& form = Start();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     // No notification area here: the window waits on the task bar instead.
     EXPECT_TRUE(form.isMinimized());
 
     mnuActivate()->trigger();
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
@@ -81,8 +81,8 @@ TEST_F(MainWindowTest, ADoubleClickOnTheTrayIconRestoresTheWindow)
 {
     WriteIni({"[settings]", "state=0"});
     TfrmMain& form = Start();
-    emit form.Tray->dblClick();
-    EXPECT_FALSE(form.TrayActive());
+    emit Shell().Tray->dblClick();
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
@@ -95,11 +95,11 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     // Shown at once it would be a window manager that cannot minimise; the user takes longer.
     QTest::qWait(1100);
     form.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TrayActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shell().TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);
     // Minimised again by the user, it goes back into the tray and saves.
     form.showMinimized();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
     EXPECT_NE(IniBytes(), before);
 }
@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("09:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
     EXPECT_TRUE(txtDesc()->isEnabled());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
 
     Model().Set(&SSettings::Constant, 3);
     Model().Set(&SSettings::Alarm, false);
@@ -147,7 +147,7 @@ TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
     EXPECT_EQ(cbo(4)->currentIndex(), 12);
     EXPECT_FALSE(chkPopups()->isChecked());
     EXPECT_EQ(txtWelcome()->text(), QString());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
 }
 
 // Each control writes its setting into the clock the moment it changes, as
@@ -185,16 +185,16 @@ TEST_F(MainWindowTest, EverySayButtonAndALeftTrayClickSpeak)
 {
     WriteIni({"[settings]", "ph0=2"});
     Touch("voicelib/now.wav");
-    TfrmMain& form = Start();
+    Start();
     int expected = 0;
     for (const char* say : {"btnSay", "btnSay2", "btnSay3"}) {
         Control<QPushButton>(say)->click();
         ASSERT_EQ(Sound.SettledPaths().size(), ++expected) << say;
     }
-    emit form.Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
-    emit form.Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(Sound.SettledPaths().size(), expected);
-    emit form.Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(Sound.SettledPaths().size(), expected + 1);
 }
 
@@ -217,8 +217,8 @@ TEST_F(MainWindowTest, CloseBoxHidesIntoTheTrayAndWritesNothing)
 {
     TfrmMain& form = Start();
     form.close();
-    EXPECT_TRUE(form.TrayActive());
-    EXPECT_FALSE(form.Exiting());
+    EXPECT_TRUE(Shell().TrayActive());
+    EXPECT_FALSE(Shell().Exiting());
     EXPECT_FALSE(IniExists());
 }
 
@@ -226,7 +226,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
 {
     TfrmMain& form = Start();
     form.showMinimized();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
 
     mnuActivate()->trigger();
@@ -234,7 +234,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
     for (const char* ok : {"Button1", "btnOK2", "btnOK3"}) {
         mnuActivate()->trigger();
         Control<QPushButton>(ok)->click();
-        EXPECT_TRUE(form.TrayActive());
+        EXPECT_TRUE(Shell().TrayActive());
         EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
         QFile::remove(IniPath());
     }
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
         EXPECT_EQ(RunUntilExit([&] { Control<QPushButton>(exitButton)->click(); }), 0);
         EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
         EXPECT_FALSE(form.isVisible());
-        Form.reset();
+        Stop();
         QFile::remove(IniPath());
     }
 }
@@ -272,8 +272,8 @@ TEST_F(MainWindowTest, CloseFromOutsideWithoutATrayLeavesTheWindowMinimisedAndTh
     form.close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.isMinimized());
-    EXPECT_TRUE(form.TrayActive());
-    EXPECT_FALSE(form.Exiting());
+    EXPECT_TRUE(Shell().TrayActive());
+    EXPECT_FALSE(Shell().Exiting());
     EXPECT_EQ(IniValue("constant"), QStringLiteral("3"));
 }
 
@@ -298,8 +298,8 @@ TEST_F(MainWindowTest, AFailedSaveOnExitAsksWhetherToExitWithoutSaving)
     EXPECT_EQ(Boxes.Boxes[1].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[1].ButtonCount, 2);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.TrayActive());
-    EXPECT_TRUE(form.Exiting());
+    EXPECT_FALSE(Shell().TrayActive());
+    EXPECT_TRUE(Shell().Exiting());
 
     // Still failing, answered "Выйти": the program ends without the file.
     Boxes.Answer = QStringLiteral("Выйти");
@@ -323,11 +323,11 @@ TEST_F(MainWindowTest, AfterAFailedSaveOnExitTheNextCloseSavesAgain)
 
 TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
 {
-    TfrmMain& form = Start();
+    Start();
     ASSERT_TRUE(QDir().mkdir(IniPath()));
     RunHandler([&] { Button1()->click(); });
     EXPECT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
 }
 
 // The about window: modal, owned by the main window, gone once closed.
