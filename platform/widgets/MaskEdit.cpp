@@ -48,7 +48,21 @@ void MaskEdit::focusInEvent(QFocusEvent* event)
 {
     if (!isModified())
         FTextOnEntry = text();
-    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    // Reached by a key, the edit puts the caret on the first position. Done
+    // within the focus change, that move reaches a screen reader before the
+    // focus does, and Orca then says nothing of the field: so it is done
+    // once the focus has been told.
+    QFocusEvent withoutCaretMove(QEvent::FocusIn, Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&withoutCaretMove);
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            setCursorPosition(0);
+    });
 }
 
 void MaskEdit::focusOutEvent(QFocusEvent* event)
