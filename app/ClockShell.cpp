@@ -27,25 +27,30 @@ ClockShell::ClockShell(Clock& clock)
     , FTray([this]() -> QWidget& { return MakeWindow(); }, [this] { mnuActivateClick(); })
     , Tray(&FTray.Icon())
     , mnuActivate(QStringLiteral("Открыть..."))
+    , mnuMute(QStringLiteral("Без звука"))
     , mnuExit(QStringLiteral("Выход"))
 {
     // The launcher's name: the desktop groups the window with it (Wayland's app id).
     QGuiApplication::setDesktopFileName(QStringLiteral(HORALIA_APPSTREAM_ID));
     Tray->setIcon(ProgramIcon());
     mnuActivate.setObjectName(QStringLiteral("mnuActivate"));
+    mnuMute.setObjectName(QStringLiteral("mnuMute"));
+    mnuMute.setCheckable(true);
     mnuExit.setObjectName(QStringLiteral("mnuExit"));
     mnuPopup.addAction(&mnuActivate);
+    mnuPopup.addAction(&mnuMute);
     mnuPopup.addSeparator();
     mnuPopup.addAction(&mnuExit);
     Tray->setPopupMenu(&mnuPopup);
 
     connect(&mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
+    connect(&mnuMute, &QAction::toggled, this, [this](bool on) { FClock.SetMute(on); });
     connect(&mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
     connect(Tray, &TrayIcon::click, this,
             Application::guarded([this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) { TrayClick(button); }));
     connect(Tray, &TrayIcon::dblClick, this, Application::guarded([this] { TrayDblClick(); }));
 
-    connect(&FClock, &Clock::settingsChanged, this, [this] { Tray->setHint(FClock.TrayHint()); });
+    connect(&FClock, &Clock::settingsChanged, this, [this] { ShowSettings(); });
     connect(&FClock, &Clock::popupRequested, this, [this](const QString& text) { ShowPopup(text); });
     connect(&FClock, &Clock::autostartFailed, this, [this](const QString& message) { ShowAutostartFailure(message); });
     connect(&FClock, &Clock::showRequested, this, Application::guarded([this] { mnuActivateClick(); }));
@@ -64,7 +69,7 @@ ClockShell::~ClockShell()
 void ClockShell::Start()
 {
     FClock.Start();
-    Tray->setHint(FClock.TrayHint());
+    ShowSettings();
     if (FClock.Settings().State != 0) {
         FTray.showWindow();
         RememberState();
@@ -72,6 +77,12 @@ void ClockShell::Start()
         HideIntoTray();
     }
     FClock.PlayWelcome();
+}
+
+void ClockShell::ShowSettings()
+{
+    Tray->setHint(FClock.TrayHint());
+    mnuMute.setChecked(FClock.Settings().Mute);
 }
 
 TfrmMain& ClockShell::MakeWindow()
@@ -186,7 +197,8 @@ void ClockShell::FormClose(TCloseAction& Action)
         // there, and the clock goes on.
         if (!FTray.isHiddenInTray()) {
             Action = caNone;
-            HideIntoTray();
+            if (!FWindow || !FWindow->RefuseInvalidEventTime())
+                HideIntoTray();
             return;
         }
         // Hidden, the window is closed only from outside: the session ends.

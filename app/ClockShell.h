@@ -79,9 +79,12 @@ public:
     TrayIcon* const Tray;
     QMenu mnuPopup;
     QAction mnuActivate;
+    QAction mnuMute;
     QAction mnuExit;
 
 private:
+    // The tray's tooltip and «Без звука» as the clock's settings are.
+    void ShowSettings();
     TfrmMain& MakeWindow();
     void ShowPopup(const QString& text);
     void ShowAutostartFailure(const QString& message);

@@ -60,6 +60,7 @@ TfrmMain::TfrmMain(Clock& clock, ClockShell& shell, QWidget* parent)
     ConnectSettings();
     ConnectEvents();
     chkAlarmClick();
+    chkQuietClick();
 }
 
 TfrmMain::~TfrmMain()
@@ -115,6 +116,8 @@ void TfrmMain::changeEvent(QEvent* event)
 
 void TfrmMain::AppEventsMinimize()
 {
+    if (RefuseInvalidEventTime())
+        return;
     if (!FShell.TrayActive())
         FShell.HideIntoTray();
     FClock.SaveSettings();
@@ -122,6 +125,8 @@ void TfrmMain::AppEventsMinimize()
 
 void TfrmMain::btnExitClick()
 {
+    if (RefuseInvalidEventTime())
+        return;
     FShell.Exit();
 }
 
@@ -170,6 +175,13 @@ static bool IsMenuKey(const QKeyEvent& key)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click into the list, which would select another item or none, while
+    // the time typed for the bound one is refused: the click is dropped.
+    if (watched == FUi->lstEvents->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::ContextMenu)
+        && RefuseInvalidEventTime())
+        return true;
     if (watched == FUi->lstEvents && event->type() == QEvent::KeyPress && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
         const QRect current = FUi->lstEvents->visualItemRect(FUi->lstEvents->currentItem());
         PopupEventsMenu(current.isValid() ? current.center() : QPoint());
@@ -181,10 +193,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     // list; a message box or a menu taking the activation does not.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-    // A time left half typed is reported by its field, which takes the focus
+    // A time that is refused is reported by its field, which takes the focus
     // back: the focus never really moves between that field and the list.
-    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasValidTime();
-    if (withinWindow && !halfTypedTime)
+    if (withinWindow && !EventTimeInvalid())
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
 }

@@ -33,6 +33,8 @@ public:
     void AppEventsMinimize();
     void btnExitClick();
     void chkAlarmClick();
+    // The quiet hours' fields, and the reminders' tick, enabled as the ticks they belong to are.
+    void chkQuietClick();
     void btnAboutClick();
     void btnSayClick();
 
@@ -46,6 +48,12 @@ public:
     void mnuEventsPopup();
 
     void chkAutostartClick();
+
+    // The time typed for the bound event is no time of day. Whatever would
+    // take it from the field (another item, the page, OK, minimising,
+    // closing, «Выход») is refused: the field says so and keeps the focus,
+    // with the window shown on the events page, and true is returned.
+    bool RefuseInvalidEventTime();
 
     // The event the editor's fields are bound to, Reminders::NoId for none.
     Reminders::Id CurEvent() const { return FCurEvent; }
@@ -67,6 +75,11 @@ private:
     // The reminder list follows the clock's events.
     void ConnectEvents();
     void PopupEventsMenu(const QPoint& position);
+    bool EventTimeInvalid() const;
+    // The editor's commit for a save that nobody can be asked about (the
+    // session's end, a signal, the display gone): an invalid time is left
+    // out, said on the standard error, and the rest is saved.
+    void CommitEventForSave();
     void BindEditor(bool bound);
 
     // The form's controls; the tests reach them by their object names.
