@@ -7,7 +7,7 @@
 #include "QtTranslations.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
-#include "TfrmMain.h"
+#include "ClockShell.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -58,13 +58,14 @@ std::optional<int> EndOfStart(SingleInstance::Role role)
     return std::nullopt;
 }
 
-// The clock while it runs; null before and after.
+// The clock and its shell while they run; null before and after.
 Clock* TheClock = nullptr;
+ClockShell* TheShell = nullptr;
 
-// A command for the clock, carried out as the window's own commands are.
+// A command for the clock, carried out as the tray's and the window's own are.
 void Perform(InstanceCommand command)
 {
-    if (!frmMain) // a failed start is showing its error
+    if (!TheShell) // a failed start is showing its error
         return;
     Application::runHandler([command] { TheClock->Perform(command); });
 }
@@ -75,7 +76,7 @@ void LastWordsWithoutADisplay()
 {
     Application::setDialogsAllowed(false);
     CurrentSoundService().purge();
-    if (!frmMain)
+    if (!TheShell)
         return;
     try {
         TheClock->SaveSettings();
@@ -151,15 +152,16 @@ int main(int argc, char** argv)
     // The desktop's "do not disturb", followed before the clock that listens to it.
     DesktopDoNotDisturb doNotDisturb;
     SetDoNotDisturb(&doNotDisturb);
-    // The window shows the clock: made after it, gone before it.
+    // The shell shows the clock: made after it, gone before it.
     std::unique_ptr<Clock> clock;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<ClockShell> shell;
     try {
         clock = std::make_unique<Clock>();
         TheClock = clock.get();
-        window = std::make_unique<TfrmMain>(*clock);
-        frmMain = window.get();
-        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
+        shell = std::make_unique<ClockShell>(*clock);
+        shell->Start();
+        TheShell = shell.get();
+        const TerminationRequests termination([] { TheShell->Exit(); });
         const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
         if (!instance->isExclusive())
             WarnOfNoSingleInstance();
@@ -169,7 +171,8 @@ int main(int argc, char** argv)
     } catch (const std::exception&) {
         Application::showCurrentException();
     }
-    window.reset();
+    TheShell = nullptr;
+    shell.reset();
     TheClock = nullptr;
     clock.reset();
     SetDoNotDisturb(nullptr);
