@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QScopedValueRollback>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -89,8 +90,9 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
 
     try {
         FUi->chkAutostart->setChecked(AutostartEntry().isEnabled());
-    } catch (const Exception&) {
-        // Start-up goes on with the box as it is.
+    } catch (const Exception& error) {
+        // Start-up goes on with the box as it is; the entry is left alone.
+        Application::showExceptionWithoutWaiting(error.message());
     }
     FCurEventIndex = -1;
     FCurEvent = nullptr;
@@ -102,7 +104,10 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
         qWarning(
             "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
             qUtf8Printable(programFolder), std::strerror(errno));
-    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
+    QString distrust;
+    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
+    if (!distrust.isEmpty())
+        Application::showExceptionWithoutWaiting(distrust);
     FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtWelcome->setInitialDir(VoiceFiles::FolderName());
@@ -474,6 +479,12 @@ void TfrmMain::chkAutostartClick()
         else
             entry.remove();
     } catch (const Exception& error) {
+        // Ticked, the box would promise a start at log-on that will not come.
+        // Unticked without this handler: the entry that failed is left alone.
+        if (FUi->chkAutostart->isChecked()) {
+            const QSignalBlocker quiet(FUi->chkAutostart);
+            FUi->chkAutostart->setChecked(false);
+        }
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), error.message(), QMessageBox::Ok, this);
         box.exec();
     }

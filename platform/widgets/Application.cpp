@@ -129,6 +129,16 @@ void Application::showException(const QString& message)
     box.exec();
 }
 
+void Application::showExceptionWithoutWaiting(const QString& message)
+{
+    std::fprintf(stderr, "horalia: %s\n", qUtf8Printable(message));
+    if (!DialogsAllowed)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 QFont Application::desktopFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
