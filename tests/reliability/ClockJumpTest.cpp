@@ -191,10 +191,16 @@ TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksTheCurrentMinute)
     const std::vector<Case> cases = {
         {"between due minutes", At(19, 6, 59, 50), At(19, 11, 40, 0), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
         {"inside a due minute", At(19, 6, 59, 50), At(19, 11, 45, 30), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
-        {"on another day at the alarm", At(19, 6, 59, 50), At(21, 7, 0, 20), At(21, 8, 0, 5),
+        {"on another day at the alarm",
+         At(19, 6, 59, 50),
+         At(21, 7, 0, 20),
+         At(21, 8, 0, 5),
          {"07:00 alarm", "07:15", "07:30 a.wav", "07:45", "08:00"}},
-        {"exactly a day later, in the minute spoken before the sleep", At(19, 7, 15, 30), At(20, 7, 15, 30),
-         At(20, 7, 30, 5), {"07:00 alarm", "07:15", "07:15", "07:30 a.wav"}},
+        {"exactly a day later, in the minute spoken before the sleep",
+         At(19, 7, 15, 30),
+         At(20, 7, 15, 30),
+         At(20, 7, 30, 5),
+         {"07:00 alarm", "07:15", "07:15", "07:30 a.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
