@@ -1,13 +1,17 @@
 #include "Application.h"
 #include "CommandLine.h"
 #include "DisplayLossGuard.h"
+#include "ExitDeadline.h"
+#include "LanguageList.h"
 #include "PulseSoundService.h"
 #include "QtTranslations.h"
+#include "SessionBusProbe.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
 #include "TfrmMain.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QThreadPool>
 
@@ -37,6 +41,24 @@ std::unique_ptr<SingleInstance> NewSingleInstance(bool commandAlone)
                                                          : LocalInstance::sessionName());
 }
 
+// What a command or a later start waits, at most, for the clock it finds.
+constexpr int CommandPatienceMs = 5000;
+// What the bus may take to answer before the program goes on without it.
+constexpr int BusPatienceMs = 1000;
+// What the end may take once the event loop is left: the settings are
+// saved and the sound stopped by then. Longer where a sanitizer checks the
+// whole heap at the end.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int TeardownMs = 5000;
+#else
+constexpr int TeardownMs = 500;
+#endif
+
+std::chrono::milliseconds Left(const QDeadlineTimer& deadline)
+{
+    return std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime()));
+}
+
 // The status the start ends with when another clock had the say; nullopt
 // for none.
 std::optional<int> EndOfStart(SingleInstance::Role role)
@@ -44,16 +66,33 @@ std::optional<int> EndOfStart(SingleInstance::Role role)
     switch (role) {
     case SingleInstance::Role::HandedOver: return 0;
     case SingleInstance::Role::Unanswered:
-        std::fputs("horalia: a clock is running but does not answer\n", stderr);
+        std::fprintf(stderr, "horalia: a clock is running but has not answered for %d s; giving up\n",
+                     CommandPatienceMs / 1000);
         return 1;
     case SingleInstance::Role::Refused:
         std::fputs("horalia: the program that holds the clock's name on the session bus refuses its commands\n",
+                   stderr);
+        return 1;
+    case SingleInstance::Role::Unreachable:
+        std::fputs("horalia: a clock is running, but without the session bus and without a socket (its path is too"
+                   " long) nothing can reach it\n",
                    stderr);
         return 1;
     case SingleInstance::Role::Clock:
     case SingleInstance::Role::NoClock: break;
     }
     return std::nullopt;
+}
+
+// The end asked for from outside: a signal, the session, a command. Nobody
+// may be there to answer a dialog: a save that fails is told on the standard
+// error, and the program ends all the same, within the deadline.
+void EndFromOutside()
+{
+    ExitDeadline::Arm(TerminationRequests::DeadlineMs, 0);
+    Application::setDialogsAllowed(false);
+    if (frmMain)
+        frmMain->mnuExitClick();
 }
 
 // A command for the clock, carried out as the window's own commands are.
@@ -69,9 +108,7 @@ void Perform(InstanceCommand command)
         case InstanceCommand::Say:
             frmMain->btnSayClick();
             break;
-        case InstanceCommand::Quit:
-            frmMain->mnuExitClick();
-            break;
+        case InstanceCommand::Quit: EndFromOutside(); break;
         }
     });
 }
@@ -91,19 +128,28 @@ void LastWordsWithoutADisplay()
     }
 }
 
-// Without a lock or a bus name nothing keeps a second clock from starting.
-void WarnOfNoSingleInstance()
+void Warn(const char* diagnostic, const QString& text)
 {
-    std::fputs("horalia: no private folder for the lock (XDG_RUNTIME_DIR unset, and the cache folder is not"
-               " this user's alone) and no session bus: a second clock could start beside this one\n",
-               stderr);
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Horalia"),
-                        QStringLiteral("Не найдено личной папки для отметки о запущенных часах, и нет сеансовой "
-                                       "шины: вторые часы могут запуститься рядом с этими."),
-                        QMessageBox::Ok);
+    std::fputs(diagnostic, stderr);
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Horalia"), text, QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
+}
+
+// Without a lock or a bus name nothing keeps a second clock from starting;
+// without a bus name or a socket, no command reaches this one.
+void WarnOfSingleInstanceGaps(const SingleInstance& instance)
+{
+    if (!instance.isExclusive())
+        Warn("horalia: no private folder for the lock (XDG_RUNTIME_DIR unset, and the cache folder is not"
+             " this user's alone) and no session bus: a second clock could start beside this one\n",
+             QStringLiteral("Не найдено личной папки для отметки о запущенных часах, и нет сеансовой "
+                            "шины: вторые часы могут запуститься рядом с этими."));
+    else if (!instance.isReachable())
+        Warn("horalia: no session bus, and no socket for commands (its path in the runtime folder is too long):"
+             " horalia --say, --show, --quit and a second start cannot reach this clock\n",
+             QStringLiteral("Нет сеансовой шины, и не удалось создать сокет для команд: команды horalia --say, "
+                            "--show, --quit и повторный запуск не дойдут до этих часов."));
 }
 
 } // namespace
@@ -121,12 +167,19 @@ int main(int argc, char** argv)
         return commandLine.ExitStatus();
     }
     const InstanceCommand command = commandLine.Command().value_or(InstanceCommand::Show);
+    ExitDeadline::Install();
+    // Qt reads the list more than once, each time in quadratic time.
+    LanguageList::BoundLanguageVariable();
+    if (!SessionBusProbe::KeepTheSessionBusIfItAnswers(BusPatienceMs))
+        std::fprintf(stderr, "horalia: the session bus does not answer within %d s; going on without it\n",
+                     BusPatienceMs / 1000);
 
     // A command for a running clock needs no display either.
+    const QDeadlineTimer patience(CommandPatienceMs);
     {
         QCoreApplication probe(argc, argv);
         const auto instance = NewSingleInstance(true);
-        if (const std::optional<int> status = EndOfStart(instance->handOver(command)))
+        if (const std::optional<int> status = EndOfStart(instance->handOver(command, Left(patience))))
             return *status;
     }
     if (commandLine.Command() == InstanceCommand::Quit)
@@ -147,27 +200,41 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
 
     // Again, now as the clock: another may have started meanwhile.
-    const auto instance = NewSingleInstance(false);
-    if (const std::optional<int> status = EndOfStart(instance->start(command)))
+    auto instance = NewSingleInstance(false);
+    if (const std::optional<int> status =
+            EndOfStart(instance->start(command, std::max(Left(patience), std::chrono::milliseconds(1000)))))
         return *status;
     QObject::connect(instance.get(), &SingleInstance::received, &Perform);
 
     // Ended after the window, which stops the player that plays through it.
     PulseSoundService sound;
     SetSoundService(&sound);
+    int status = 0;
     try {
         frmMain = new TfrmMain;
-        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
-        const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
-        if (!instance->isExclusive())
-            WarnOfNoSingleInstance();
-        if (commandLine.Command())
-            Perform(*commandLine.Command());
-        application.exec();
     } catch (const std::exception&) {
+        // A later start must not hand its command to a clock that has not
+        // started: it tries for itself, and is told the same.
+        instance.reset();
         Application::showCurrentException();
+        status = 1;
+    }
+    if (frmMain) {
+        try {
+            const TerminationRequests termination(&EndFromOutside);
+            const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
+            WarnOfSingleInstanceGaps(*instance);
+            if (commandLine.Command())
+                Perform(*commandLine.Command());
+            status = application.exec();
+        } catch (const std::exception&) {
+            Application::showCurrentException();
+        }
+        // The settings are saved and the sound stopped: what is left is only
+        // letting go, which a display or a bus that no longer answers must not hold.
+        ExitDeadline::Arm(TeardownMs, status);
     }
     delete frmMain;
     SetSoundService(nullptr);
-    return 0;
+    return status;
 }

@@ -75,6 +75,11 @@ void Application::setDialogsAllowed(bool allowed)
     DialogsAllowed = allowed;
 }
 
+bool Application::dialogsAllowed()
+{
+    return DialogsAllowed;
+}
+
 bool Application::displayAvailable()
 {
     // Qt tries the platforms of the list in turn, xcb alone when none is named
