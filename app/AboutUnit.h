@@ -36,10 +36,6 @@ public:
     // when neither has it.
     static QString DocumentPath(const QString& programFolder, const QString& name);
 
-    // The README's and the licence's paths; empty when missing.
-    QString ReadmePath() const { return FReadme; }
-    QString LicensePath() const { return FLicense; }
-
     void lblCompanyWebClick(ShadowLabel* Sender);
     void lblCompanyMailClick(ShadowLabel* Sender);
     void lblTeamWebClick(ShadowLabel* Sender);

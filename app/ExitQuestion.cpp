@@ -14,8 +14,8 @@ bool ConfirmExitWithoutSaving(QWidget* parent)
         return true;
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(),
                     QStringLiteral("Настройки не сохранены. Выйти без сохранения?"), QMessageBox::NoButton, parent);
-    QPushButton* exit = box.addButton(QStringLiteral("Выход"), QMessageBox::AcceptRole);
-    QPushButton* stay = box.addButton(QStringLiteral("Нет"), QMessageBox::RejectRole);
+    QPushButton* exit = box.addButton(QStringLiteral("Выйти"), QMessageBox::AcceptRole);
+    QPushButton* stay = box.addButton(QStringLiteral("Остаться"), QMessageBox::RejectRole);
     box.setDefaultButton(stay);
     box.setEscapeButton(stay);
     box.exec();

@@ -7,6 +7,7 @@
 #include "AutostartEntry.h"
 #include "CPlayer.h"
 #include "ChoiceLists.h"
+#include "ComboDropDown.h"
 #include "Composer.h"
 #include "ControlColor.h"
 #include "Dtunit.h"
@@ -57,9 +58,11 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     FUi->setupUi(this);
     FUi->cboConstant->addItems(ChoiceLists::IntervalTexts());
     SpeakCurrentItem(*FUi->cboConstant);
+    LimitDropDownToMaxVisibleItems(*FUi->cboConstant);
     for (int number = 0; number < ChoiceLists::SlotCount; ++number) {
         Slot(number)->addItems(ChoiceLists::SlotItemTexts());
         SpeakCurrentItem(*Slot(number));
+        LimitDropDownToMaxVisibleItems(*Slot(number));
     }
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);

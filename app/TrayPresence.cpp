@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int RestoreSettleMilliseconds = 250;
-constexpr int RefusedMinimiseMilliseconds = 1000;
 
 } // namespace
 
@@ -70,7 +69,7 @@ void TrayPresence::restore()
 
 void TrayPresence::windowStateChanged(Qt::WindowStates oldState)
 {
-    const bool refused = FMinimisedByProgram.isValid() && FMinimisedByProgram.elapsed() < RefusedMinimiseMilliseconds;
+    const bool refused = FMinimisedByProgram.isValid() && FMinimisedByProgram.elapsed() < FRefusedMinimiseMilliseconds;
     if (standsMinimised() && (oldState & Qt::WindowMinimized) && !(FWindow.windowState() & Qt::WindowMinimized)
         && !refused)
         FRestoreCheck.start();

@@ -40,6 +40,11 @@ public:
     // moves into it (hidden) or out to the task bar (minimised).
     void trayAvailabilityChanged(bool available);
 
+    // How long after the program minimised the window a show counts as a
+    // window manager's refusal rather than the user's restore (a second);
+    // a test that restores at once sets none.
+    void setRefusedMinimiseMilliseconds(int milliseconds) { FRefusedMinimiseMilliseconds = milliseconds; }
+
 private:
     void placeWindow(bool trayAvailable);
     bool standsMinimised() const { return FActive && !FHiddenInTray; }
@@ -60,4 +65,5 @@ private:
     // cannot minimise (sway) shows it at once: that is no restore, and the
     // window still waits for a tray that comes later.
     QElapsedTimer FMinimisedByProgram;
+    int FRefusedMinimiseMilliseconds = 1000;
 };

@@ -127,7 +127,7 @@ void AutostartEntry::write(const QString& executablePath) const
     const bool written = QDir().mkpath(QFileInfo(FFilePath).absolutePath())
                          && AtomicFile::Replace(FFilePath, bytes);
     if (!written)
-        throw ERegistryError(QStringLiteral("Failed to set data for '%1'").arg(EntryName));
+        throw ERegistryError(QStringLiteral("Не удалось записать данные для '%1'").arg(EntryName));
 }
 
 bool AutostartEntry::remove() const

@@ -26,7 +26,7 @@ public:
     bool isEnabled() const;
 
     // Writes the entry atomically, creating its folder; raises ERegistryError
-    // "Failed to set data for 'Horalia'" when it cannot.
+    // "Не удалось записать данные для 'Horalia'" when it cannot.
     void write(const QString& executablePath) const;
 
     // Deletes the entry; a missing entry is no error. Never raises.

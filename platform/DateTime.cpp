@@ -253,7 +253,7 @@ TDateTime EncodeDate(int year, int month, int day)
 {
     TDateTime result = 0;
     if (!TryEncodeDate(year, month, day, result))
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        throw EConvertError(QStringLiteral("Неверные значения для кодирования даты"));
     return result;
 }
 
@@ -261,7 +261,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
     TDateTime result = 0;
     if (!TryEncodeTime(hour, minute, second, msec, result))
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        throw EConvertError(QStringLiteral("Неверные значения для кодирования времени"));
     return result;
 }
 
@@ -361,7 +361,7 @@ TDateTime StrToDateTime(const QString& text)
 {
     TDateTime result = 0;
     if (!TryStrToDateTime(text, result))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text));
+        throw EConvertError(QStringLiteral("'%1' — неверное значение даты и времени").arg(text));
     return result;
 }
 

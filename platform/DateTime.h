@@ -66,7 +66,7 @@ QString FormatLongTime(TDateTime value);     // "h:nn:ss"
 // Minutes and seconds take exactly two digits. A time alone gives a fraction
 // of a day. On failure the result is left as it was.
 bool TryStrToDateTime(const QString& text, TDateTime& result);
-TDateTime StrToDateTime(const QString& text);  // EConvertError "'%s' is not a valid date and time"
+TDateTime StrToDateTime(const QString& text);  // EConvertError "'%s' — неверное значение даты и времени"
 
 // Exactly the layout FormatTimestamp writes, independent of any locale.
 bool TryParseTimestamp(const QString& text, TDateTime& result);

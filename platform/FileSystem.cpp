@@ -140,11 +140,6 @@ QString ExistingFile(const QString& path)
     return ::stat(QFile::encodeName(resolved).constData(), &info) == 0 && S_ISREG(info.st_mode) ? resolved : QString();
 }
 
-bool FileExists(const QString& path)
-{
-    return !ExistingFile(path).isEmpty();
-}
-
 QString ExeName()
 {
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();

@@ -13,8 +13,6 @@ QString ResolvePath(const QString& path);
 // The path of the regular file (not a directory) that path names, after
 // ResolvePath; empty when there is none.
 QString ExistingFile(const QString& path);
-// True when ExistingFile finds one.
-bool FileExists(const QString& path);
 
 QString ExeName();                               // full path of the running executable, links resolved
 QString ExtractFilePath(const QString& path);    // folder part with its trailing "/"

@@ -142,7 +142,7 @@ TMemIniFile::TMemIniFile(const QString& fileName)
     }
     const TrustedFile::ReadResult result = TrustedFile::Read(fileName, MaxFileSize, bytes);
     if (result == TrustedFile::ReadResult::Refused)
-        throw EFileError(QStringLiteral("Cannot open file %1").arg(fileName));
+        throw EFileError(QStringLiteral("Не удаётся открыть файл %1").arg(fileName));
     if (result == TrustedFile::ReadResult::Read)
         Parse(DecodeFile(bytes));
 }
@@ -262,11 +262,6 @@ void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int
     WriteString(section, ident, QString::number(value));
 }
 
-void TMemIniFile::WriteBool(const QString& section, const QString& ident, bool value)
-{
-    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
-}
-
 void TMemIniFile::EraseSection(const QString& section)
 {
     const auto found = FIndex.find(NameKey(section));
@@ -303,5 +298,5 @@ void TMemIniFile::UpdateFile() const
     // A file that the next start would refuse to read is not written at all.
     const QByteArray bytes = ToBytes();
     if (bytes.size() > MaxFileSize || !AtomicFile::Replace(FFileName, bytes))
-        throw EFileError(QStringLiteral("Cannot create file %1").arg(FFileName));
+        throw EFileError(QStringLiteral("Не удаётся создать файл %1").arg(FFileName));
 }

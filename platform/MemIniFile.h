@@ -27,7 +27,7 @@ public:
     static constexpr qint64 MaxFileSize = 8 * 1024 * 1024;
 
     // A missing file gives an empty copy. A file that exists but cannot be
-    // read raises EFileError "Cannot open file %s"; so does anything but a
+    // read raises EFileError "Не удаётся открыть файл %s"; so does anything but a
     // regular file of at most MaxFileSize bytes, and a link that someone
     // other than the user or root owns. A name starting ":/" is read from the
     // program's own resources.
@@ -53,13 +53,12 @@ public:
     // so a value can never turn into further lines of the file.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     void WriteInteger(const QString& section, const QString& ident, int value);
-    void WriteBool(const QString& section, const QString& ident, bool value);
 
     void EraseSection(const QString& section);
 
     // Rebuilds the file: for each section its header, its lines, one empty
     // line. The old file is replaced atomically and keeps its permissions;
-    // on failure it stays as it was and EFileError "Cannot create file %s"
+    // on failure it stays as it was and EFileError "Не удаётся создать файл %s"
     // is raised. A read-only file, one reached through a link that is not
     // trusted, and a text longer than MaxFileSize fail in the same way.
     void UpdateFile() const;

@@ -36,15 +36,6 @@ constexpr int kLeadInMs = 10;
 // server lasts longer than this; one that does not answer by then is taken
 // as gone. Only the play thread waits: a purge ends the wait at once.
 constexpr pa_usec_t kServerTimeout = 3000 * kMs;
-// After a server has timed out, calls return at once for a while instead of
-// each waiting again: the rest of that announcement is skipped, and the next
-// one tries the server anew.
-constexpr pa_usec_t kHungServerPause = 1000 * kMs;
-// The next file of a playlist starts within milliseconds; an announcement
-// that has ended lets the sink go idle soon after.
-constexpr pa_usec_t kIdleClose = 500 * kMs;
-// A stream made ready ahead of an announcement waits this long for it.
-constexpr pa_usec_t kReadyStreamWait = 3000 * kMs;
 // What is queued at exit is the last file's last tens of milliseconds.
 constexpr pa_usec_t kExitDrainTimeout = 750 * kMs;
 
@@ -186,7 +177,7 @@ private:
 // FCutEpoch (read between chunks without it) and FCallMutex.
 class PulseSoundService::Connection {
 public:
-    explicit Connection(const QString& serverAddress);
+    Connection(const QString& serverAddress, const PulseSoundDelays& delays);
     ~Connection();
 
     void play(const QString& path, const std::atomic<bool>* stopRequested);
@@ -220,7 +211,7 @@ private:
     void closeRetiringStreams();
     void giveUpOnServer();
     void dropConnection();
-    void armIdleTimer(pa_usec_t after = kIdleClose);
+    void armIdleTimer(pa_usec_t after);
     void cancelIdleTimer();
     template <class Done> bool waitUntil(Done done, pa_usec_t deadline);
 
@@ -237,6 +228,9 @@ private:
     void wake() { pa_threaded_mainloop_signal(FLoop, 0); }
 
     const QByteArray FServerAddress;
+    const pa_usec_t FIdleClose;
+    const pa_usec_t FHungServerPause;
+    const pa_usec_t FReadyStreamWait;
     // How the connection and its streams name themselves to the server.
     pa_proplist* const FProperties = AnnouncementProperties();
     // The main loop's timers run on pa_rtclock, which may run faster than RealNow().
@@ -263,8 +257,11 @@ private:
     std::mutex FCallMutex;               // one call writes to the stream at a time
 };
 
-PulseSoundService::Connection::Connection(const QString& serverAddress)
+PulseSoundService::Connection::Connection(const QString& serverAddress, const PulseSoundDelays& delays)
     : FServerAddress(serverAddress.toUtf8())
+    , FIdleClose(pa_usec_t(delays.idleCloseMs) * kMs)
+    , FHungServerPause(pa_usec_t(delays.hungServerPauseMs) * kMs)
+    , FReadyStreamWait(pa_usec_t(delays.readyStreamWaitMs) * kMs)
 {
     FLoop = pa_threaded_mainloop_new();
     if (FLoop && pa_threaded_mainloop_start(FLoop) < 0) {
@@ -338,7 +335,7 @@ void PulseSoundService::Connection::play(const QString& path, const std::atomic<
     --FCallsInProgress;
     if (FCallsInProgress == 0)
         drainQueue();
-    armIdleTimer();
+    armIdleTimer(FIdleClose);
 }
 
 void PulseSoundService::Connection::purge()
@@ -395,7 +392,7 @@ void PulseSoundService::Connection::continuePreparing()
     // A stream that comes a second before its first word has woken a
     // sleeping sink by then: no lead-in is needed to cover the wake.
     if (startStream(FPreparedFormat, retireStreamUnlessOf(FPreparedFormat)))
-        armIdleTimer(kReadyStreamWait);
+        armIdleTimer(FReadyStreamWait);
 }
 
 // Starts connecting unless a connection is there or on its way; false when none can be tried now.
@@ -618,7 +615,7 @@ void PulseSoundService::Connection::closeRetiringStreams()
 
 void PulseSoundService::Connection::giveUpOnServer()
 {
-    FQuietUntil = RealNow() + kHungServerPause;
+    FQuietUntil = RealNow() + FHungServerPause;
     dropConnection();
 }
 
@@ -742,8 +739,8 @@ void PulseSoundService::Connection::onRetiredDrained(pa_stream* stream, int, voi
     connection->wake();
 }
 
-PulseSoundService::PulseSoundService(const QString& serverAddress)
-    : FConnection(std::make_unique<Connection>(serverAddress))
+PulseSoundService::PulseSoundService(const QString& serverAddress, const PulseSoundDelays& delays)
+    : FConnection(std::make_unique<Connection>(serverAddress, delays))
 {
 }
 

@@ -6,6 +6,20 @@
 
 #include <memory>
 
+// The times the sound service waits out; the defaults are the program's. A
+// test sets shorter ones rather than waiting them out.
+struct PulseSoundDelays {
+    // The next file of a playlist starts within milliseconds; an
+    // announcement that has ended lets the sink go idle soon after.
+    int idleCloseMs = 500;
+    // After a server has timed out, calls return at once for a while instead
+    // of each waiting again: the rest of that announcement is skipped, and
+    // the next one tries the server anew.
+    int hungServerPauseMs = 1000;
+    // A stream made ready ahead of an announcement waits this long for it.
+    int readyStreamWaitMs = 3000;
+};
+
 // Plays WAV files through the PulseAudio server (PipeWire answers the same
 // protocol). Files that follow each other go into one open stream, so an
 // announcement plays as one continuous sentence; the stream closes after a
@@ -18,7 +32,7 @@ public:
     static constexpr int kDefaultToneMs = 150;
 
     // An empty address means the server libpulse finds itself (PULSE_SERVER, the session's socket).
-    explicit PulseSoundService(const QString& serverAddress = QString());
+    explicit PulseSoundService(const QString& serverAddress = QString(), const PulseSoundDelays& delays = {});
     // Lets what is queued play to its end (bounded wait).
     ~PulseSoundService() override;
 

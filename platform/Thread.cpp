@@ -50,9 +50,9 @@ bool TThread::WaitHandle::Finished() const
     return FState->finished;
 }
 
-// Priority is kept as a property only: ordinary Linux threads share one
-// scheduling class, and a raised nice value cannot be lowered again without
-// privileges, so mapping it would only ever make threads slower.
+// No priority: ordinary Linux threads share one scheduling class, and a
+// raised nice value cannot be lowered again without privileges, so a
+// priority would only ever make threads slower.
 TThread::TThread(bool createSuspended)
     : FState(std::make_shared<WaitHandle::State>()), FCreateSuspended(createSuspended)
 {
@@ -85,7 +85,7 @@ void TThread::Resume()
         std::thread(&TThread::Run, this, FState).detach();
     } catch (const std::system_error& error) {
         FStarted.store(false);
-        throw Exception(QStringLiteral("Thread creation error: %1").arg(QString::fromLocal8Bit(error.what())));
+        throw Exception(QStringLiteral("Ошибка создания потока: %1").arg(QString::fromLocal8Bit(error.what())));
     }
 }
 

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <memory>
 
-enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
-
 // A thread object: created suspended or running, asked to stop through a
 // flag that Execute() reads, and, when FreeOnTerminate is set, deleted on its
 // own thread as soon as Execute() returns. An exception that escapes
@@ -53,8 +51,6 @@ public:
     // before Resume() or Terminate().
     WaitHandle Handle() const { return WaitHandle(FState); }
 
-    TThreadPriority Priority() const { return FPriority.load(); }
-    void SetPriority(TThreadPriority priority) { FPriority.store(priority); }
     bool FreeOnTerminate() const { return FFreeOnTerminate.load(); }
     void SetFreeOnTerminate(bool free) { FFreeOnTerminate.store(free); }
 
@@ -73,5 +69,4 @@ private:
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFreeOnTerminate{false};
-    std::atomic<TThreadPriority> FPriority{tpNormal};
 };

@@ -10,7 +10,6 @@ CPlayThread::CPlayThread(bool createSuspended, TJob job, const TEntryLookup& loo
     , FEntries(entries)
     , FFirst(first)
 {
-    SetPriority(tpNormal);
     SetFreeOnTerminate(true);
     AfterConstruction();
 }

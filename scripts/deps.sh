@@ -7,7 +7,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libsndfile1-dev libpulse-dev libxcb1-dev
+  libsndfile1-dev libpulse-dev libxcb1-dev libglib2.0-dev
   festival festvox-ru espeak-ng libespeak-ng-dev sox librsvg2-bin
   pulseaudio pulseaudio-utils fonts-dejavu-core qt6-translations-l10n
 )
@@ -18,6 +18,7 @@ test_packages=(
   pipewire pipewire-pulse wireplumber util-linux
   dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2 orca mutter
   weston qt6-wayland
+  gsettings-desktop-schemas dconf-service dconf-gsettings-backend xfce4-notifyd xfconf dunst mako-notifier sway
 )
 
 wanted=("${run_packages[@]}")

@@ -6,5 +6,6 @@ scripts/deps.sh run
 generator=()
 [ -f build/CMakeCache.txt ] || generator=(-G Ninja)
 cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target horalia voicelib
+# All that the install lays out, so that the README's cpack and install steps work from here.
+cmake --build build --target installable
 exec build/bin/horalia

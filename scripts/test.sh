@@ -23,18 +23,43 @@ build() {  # DIR CMAKE-ARGS...
   cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
-# A test that fails is run once more, as CONTRIBUTING.md asks of a
-# failing timing test: a fault fails both runs, and the log shows both.
+# A test that fails is run once more, as CONTRIBUTING.md asks of a failing
+# timing test: a fault fails both runs, and the log shows both. The run ends
+# with the tests that needed a second run, and fails when second runs were
+# needed more than once in it: one is a busy moment, two are a flaky test.
+second_runs=()
 run_ctest() {  # DIR CTEST-ARGS...
   local dir=$1; shift
-  scripts/with-services.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2 "$@"
+  local failed_list="$dir/Testing/Temporary/LastTestsFailed.log"
+  rm -f "$failed_list"
+  scripts/with-services.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" && return 0
+  [ -s "$failed_list" ] || return 1
+  local names
+  names=$(cut -d: -f2- "$failed_list")
+  echo "== $dir: once more, the tests that failed: $(echo "$names" | paste -sd' ')"
+  while read -r name; do second_runs+=("$dir: $name"); done <<<"$names"
+  scripts/with-services.sh ctest --test-dir "$dir" --output-on-failure -j "$jobs" --rerun-failed "$@"
+}
+report_second_runs() {  # fails when second runs were needed more than once
+  if [ "${#second_runs[@]}" -eq 0 ]; then
+    echo "second runs: none needed"
+    return 0
+  fi
+  echo "second runs needed: ${#second_runs[@]}"
+  printf '  %s\n' "${second_runs[@]}"
+  if [ "${#second_runs[@]}" -gt 1 ]; then
+    echo "second runs: more than one in this run, so it fails"
+    status=1
+  fi
 }
 
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "$quick" = 1 ]; then
   echo "== normal build (quick: no sanitizer builds, no fuzzers)"
-  run_ctest build
-  exit
+  status=0
+  run_ctest build || status=1
+  report_second_runs
+  exit $status
 fi
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DHORALIA_SANITIZE=address,undefined -DHORALIA_BUILD_VOICELIB=OFF -DHORALIA_BUILD_BENCH=OFF
 build build-tsan -DCMAKE_BUILD_TYPE=Debug -DHORALIA_SANITIZE=thread -DHORALIA_BUILD_VOICELIB=OFF -DHORALIA_BUILD_APP=OFF -DHORALIA_BUILD_BENCH=OFF
@@ -51,30 +76,7 @@ echo "== ThreadSanitizer"
 # The kill-during-save test has no threads; forking under this sanitizer only
 # makes it slow. The player's storm of 100,000 calls takes minutes here: 20,000.
 HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E SaveCrashTest || status=1
-echo "== fuzzers, a short run each, side by side (bench/fuzz.sh runs them longer)"
-fuzz_dir=$(mktemp -d)
-fuzz() {  # TARGET: its log and, on a fault, what it found stay in $fuzz_dir/TARGET
-  local target=$1 corpus="$fuzz_dir/$1"
-  mkdir "$corpus"
-  cp "tests/fuzz/corpus/$target"/* "$corpus/"
-  build-fuzz/fuzz/"fuzz_$target" -max_total_time=15 -max_len=4096 -artifact_prefix="$corpus/" "$corpus" \
-    </dev/null >"$corpus.log" 2>&1
-}
-fuzz_pids=() fuzz_targets=()
-while read -r target; do
-  fuzz "$target" &
-  fuzz_pids+=("$!") fuzz_targets+=("$target")
-done <build-fuzz/fuzz/targets
-fuzz_passed=0 fuzz_failed=0
-for i in "${!fuzz_pids[@]}"; do
-  target=${fuzz_targets[$i]}
-  if wait "${fuzz_pids[$i]}"; then
-    fuzz_passed=$((fuzz_passed + 1))
-  else
-    fuzz_failed=$((fuzz_failed + 1)); status=1
-    echo "fuzz_$target found a fault:"; grep -m10 -E 'violated|ERROR|SUMMARY|Test unit' "$fuzz_dir/$target.log"
-  fi
-done
-rm -rf "$fuzz_dir"
-echo "fuzz: $fuzz_passed passed, $fuzz_failed failed"
+echo "== fuzzers, a short run each, side by side (bench/fuzz.sh alone runs them longer)"
+bench/fuzz.sh 15 || status=1
+report_second_runs
 exit $status

@@ -5,9 +5,9 @@
 #   render.sh VOICE TABLE YEARS_AWK FIRST_YEAR LAST_YEAR RATE OUT_DIR WORK_DIR CUTTER
 #
 # VOICE is festival or espeak; Festival also reads the stress marks of
-# festival-stress.tsv beside this script. Each word is said inside a sentence
-# (carriers.awk) and cut out of it by CUTTER, horalia-voicecut, which also
-# fades its edges. Everything is rendered into WORK_DIR first and moves into
+# festival-stress.tsv beside this script. Each word is said inside several
+# sentences, and CUTTER, horalia-voicecut, chooses the best take, cuts it out
+# and fades its edges. Everything is rendered into WORK_DIR first and moves into
 # OUT_DIR only when every file has passed, so a failed render never leaves a
 # half-made library behind.
 set -eu
@@ -51,12 +51,22 @@ awk -F '\t' '
     END { exit bad }
 ' "$phrases" || die "$table has errors"
 
+# Every word is said in several sentences, whole announcements where it has
+# a place in one (the cutter makes them with the clock's own rules), and the
+# take that sounds most like all of them is kept.
+"$cutter" sentences "$phrases" "$first" "$last" >"$work/carriers.tsv" \
+    || die "could not make the sentences the words are said in"
+# Each distinct sentence is said once, for all the words it holds.
+awk -F '\t' -v sentences="$work/sentences.tsv" '
+    !($2 in id) { id[$2] = "s" (++n); print id[$2] "\t" $2 > sentences }
+    { print $1 "\t" id[$2] "\t" $3 "\t" $4 }
+' "$work/carriers.tsv" >"$work/occurrences.tsv"
+
 case $voice in
 festival)
-    # Each word is said inside a sentence and cut out at the synthesiser's own
-    # segment boundaries: said alone, Festival picks other units for it (a «п»
-    # with no burst) and leaves a silence around it that no sentence has.
-    awk -F '\t' -f "$here/carriers.awk" "$phrases" >"$work/carriers.tsv"
+    # Cut out of sentences at the synthesiser's own segment boundaries: said
+    # alone, Festival picks other units for a word (a «п» with no burst) and
+    # leaves a silence around it that no sentence has.
     # A few Festival processes, each loading the voice once: loading costs far
     # more than synthesising a sentence.
     awk -F '\t' -v dir="$work/raw" -v work="$work" -v here="$here" -v jobs="$jobs" '
@@ -72,12 +82,12 @@ festival)
                 started[script] = 1
                 print "(voice_msu_ru_nsh_clunits)" > script
                 print "(load \"" here "/festival-cut.scm\")" > script
-                print "(set! cuts (fopen \"" work "/cuts" part ".tsv\" \"w\"))" > script
+                print "(set! words (fopen \"" work "/words" part ".txt\" \"w\"))" > script
             }
-            printf "(horalia-cut cuts \"%s\" \"%s\" %d %d \"%s/%s.wav\")\n", $1, text, $3, $4, dir, $1 > script
+            printf "(horalia-say words \"%s\" \"%s\" \"%s/%s.wav\")\n", $1, text, dir, $1 > script
         }
-        END { for (script in started) print "(fclose cuts)" > script }
-    ' "$here/festival-stress.tsv" "$work/carriers.tsv"
+        END { for (script in started) print "(fclose words)" > script }
+    ' "$here/festival-stress.tsv" "$work/sentences.tsv"
     pids=
     for script in "$work"/synth*.scm; do
         festival -b "$script" >"$script.log" 2>&1 &
@@ -88,19 +98,11 @@ festival)
         wait "$pid" || failed=1
     done
     [ -z "$failed" ] || { cat "$work"/synth*.scm.log >&2; die "festival failed on one of $work/synth*.scm"; }
-    # Festival splits no word of ours in two: a sentence of another length was misread.
-    cat "$work"/cuts*.tsv | awk '
-        FILENAME == ARGV[1] { split($0, f, "\t"); words[f[1]] = split(f[2], w, " "); next }
-        $2 != words[$1] { print "voicelib: " $1 ": Festival read " $2 " words, not " words[$1] > "/dev/stderr"; bad = 1 }
-        { print $1 "\t" $3 "\t" $4 }
-        END { exit bad }
-    ' "$work/carriers.tsv" - >"$work/cuts.tsv" || die "could not place the words in their sentences"
+    cat "$work"/words*.txt >"$work/words.txt"
     ;;
 espeak)
-    # As for Festival, each word is cut out of a sentence, where espeak-ng's
-    # word events put its boundaries.
-    awk -F '\t' -f "$here/carriers.awk" "$phrases" >"$work/carriers.tsv"
-    "$cutter" espeak "$work/carriers.tsv" "$work/raw" >"$work/cuts.tsv" \
+    # As for Festival, where espeak-ng's word events put the boundaries.
+    "$cutter" espeak "$work/sentences.tsv" "$work/raw" >"$work/words.txt" \
         || die "espeak-ng could not say every sentence (see above)"
     ;;
 *)
@@ -108,27 +110,77 @@ espeak)
     ;;
 esac
 
-xargs -P "$jobs" -n 3 sh "$here/postprocess.sh" trim "$work" "$rate" "$cutter" <"$work/cuts.tsv" \
+# Where each take lies in its sentence, and the file that follows it there.
+# The synthesiser splits no word of ours in two: a sentence of fewer words
+# (for Festival, of another number) was misread.
+# espeak-ng adds an event of its own after the last word.
+[ "$voice" = espeak ] && lenient=1 || lenient=0
+awk -v raw="$work/raw" -v lenient="$lenient" '
+    FILENAME == ARGV[1] { split($0, f, "\t"); said[f[1]] = split(f[2], w, " "); next }
+    FILENAME == ARGV[2] {
+        words[$1] = $2
+        for (i = 1; i <= $2; i++) { start[$1, i] = $(2 * i + 1); end[$1, i] = $(2 * i + 2) }
+        next
+    }
+    {
+        split($0, f, "\t")
+        if (!(f[2] in words)) { print "voicelib: " f[1] ": the synthesiser said nothing for " f[2] > "/dev/stderr"; bad = 1; next }
+        if (lenient ? words[f[2]] < said[f[2]] : words[f[2]] != said[f[2]]) {
+            print "voicelib: " f[1] ": the synthesiser read " words[f[2]] " words, not " said[f[2]] > "/dev/stderr"
+            bad = 1
+            next
+        }
+        line[++n] = f[1] "\t" raw "/" f[2] ".wav\t" start[f[2], f[3]] "\t" end[f[2], f[3] + f[4] - 1]
+        name[n] = f[1]; sentence[n] = f[2]
+    }
+    # The word after each take, the role it plays there.
+    END {
+        for (i = 1; i <= n; i++)
+            print line[i] "\t" (i < n && sentence[i + 1] == sentence[i] ? name[i + 1] : "-")
+        exit bad
+    }
+' "$work/sentences.tsv" "$work/words.txt" "$work/occurrences.tsv" >"$work/takes.tsv" \
+    || die "could not place the words in their sentences"
+
+# Festival answers text it cannot read with an empty file and success.
+cut -f2 "$work/takes.tsv" | sort -u | while read -r wave; do
+    seconds=$(soxi -V1 -D "$wave" 2>/dev/null) || die "the synthesiser wrote no sound file ($wave)"
+    awk -v s="$seconds" 'BEGIN { exit !(s >= 0.15) }' || die "$(grep -m1 "$wave" "$work/takes.tsv" | cut -f1): the synthesiser wrote only $seconds s ($wave)"
+done
+
+case $voice in
+    # espeak-ng pauses between words where a sentence of Festival's does not.
+    espeak) kept=0.001 fade=0.010 ;;
+    *) kept=0.008 fade=0 ;;
+esac
+"$cutter" choose "$phrases" "$work/takes.tsv" "$kept" "$work/choices.txt" >"$work/choices.tsv" \
+    || die "could not choose the takes"
+
+awk -F '\t' '{ sub(/.*\//, "", $2); sub(/\.wav$/, "", $2); print $1, $2, $3, $4, $5, $6 }' "$work/choices.tsv" \
+    | xargs -P "$jobs" -n 6 sh "$here/postprocess.sh" trim "$work" "$rate" "$cutter" "$kept" \
     || die "some recordings could not be trimmed (see above)"
 
-# One common level for all: as loud as the file with the highest crest allows
-# without clipping, and never louder than -20 dBFS RMS.
+# Each word at the level it has in the sentences, all together as loud as
+# -20 dBFS RMS on average, and no louder than the file with the least
+# headroom allows without clipping.
 cut -f1 "$phrases" | awk -v work="$work" '
     {
         file = work "/trimmed/" $1 ".level"
         if ((getline line < file) <= 0) { print "voicelib: no level for " $1 > "/dev/stderr"; exit 1 }
         close(file)
         split(line, f, " ")
-        name[NR] = $1; rms[NR] = f[1]; headroom = -1 - f[2]
-        ceiling = (NR == 1 || f[1] + headroom < ceiling) ? f[1] + headroom : ceiling
+        name[NR] = $1; context[NR] = f[3]; sum += f[1] + f[3]
+        headroom = -1 - f[2] - f[3]
+        if (NR == 1 || headroom < ceiling) ceiling = headroom
     }
     END {
-        target = ceiling < -20 ? ceiling : -20
-        for (i = 1; i <= NR; i++) printf "%s %.2f\n", name[i], target - rms[i]
+        shift = -20 - sum / NR
+        if (shift > ceiling) shift = ceiling
+        for (i = 1; i <= NR; i++) printf "%s %.2f\n", name[i], context[i] + shift
     }
 ' >"$work/gains" || die "could not level the recordings"
 
-xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" "$cutter" <"$work/gains" \
+xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" "$cutter" "$fade" <"$work/gains" \
     || die "some recordings could not be levelled (see above)"
 
 # Only now, with every file made, replace the library's recordings; files that
@@ -144,4 +196,6 @@ cut -f1 "$phrases" | while read -r name; do
     mv -f "$work/final/$name.wav" "$out/$name.wav"
 done
 cut -f1 "$phrases" >"$manifest"
+# Why each take was kept, for whoever wonders how a word came to sound as it does.
+mv -f "$work/choices.txt" "$work.choices"
 rm -rf "$work"

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 
 const QString Scheduler::AlarmPopupText = QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!");
 
@@ -62,6 +63,7 @@ Scheduler::Moment Scheduler::MomentOf(qint64 utcMsecs, TDateTime local)
     moment.date = DateTime::DateOf(local);
     moment.msecOfDay = MSecOfDay(local);
     moment.minuteOfDay = int(moment.msecOfDay / MSecsPerMinute);
+    moment.localMinute = qint64(moment.date) * 1440 + moment.minuteOfDay;
     const qint64 minuteStart = moment.minuteOfDay * MSecsPerMinute;
     // Where the previous real minute ended in local time: before this
     // minute's start when the clock went forward (a spring night), after it
@@ -88,6 +90,8 @@ void Scheduler::Start(const DateTime::WallTime& now)
     FLastIntervalMinute = NoMinute;
     FSettledMinute = NoMinute;
     FLastReading = now.utcMsecs;
+    FPlannedChange = NoInstant;
+    FLanding.reset();
 }
 
 void Scheduler::SettingsChanged()
@@ -102,68 +106,116 @@ void Scheduler::Tick(const DateTime::WallTime& now)
     if (FLastReading != NoMinute && FLastReading - now.utcMsecs >= MSecsPerMinute) {
         FLastIntervalMinute = NoMinute;
         FSettledMinute = NoMinute;
+        FLanding.reset();
     }
     FLastReading = now.utcMsecs;
+    const bool landed = FPlannedChange != NoInstant && now.utcMsecs - FPlannedChange > LandingMsecs;
+    FPlannedChange = NoInstant;
 
     const Moment moment = MomentOf(now.utcMsecs, now.local);
-    if (moment.utcMinute == FSettledMinute)
+    if (landed && moment.utcMinute != FStartUpMinute) {
+        FLanding = moment;
+        return;
+    }
+    // Nothing is acted on in the minute a jump landed in; what was due in it
+    // waits for the next.
+    if (FLanding && moment.utcMinute == FLanding->utcMinute)
+        return;
+    if (Settled(moment))
         return;
     // Nothing is acted on in the minute the program started.
     if (moment.utcMinute == FStartUpMinute)
         return;
     FStartUpMinute = NoMinute;
+    const std::optional<Moment> landing = std::exchange(FLanding, std::nullopt);
 
-    if (AlarmRings(moment)) {
-        const QString prefix = GatherDueEvents(moment);
-        FLastAlarmDate = moment.date;
+    const SQuiet quiet = FHost.Quiet();
+    const Hush hush = HushAt(quiet, quiet.DesktopAsks, moment);
+    if (const Moment* ringsFor = AlarmRingsFor(moment, landing)) {
+        const TDateTime ringDate = ringsFor->date;
+        QString prefix = GatherDueEvents(moment, landing);
+        if (hush.reminders)
+            prefix.clear();
+        FLastAlarmDate = ringDate;
         FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.AlarmText());
         FLastIntervalMinute = moment.utcMinute;
-        FHost.Say(true, prefix);
+        if (!hush.muted)
+            FHost.Say(true, prefix);
         if (FHost.PopupsChecked())
             FHost.ShowPopup(AlarmPopupText);
     } else {
-        const QString prefix = GatherDueEvents(moment);
-        if (IntervalDue(moment)) {
+        QString prefix = GatherDueEvents(moment, landing);
+        if (hush.reminders)
+            prefix.clear();
+        const bool intervalDue = IntervalDue(moment);
+        if (intervalDue)
             FLastIntervalMinute = moment.utcMinute;
+        if (!hush.muted && ((intervalDue && !hush.interval) || !prefix.isEmpty()))
             FHost.Say(false, prefix);
-        } else if (!prefix.isEmpty()) {
-            FHost.Say(false, prefix);
-        }
     }
     // Left open when a tick ends in an exception, so that the next tick
     // finishes what this one could not.
     FSettledMinute = EventsStillToCome(moment) ? NoMinute : moment.utcMinute;
+    FSettledLocalMinute = moment.localMinute;
+}
+
+// A zone changed within a minute looked at shows it as another local
+// minute, in which the alarm or an event may be due.
+bool Scheduler::Settled(const Moment& moment) const
+{
+    return moment.utcMinute == FSettledMinute && moment.localMinute == FSettledLocalMinute;
+}
+
+Scheduler::Hush Scheduler::HushAt(const SQuiet& quiet, bool desktopAsks, const Moment& moment)
+{
+    Hush hush;
+    hush.interval = desktopAsks || quiet.Hours.Contains(moment.minuteOfDay);
+    hush.reminders = hush.interval && quiet.RemindersSilent;
+    hush.muted = quiet.Muted;
+    return hush;
 }
 
 Forecast Scheduler::Foretell(qint64 utcMsecs) const
 {
-    Forecast forecast;
     const Moment at = MomentOf(utcMsecs);
-    if (at.utcMinute == FStartUpMinute || at.utcMinute == FSettledMinute)
-        return forecast;
-    forecast.alarm = AlarmRings(at);
-    QStringList files;
-    for (int i = 0; i < FHost.EventCount(); ++i) {
-        const SEVENT& event = *FHost.EventAt(i);
-        if (!event.File.isEmpty() && FiresIn(event, at) && MSecOfDay(event.Time) <= at.msecOfDay)
-            files << event.File;
-    }
-    forecast.prefix = files.join(QLatin1Char('|'));
-    forecast.speaks = forecast.alarm || IntervalDue(at) || !forecast.prefix.isEmpty();
+    if (at.utcMinute == FStartUpMinute || Settled(at) || (FLanding && at.utcMinute <= FLanding->utcMinute))
+        return {};
+    const SQuiet quiet = FHost.Quiet();
+    Forecast forecast = ForetellHushed(at, HushAt(quiet, quiet.DesktopAsks, at));
+    forecast.silencedByDesktop =
+        !forecast.speaks && quiet.DesktopAsks && ForetellHushed(at, HushAt(quiet, false, at)).speaks;
     return forecast;
 }
 
-WakePlan Scheduler::PlanWake(const DateTime::WallTime& now) const
+Forecast Scheduler::ForetellHushed(const Moment& at, const Hush& hush) const
+{
+    Forecast forecast;
+    forecast.alarm = AlarmRingsFor(at, FLanding) != nullptr;
+    QStringList files;
+    for (int i = 0; i < FHost.EventCount() && !hush.reminders; ++i) {
+        const SEVENT& event = *FHost.EventAt(i);
+        if (!event.File.isEmpty() && DueIn(event, at, FLanding))
+            files << event.File;
+    }
+    forecast.prefix = files.join(QLatin1Char('|'));
+    forecast.speaks =
+        !hush.muted && (forecast.alarm || (IntervalDue(at) && !hush.interval) || !forecast.prefix.isEmpty());
+    return forecast;
+}
+
+WakePlan Scheduler::PlanWake(const DateTime::WallTime& now)
 {
     WakePlan plan{NoInstant, NextChange(now), false, {}};
+    FPlannedChange = plan.next;
     if (plan.next == NoInstant)
         return plan;
     plan.forecast = Foretell(plan.next);
-    if (plan.forecast.speaks && plan.next - now.utcMsecs > PrepareMsecs) {
+    const bool maySpeak = plan.forecast.speaks || plan.forecast.silencedByDesktop;
+    if (maySpeak && plan.next - now.utcMsecs > PrepareMsecs) {
         plan.wakeAt = plan.next - PrepareMsecs;
     } else {
         plan.wakeAt = plan.next;
-        plan.prepare = plan.forecast.speaks;
+        plan.prepare = maySpeak;
     }
     return plan;
 }
@@ -189,6 +241,8 @@ qint64 Scheduler::NextChange(const DateTime::WallTime& now) const
         consider(alarm * MSecsPerMinute);
     for (int i = 0; i < FHost.EventCount(); ++i)
         consider(MSecOfDay(FHost.EventAt(i)->Time));
+    if (FLanding)
+        next = std::min(next, (FLanding->utcMinute + 1) * MSecsPerMinute);
     if (next == NoInstant)
         return next;
 
@@ -222,6 +276,13 @@ bool Scheduler::AlarmRings(const Moment& moment) const
            && !(FLastAlarmDate == moment.date && FLastAlarmMinuteOfDay == alarm);
 }
 
+const Scheduler::Moment* Scheduler::AlarmRingsFor(const Moment& moment, const std::optional<Moment>& landing) const
+{
+    if (AlarmRings(moment))
+        return &moment;
+    return landing && AlarmRings(*landing) ? &*landing : nullptr;
+}
+
 bool Scheduler::IntervalDue(const Moment& moment) const
 {
     const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
@@ -250,10 +311,16 @@ bool Scheduler::EventsStillToCome(const Moment& moment) const
     return false;
 }
 
-QString Scheduler::GatherDueEvents(const Moment& moment)
+bool Scheduler::DueIn(const SEVENT& event, const Moment& moment, const std::optional<Moment>& landing)
+{
+    return (FiresIn(event, moment) && MSecOfDay(event.Time) <= moment.msecOfDay)
+           || (landing && FiresIn(event, *landing));
+}
+
+QString Scheduler::GatherDueEvents(const Moment& moment, const std::optional<Moment>& landing)
 {
     QString prefix;
-    while (SEVENT* event = NextDueEvent(moment)) {
+    while (SEVENT* event = NextDueEvent(moment, landing)) {
         if (!event->File.isEmpty())
             prefix += event->File + QLatin1Char('|');
         if (FHost.PopupsChecked())
@@ -269,13 +336,15 @@ SEVENT* Scheduler::NextDueEvent(const DateTime::WallTime& now)
     return NextDueEvent(MomentOf(now.utcMsecs, now.local));
 }
 
-SEVENT* Scheduler::NextDueEvent(const Moment& moment)
+SEVENT* Scheduler::NextDueEvent(const Moment& moment, const std::optional<Moment>& landing)
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
         SEVENT* event = FHost.EventAt(i);
-        if (!FiresIn(*event, moment) || MSecOfDay(event->Time) > moment.msecOfDay)
+        if (!DueIn(*event, moment, landing))
             continue;
-        event->LastFired = moment.date + DateTime::TimeOf(event->Time);
+        // Marked on the day it was due, which for a landing may be the day before.
+        const bool dueNow = FiresIn(*event, moment) && MSecOfDay(event->Time) <= moment.msecOfDay;
+        event->LastFired = (dueNow ? moment.date : landing->date) + DateTime::TimeOf(event->Time);
         return event;
     }
     return nullptr;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "DateTime.h"
+#include "QuietHours.h"
 #include "SEVENT.h"
 
 #include <QString>
 #include <QtGlobal>
 
 #include <limits>
+#include <optional>
 
 // What the scheduler reads from and asks of the main window. The form
 // implements it; tests implement it with a recording stand-in.
@@ -27,6 +29,10 @@ public:
     virtual void Say(bool alarm, const QString& prefix) = 0;
     // Opens a new reminder popup with the text; returns at once.
     virtual void ShowPopup(const QString& text) = 0;
+
+    // When the clock keeps quiet; read at every tick. A host that offers
+    // none of these settings is never quiet.
+    virtual SQuiet Quiet() const { return {}; }
 };
 
 // What the clock will do at an instant, as things stand.
@@ -34,13 +40,18 @@ struct Forecast {
     bool speaks = false; // Say is called
     bool alarm = false;  // with the alarm's flag
     QString prefix;      // and this prefix
+    // Say would be called but for the desktop's switch, which may change
+    // unannounced before then (Scheduler::PlanWake).
+    bool silencedByDesktop = false;
 };
 
 // When the clock sleeps until, and what it makes ready before it sleeps.
 struct WakePlan {
     qint64 wakeAt;     // milliseconds since 1970 UTC; Scheduler::NoInstant when nothing is set
     qint64 next;       // the instant Tick can next act
-    bool prepare;      // make the sound ready now for what is foretold at next
+    // Make the sound ready now for what is foretold at next, and ask the
+    // desktop's switch again (DoNotDisturb::aboutToSpeak).
+    bool prepare;
     Forecast forecast; // at next
 };
 
@@ -51,7 +62,17 @@ struct WakePlan {
 // the alarm and each event once per local day at their local time, or at the
 // first minute after a gap that skips it (a spring night). A clock set back
 // by less than a minute repeats nothing; one set back further speaks what is
-// due from then on; one that jumps forward catches nothing up.
+// due from then on; one that jumps forward catches nothing up. Where a jump
+// or a resume lands inside a minute, nothing is announced at the second it
+// lands on, over what may still be playing: the interval speaks at its next
+// boundary, and an alarm or an event due in that minute, which would
+// otherwise be lost for the day, comes at the start of the next one.
+//
+// In quiet hours, and while the desktop asks for quiet, the interval says
+// nothing; the alarm rings; a reminder shows its popup and plays its sound
+// unless the reminders are silent then too. «Без звука» silences all three,
+// the popups still open. An announcement silenced counts as made: a switch
+// turned off later in its minute does not bring it back.
 class Scheduler {
 public:
     explicit Scheduler(SchedulerHost& host);
@@ -61,8 +82,9 @@ public:
     void Start(const DateTime::WallTime& now);
 
     // Acts on what is due at now. A minute is looked at once: the calls after
-    // that return at once until the minute changes or SettingsChanged is
-    // called, unless an event is still to come in it.
+    // that return at once until the minute changes, in real or in local time
+    // (a change of zone), or SettingsChanged is called, unless an event is
+    // still to come in it.
     void Tick(const DateTime::WallTime& now);
 
     // The host calls this when the user has changed something a tick reads
@@ -80,9 +102,13 @@ public:
     Forecast Foretell(qint64 utcMsecs) const;
 
     // After a Tick at now: sleep until the next change, or until a second
-    // before it when it speaks, and then make its sound ready.
-    WakePlan PlanWake(const DateTime::WallTime& now) const;
+    // before it when it speaks, or would but for the desktop's switch, and
+    // then make its sound ready and ask the desktop again. A Tick that
+    // comes more than LandingMsecs after the change planned has landed there
+    // from a step of the clock or a resume (or the program was held up).
+    WakePlan PlanWake(const DateTime::WallTime& now);
     static constexpr qint64 PrepareMsecs = 1000;
+    static constexpr qint64 LandingMsecs = 10 * 1000;
 
     // The first event due at now that has not fired at its time today;
     // marks it fired before returning it. nullptr when none.
@@ -95,6 +121,9 @@ private:
     // A reading of the clock taken apart once for every test of a tick.
     struct Moment {
         qint64 utcMinute; // minutes since 1970 UTC: the real minute
+        // Local minutes since 30.12.1899: a change of zone shows the same
+        // real minute as another local one.
+        qint64 localMinute;
         TDateTime date;   // local
         qint64 msecOfDay; // local
         int minuteOfDay;  // local, 0..1439
@@ -107,12 +136,27 @@ private:
     static Moment MomentOf(qint64 utcMsecs);
     static bool InWindow(qint64 msecOfDay, const Moment& moment);
     static bool FiresIn(const SEVENT& event, const Moment& moment);
+    bool Settled(const Moment& moment) const;
+
+    // What keeps quiet at a moment.
+    struct Hush {
+        bool interval = false;  // the interval says nothing
+        bool reminders = false; // the reminders' sounds are not played
+        bool muted = false;     // nothing the clock says by itself is heard
+    };
+    static Hush HushAt(const SQuiet& quiet, bool desktopAsks, const Moment& moment);
+    Forecast ForetellHushed(const Moment& at, const Hush& hush) const;
 
     bool AlarmRings(const Moment& moment) const;
+    // The moment the alarm rings for at moment: its own, or the minute a
+    // jump landed in; nullptr when it does not ring.
+    const Moment* AlarmRingsFor(const Moment& moment, const std::optional<Moment>& landing) const;
     bool IntervalDue(const Moment& moment) const;
     bool EventsStillToCome(const Moment& moment) const;
-    SEVENT* NextDueEvent(const Moment& moment);
-    QString GatherDueEvents(const Moment& moment);
+    // Due at moment, or at any time of the minute a jump landed in.
+    static bool DueIn(const SEVENT& event, const Moment& moment, const std::optional<Moment>& landing);
+    SEVENT* NextDueEvent(const Moment& moment, const std::optional<Moment>& landing = std::nullopt);
+    QString GatherDueEvents(const Moment& moment, const std::optional<Moment>& landing);
     // The instant a local time of day next comes after now, the zone's offset of now assumed.
     static qint64 NextLocal(const Moment& now, qint64 nowUtcMsecs, qint64 msecOfDay);
 
@@ -123,6 +167,11 @@ private:
     TDateTime FLastAlarmDate = -1.0;       // local day of the last ring
     int FLastAlarmMinuteOfDay = -1;        // the alarm time it rang for
     qint64 FLastIntervalMinute = NoMinute; // of the last interval announcement or alarm
-    qint64 FSettledMinute = NoMinute;      // looked at, and nothing left to come in it
+    // Looked at, and nothing left to come in it: the real minute, as local time
+    qint64 FSettledMinute = NoMinute;
+    qint64 FSettledLocalMinute = NoMinute;
     qint64 FLastReading = NoMinute;        // utcMsecs of the last tick
+    qint64 FPlannedChange = NoInstant;     // of the last PlanWake
+    // The minute a jump or a resume landed in, until what was due in it is done.
+    std::optional<Moment> FLanding;
 };

@@ -25,7 +25,6 @@ struct SSettings {
 // opens the TMemIniFile, calls these and runs UpdateFile.
 namespace SettingsFile {
 
-inline const QString FileName = QStringLiteral("horalia.ini");
 inline const QString SettingsSection = QStringLiteral("settings");
 
 // Missing keys take their defaults; out-of-range indexes read as 0.

@@ -19,10 +19,10 @@ namespace SettingsLocation {
 
 const QString InstalledMarkerName = QStringLiteral("horalia.installed");
 const QString BuiltInStartingSettings = QStringLiteral(":/settings/horalia.ini");
+const QString FileName = QStringLiteral("horalia.ini");
 
 namespace {
 
-const QString FileName = QStringLiteral("horalia.ini");
 const QString Folder = QStringLiteral("horalia");
 
 // $HOME, or the account's home when the variable is unset (a service, su -c,
@@ -120,7 +120,9 @@ QString SettingsFilePath(const QString& exeFolder, QString* distrust)
 
 QString StartingSettingsPath(const QString& settingsFile)
 {
-    if (QFileInfo::exists(settingsFile) || QFileInfo::exists(UserConfigFolder() + QLatin1Char('/') + FileName))
+    // A portable copy beside the file of an installed clock in the config
+    // folder starts as a first start too: that file is not the one it saves.
+    if (QFileInfo::exists(settingsFile))
         return settingsFile;
     for (const QString& dir : ConfigDirs()) {
         const QFileInfo defaults(dir + QLatin1Char('/') + Folder + QLatin1Char('/') + FileName);

@@ -8,6 +8,9 @@ namespace SettingsLocation {
 // step writes it, a copy of the build tree does not have it.
 extern const QString InstalledMarkerName;
 
+// The settings file's name, wherever it lives.
+extern const QString FileName;
+
 // The starting settings built into the program: the same file as the package's,
 // read when neither the user nor the system provides one.
 extern const QString BuiltInStartingSettings;
@@ -29,11 +32,10 @@ extern const QString BuiltInStartingSettings;
 QString SettingsFilePath(const QString& exeFolder, QString* distrust = nullptr);
 
 // The file to read at start-up, for the user's file settingsFile (as
-// SettingsFilePath gives it): that file; or, while the user has none (neither
-// there nor in $XDG_CONFIG_HOME/horalia), the first readable horalia/horalia.ini
-// in $XDG_CONFIG_DIRS (default /etc/xdg), the starting settings that the
-// package or an administrator provides; or, without any, BuiltInStartingSettings.
-// Saving always writes settingsFile.
+// SettingsFilePath gives it): that file; or, while it does not exist, the
+// first readable horalia/horalia.ini in $XDG_CONFIG_DIRS (default /etc/xdg),
+// the starting settings that the package or an administrator provides; or,
+// without any, BuiltInStartingSettings. Saving always writes settingsFile.
 QString StartingSettingsPath(const QString& settingsFile);
 
 } // namespace SettingsLocation

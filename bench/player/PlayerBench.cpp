@@ -159,8 +159,8 @@ int main()
               struct stat info;
               ::stat(firstFile.constData(), &info);
           }));
-    Print("FileSystem::FileExists, upper-cased \\ path (directory search)",
-          Measure(kCalls, [&] { FileSystem::FileExists(upper.first()); }));
+    Print("FileSystem::ExistingFile, upper-cased \\ path (directory search)",
+          Measure(kCalls, [&] { FileSystem::ExistingFile(upper.first()); }));
     std::printf("player:\n");
     {
         CPlayer player;

@@ -8,6 +8,7 @@
 #include "DateTime.h"
 #include "MemIniFile.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -90,7 +91,7 @@ double MeasureSave(bool atomic, const QString& path, const TMemIniFile& a, const
 Outcome Run(bool atomic, int kills, std::mt19937& random)
 {
     QTemporaryDir folder;
-    const QString path = folder.filePath(SettingsFile::FileName);
+    const QString path = folder.filePath(SettingsLocation::FileName);
     const TMemIniFile a = Version(path, 3, 5);
     const TMemIniFile b = Version(path, 40, 10);
     const QByteArray bytesA = a.ToBytes(), bytesB = b.ToBytes();

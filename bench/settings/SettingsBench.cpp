@@ -11,6 +11,7 @@
 #include "EventList.h"
 #include "MemIniFile.h"
 #include "SettingsFile.h"
+#include "SettingsLocation.h"
 
 #include <QApplication>
 #include <QFile>
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     QTemporaryDir folder;
-    const QString path = folder.filePath(SettingsFile::FileName);
+    const QString path = folder.filePath(SettingsLocation::FileName);
     QByteArray bytes;
     {
         TMemIniFile ini(path);

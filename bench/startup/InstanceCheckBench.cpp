@@ -78,11 +78,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "needs a session bus: run under scripts/with-services.sh\n");
         return 1;
     }
+    // An address no bus answers at: with none, the bus library would look in
+    // the runtime folder and start a bus for the display (dbus-x11).
     QProcessEnvironment withoutBus = withBus;
-    withoutBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    // Nor the bus in the runtime folder, which the bus library would find.
     const QTemporaryDir runtime;
     withoutBus.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    withoutBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                      QStringLiteral("unix:path=") + runtime.filePath(QStringLiteral("no-bus")));
 
     std::printf("The single-instance check of a start that finds no clock running:\n");
     Report("with the session bus", Measure(self, withBus, runs));

@@ -18,6 +18,10 @@
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
+    // The name every window's class (WM_CLASS) and every box's caption
+    // carries, by which a task bar groups the windows: not the file's
+    // lower-case one.
+    setApplicationName(QStringLiteral("Horalia"));
     setFont(desktopFont());
 }
 

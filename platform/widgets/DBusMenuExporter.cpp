@@ -70,6 +70,10 @@ QVariantMap DBusMenuExporter::propertiesOf(int id, const QStringList& names) con
         } else {
             properties.insert(QStringLiteral("label"), MenuLabel(action->text()));
             properties.insert(QStringLiteral("enabled"), action->isEnabled());
+            if (action->isCheckable()) {
+                properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
+                properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+            }
         }
         properties.insert(QStringLiteral("visible"), action->isVisible());
     }

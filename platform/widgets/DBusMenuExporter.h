@@ -12,7 +12,8 @@ class QMenu;
 
 // A menu offered to the desktop over com.canonical.dbusmenu, so that a
 // status-notifier host draws it in its own style: the entries are the
-// menu's actions (a flat menu), and choosing one triggers its action.
+// menu's actions (a flat menu), a checkable one with its check mark, and
+// choosing one triggers its action.
 class DBusMenuExporter : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")

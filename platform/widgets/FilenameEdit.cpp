@@ -83,7 +83,8 @@ QString FilenameEdit::dialogTitle()
 
 QString FilenameEdit::dialogFilter()
 {
-    return QStringLiteral("WAVE files (*.wav);;All files (*.*)");
+    // Every file, with a dot in its name or without.
+    return QStringLiteral("Звуковые файлы WAVE (*.wav);;Все файлы (*)");
 }
 
 std::unique_ptr<QFileDialog> FilenameEdit::createDialog()

@@ -31,7 +31,6 @@ public:
     void setFieldName(const QString& name);
 
     QLineEdit* lineEdit() const { return FEdit; }
-    QToolButton* browseButton() const { return FBrowse; }
 
     // The browse dialog as the browse button opens it, for the field's text.
     std::unique_ptr<QFileDialog> createDialog();

@@ -51,7 +51,7 @@ bool MaskEdit::IsTimeOfDay(const QString& text)
 
 QString MaskEdit::invalidInputMessage()
 {
-    return QStringLiteral("Invalid input value. Use the Escape key to abandon changes.");
+    return QStringLiteral("Неверное значение. Нажмите Escape, чтобы отменить изменения.");
 }
 
 void MaskEdit::focusInEvent(QFocusEvent* event)

@@ -125,10 +125,9 @@ TEST_F(AboutWindowTest, HoverLeavesOnlyTheLinkUnderTheMouseShadowed)
     ShadowLabel* const companyWeb = Child<ShadowLabel>(about, "lblCompanyWeb");
     ShadowLabel* const companyMail = Child<ShadowLabel>(about, "lblCompanyMail");
     QTest::mouseMove(&about, centreOf(companyWeb));
-    QTest::qWait(20);
-    EXPECT_EQ(companyWeb->shadowSize(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return companyWeb->shadowSize() == 1; }));
     QTest::mouseMove(&about, centreOf(companyMail));
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return companyMail->shadowSize() == 1 && companyWeb->shadowSize() == 0; }));
     for (ShadowLabel* link : Links(about))
         EXPECT_EQ(link->shadowSize(), link == companyMail ? 1 : 0) << link->objectName().toStdString();
     EXPECT_EQ(Child<ShadowLabel>(about, "lblTeam")->shadowSize(), 1) << "the title keeps its shadow";

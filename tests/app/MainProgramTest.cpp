@@ -2,9 +2,10 @@
 // with no command line.
 #include "MemIniFile.h"
 #include "MonitorRecorder.h"
+#include "NoSessionBus.h"
 #include "PulseTestSupport.h"
 #include "SoundFixtures.h"
-#include "ToolOutput.h"
+#include "ProgramRun.h"
 #include "WaitUntil.h"
 
 #include <sndfile.h>
@@ -77,7 +78,7 @@ protected:
         // A session of its own, unless the test gives it a bus: a program that
         // runs in the same session (another test's, or the user's own clock)
         // would take this start for a second one and end it.
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), NoSessionBus(FFolder.path()));
         environment.insert(extra);
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), FFolder.filePath(QStringLiteral("config")));
         const QString runtime = FFolder.filePath(QStringLiteral("runtime"));
@@ -234,6 +235,17 @@ TEST_F(MainProgramOnDisplayTest, TheWindowCannotBeMaximisedOrResized)
     EXPECT_FALSE(actions.contains("_NET_WM_ACTION_RESIZE")) << actions.toStdString();
 }
 
+// A task bar groups and names the window by its class: catches the file's
+// lower-case name there.
+TEST_F(MainProgramOnDisplayTest, TheWindowsClassIsTheProgramsName)
+{
+    Launch(QStringLiteral("xcb"));
+    const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
+    ASSERT_FALSE(window.isEmpty());
+    const QString wmClass = Run(QStringLiteral("xprop"), {"-id", window, "WM_CLASS"});
+    EXPECT_EQ(wmClass.trimmed(), QStringLiteral("WM_CLASS(STRING) = \"horalia\", \"Horalia\"")) << wmClass.toStdString();
+}
+
 TEST_F(MainProgramOnDisplayTest, TheExitButtonEndsTheProgramAndSavesStateOne)
 {
     Launch(QStringLiteral("xcb"));
@@ -283,7 +295,11 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
     ASSERT_GT(screenHeight, 0);
     QProcess tray;
     StartTray(tray);
-    QThread::msleep(500);
+    // Its notification area up before the program looks for one.
+    ASSERT_TRUE(WaitUntil([&] {
+        return !Run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", QString::number(tray.processId())})
+                    .isEmpty();
+    }));
 
     Launch(QStringLiteral("xcb"));
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
@@ -319,7 +335,6 @@ TEST_F(MainProgramOnDisplayTest, TheWindowFollowsANotificationAreaThatComesLateG
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no tray: minimised to the task bar";
-    QThread::msleep(2000);
 
     QProcess tray;
     QElapsedTimer since;
@@ -612,14 +627,17 @@ TEST_P(MainProgramSoundTest, ExitStopsALongSoundAndEndsAtOnce)
     Launch(QStringLiteral("xcb"));
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
     ASSERT_FALSE(window.isEmpty());
-    QThread::msleep(500);
+    // The song plays, and the window is where the click goes.
+    ASSERT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
 
     const auto clicked = MonitorRecorder::Clock::now();
     // The first page's "Выход" button, in the window's own coordinates.
     Run(QStringLiteral("xdotool"), {"mousemove", "--window", window, "325", "117", "click", "1"});
     ASSERT_TRUE(FProcess.waitForFinished(10000));
     const double exitMs = std::chrono::duration<double, std::milli>(MonitorRecorder::Clock::now() - clicked).count();
-    QThread::msleep(300);
+    // Whatever still sounds after the exit, until it has been quiet a while.
+    EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(300)));
     const double clickSample = recorder->sampleAt(clicked);
     const std::vector<float> samples = recorder->stop();
 

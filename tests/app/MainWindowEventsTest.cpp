@@ -247,7 +247,7 @@ TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
     txtDesc()->setText("changed");
     RunHandler([&] { Form->lstEventsEnter(); });
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' is not a valid date and time"));
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' — неверное значение даты и времени"));
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     const SEVENT* event = Form->EventAt(0);
     EXPECT_EQ(event->Time, before.Time);

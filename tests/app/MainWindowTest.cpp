@@ -257,16 +257,19 @@ TEST_F(MainWindowTest, CloseFromOutsideWithoutATrayLeavesTheWindowMinimisedAndTh
 }
 
 // A failed save at exit is shown, then the user is asked whether to exit
-// without saving: "Нет" keeps the program running (and the next close saves
-// again), "Выход" ends it; without the question it could never end.
+// without saving: "Остаться" keeps the program running (and the next close
+// saves again), "Выйти" ends it; without the question it could never end.
+// Both boxes carry the program's name.
 TEST_F(MainWindowTest, AFailedSaveOnExitAsksWhetherToExitWithoutSaving)
 {
     TfrmMain& form = Start();
     // A folder where the file should be: it cannot be read, so nothing is written.
     ASSERT_TRUE(QDir().mkdir(IniPath()));
-    Boxes.Answer = QStringLiteral("Нет");
+    Boxes.Answer = QStringLiteral("Остаться");
     btnExit()->click();
     ASSERT_EQ(Boxes.Boxes.size(), 2u);
+    EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Horalia"));
+    EXPECT_EQ(Boxes.Boxes[1].Caption, QStringLiteral("Horalia"));
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_TRUE(Boxes.Boxes[0].Text.contains("horalia.ini"));
     EXPECT_EQ(Boxes.Boxes[1].Icon, QMessageBox::Question);
@@ -277,8 +280,8 @@ TEST_F(MainWindowTest, AFailedSaveOnExitAsksWhetherToExitWithoutSaving)
     EXPECT_FALSE(form.TrayActive());
     EXPECT_TRUE(form.Exiting());
 
-    // Still failing, answered "Выход": the program ends without the file.
-    Boxes.Answer = QStringLiteral("Выход");
+    // Still failing, answered "Выйти": the program ends without the file.
+    Boxes.Answer = QStringLiteral("Выйти");
     EXPECT_EQ(RunUntilExit([&] { form.close(); }), 0);
     EXPECT_EQ(Boxes.Boxes.size(), 4u);
     EXPECT_TRUE(QFileInfo(IniPath()).isDir());
@@ -288,7 +291,7 @@ TEST_F(MainWindowTest, AfterAFailedSaveOnExitTheNextCloseSavesAgain)
 {
     TfrmMain& form = Start();
     ASSERT_TRUE(QDir().mkdir(IniPath()));
-    Boxes.Answer = QStringLiteral("Нет");
+    Boxes.Answer = QStringLiteral("Остаться");
     btnExit()->click();
     ASSERT_TRUE(QDir().rmdir(IniPath()));
     // The close box now takes the way out too.
@@ -381,7 +384,7 @@ TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxIsUntickedAgain)
     chkAutostart()->click();
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Ошибка"));
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Failed to set data for 'Horalia'"));
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Не удалось записать данные для 'Horalia'"));
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes.Boxes[0].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[0].ButtonCount, 1);

@@ -58,8 +58,9 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
     EXPECT_EQ(Place(window, tray), "minimised, icon off");
     EXPECT_TRUE(tray.isActive());
 
-    // Back on the task bar, restoring it from there is restoring it from the tray.
-    QTest::qWait(1100);
+    // Back on the task bar, restoring it from there is restoring it from the
+    // tray: at once, not only after the time in which a show is a refusal.
+    tray.setRefusedMinimiseMilliseconds(0);
     window.showNormal();
     tray.windowStateChanged(Qt::WindowMinimized);
     EXPECT_TRUE(QTest::qWaitFor([&] { return restores == 1; }));

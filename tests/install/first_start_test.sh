@@ -35,7 +35,10 @@ first_start() {  # NAME XDG_CONFIG_DIRS SPEAKS(yes|no)
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime" && chown -R "$user:$user" "$home"
   local dirs_env=(-u XDG_CONFIG_DIRS)
   [ -n "$dirs" ] && dirs_env=(XDG_CONFIG_DIRS="$dirs")
-  ( cd / && exec env -u DBUS_SESSION_BUS_ADDRESS "${dirs_env[@]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  # No session bus that the user could reach, and none the bus library starts
+  # for the display (dbus-x11) when there is no address, which would outlive
+  # the program and keep the tracer waiting.
+  ( cd / && exec env DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" "${dirs_env[@]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
       XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$HORALIA_TEST_DISPLAY" QT_QPA_PLATFORM=xcb \
       strace -f -qq -e trace=%file -o "$work/$name.trace" setpriv --reuid=$user --regid=$user --clear-groups "$program" ) \
       >"$work/$name.log" 2>&1 &

@@ -1,10 +1,10 @@
 #include "AutostartEntry.h"
 #include "Exception.h"
 #include "TestFiles.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -143,18 +143,6 @@ protected:
     QByteArray FOldHome;
 };
 
-bool WaitForFile(const QString& path)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFileInfo::exists(path)) {
-        if (timer.elapsed() > 5000)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 } // namespace
 
 // Catches the entry written somewhere other than the current user's autostart folder.
@@ -234,7 +222,7 @@ TEST_F(AutostartEntryTest, FailedWriteRaisesTheRegistryMessage)
         entry.write("/opt/horalia/horalia");
         FAIL() << "no exception";
     } catch (const ERegistryError& error) {
-        EXPECT_EQ(error.message(), QStringLiteral("Failed to set data for 'Horalia'"));
+        EXPECT_EQ(error.message(), QStringLiteral("Не удалось записать данные для 'Horalia'"));
     }
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(entry.remove());
@@ -357,15 +345,8 @@ TEST_F(AutostartEntryTest, GioLaunchesTheEntry)
         process.start(gio, {"launch", entry.filePath()});
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_EQ(process.exitCode(), 0) << name << ": " << process.readAll().toStdString();
-        if (!WaitForFile(mark)) {
-            ADD_FAILURE() << name << ": the program did not run";
-            continue;
-        }
         // The script may still be writing its mark.
-        QElapsedTimer timer;
-        timer.start();
-        while (ReadBytes(mark) != "ran\n" && timer.elapsed() < 5000)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_EQ(ReadBytes(mark), QByteArray("ran\n")) << name;
+        EXPECT_TRUE(WaitUntil([&] { return ReadBytes(mark) == "ran\n"; }))
+            << name << ": the program did not run, or its mark reads '" << ReadBytes(mark).toStdString() << "'";
     }
 }

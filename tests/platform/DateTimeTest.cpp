@@ -212,13 +212,13 @@ TEST(DateTimeParse, StrToDateTimeThrowsWithTheText)
         StrToDateTime(QStringLiteral("25:00:00"));
         FAIL() << "no exception";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'25:00:00' is not a valid date and time"));
+        EXPECT_EQ(e.message(), QStringLiteral("'25:00:00' — неверное значение даты и времени"));
     }
     try {
         StrToDateTime(QString());
         FAIL() << "no exception";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'' is not a valid date and time"));
+        EXPECT_EQ(e.message(), QStringLiteral("'' — неверное значение даты и времени"));
     }
 }
 

@@ -108,8 +108,8 @@ TEST_F(FileSystemTest, ResolvesAbsolutePaths)
     ASSERT_TRUE(QDir::setCurrent(QStringLiteral("/")));
     const QString asked = Root() + QStringLiteral("\\VOICELIB\\Bell3.WAV");
     EXPECT_EQ(FileSystem::ResolvePath(asked), Root() + QStringLiteral("/voicelib/bell3.wav"));
-    EXPECT_TRUE(FileSystem::FileExists(asked));
-    EXPECT_FALSE(FileSystem::FileExists(QStringLiteral("VOICELIB\\BELL3.WAV")));
+    EXPECT_FALSE(FileSystem::ExistingFile(asked).isEmpty());
+    EXPECT_TRUE(FileSystem::ExistingFile(QStringLiteral("VOICELIB\\BELL3.WAV")).isEmpty());
 }
 
 // Would catch a path that cannot be found being mangled instead of passed on.
@@ -121,7 +121,7 @@ TEST_F(FileSystemTest, MissingPathKeepsItsSpellingWithSeparatorsConverted)
 }
 
 // Would catch a directory, an empty name or a missing file counting as a file.
-TEST_F(FileSystemTest, FileExistsOnlyForRegularFiles)
+TEST_F(FileSystemTest, ExistingFileNamesOnlyRegularFiles)
 {
     const struct {
         const char* path;
@@ -140,7 +140,7 @@ TEST_F(FileSystemTest, FileExistsOnlyForRegularFiles)
         {"back\\slash.wav", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FileSystem::FileExists(QString::fromUtf8(c.path)), c.exists) << c.path;
+        EXPECT_EQ(!FileSystem::ExistingFile(QString::fromUtf8(c.path)).isEmpty(), c.exists) << c.path;
 }
 
 // Would catch the folder part losing its separator or taking the wrong one.
@@ -179,7 +179,7 @@ TEST_F(FileSystemTest, SetCurrentDirectoryChangesTheFolderRelativePathsUse)
 {
     ASSERT_TRUE(FileSystem::SetCurrentDirectory(Root() + QStringLiteral("/VOICELIB")));
     EXPECT_EQ(QDir::currentPath(), Root() + QStringLiteral("/voicelib"));
-    EXPECT_TRUE(FileSystem::FileExists(QStringLiteral("BELL3.WAV")));
+    EXPECT_FALSE(FileSystem::ExistingFile(QStringLiteral("BELL3.WAV")).isEmpty());
     EXPECT_FALSE(FileSystem::SetCurrentDirectory(Root() + QStringLiteral("/missing")));
     EXPECT_EQ(QDir::currentPath(), Root() + QStringLiteral("/voicelib"));
 }
@@ -203,7 +203,7 @@ TEST_F(FileSystemTest, ReadsEachFolderOnceWhateverSpellingsLeadToIt)
     Listings = &listings;
     const QString missing = FileSystem::ResolvePath(asked + QStringLiteral("/missing.wav"));
     MakeFile(QStringLiteral("deep") + QStringLiteral("/dA").repeated(levels) + QStringLiteral("/found.wav"));
-    const bool found = FileSystem::FileExists(asked + QStringLiteral("/FOUND.WAV"));
+    const bool found = !FileSystem::ExistingFile(asked + QStringLiteral("/FOUND.WAV")).isEmpty();
     Listings = nullptr;
 
     EXPECT_EQ(missing, asked + QStringLiteral("/missing.wav"));

@@ -244,7 +244,7 @@ TEST_F(MemIniFileTest, ExistingButUnreadableFileRaises)
         TMemIniFile ini(Path());
         FAIL() << "no exception";
     } catch (const EFileError& error) {
-        EXPECT_EQ(error.message(), "Cannot open file " + Path());
+        EXPECT_EQ(error.message(), "Не удаётся открыть файл " + Path());
     }
 }
 
@@ -259,7 +259,7 @@ TEST_F(MemIniFileTest, FailedSaveLeavesTheOldFileAndNoLitter)
         ini.UpdateFile();
         FAIL() << "no exception";
     } catch (const EFileError& error) {
-        EXPECT_EQ(error.message(), "Cannot create file " + Path());
+        EXPECT_EQ(error.message(), "Не удаётся создать файл " + Path());
     }
     EXPECT_TRUE(QFileInfo(Path()).isDir());
     EXPECT_EQ(OtherFiles(FDir.path(), {}), QStringList());
@@ -279,7 +279,7 @@ TEST_F(MemIniFileTest, FailedSaveLeavesTheOldFileAndNoLitter)
         try {
             big.UpdateFile();
         } catch (const EFileError& error) {
-            _exit(error.message() == "Cannot create file " + Path() ? 0 : 2);
+            _exit(error.message() == "Не удаётся создать файл " + Path() ? 0 : 2);
         }
         _exit(1);
     }

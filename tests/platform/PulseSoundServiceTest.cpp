@@ -1,5 +1,6 @@
 #include "PulseSoundService.h"
 #include "PulseTestSupport.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,13 @@ using SoundFixtures::ToneSegments;
 
 namespace {
 
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+using namespace std::chrono_literals;
+
+// Until what was played has been heard, and then a fifth of a second of quiet.
+void Settle(const MonitorRecorder& recorder)
+{
+    EXPECT_TRUE(recorder.waitUntilHeard(1, 200ms));
+}
 
 } // namespace
 
@@ -43,8 +50,9 @@ TEST_P(PulseSoundServiceTest, FilesOfOneFormatFollowWithoutGapAndNothingAfter)
         const auto recorder = sinkRecorder();
         ASSERT_TRUE(recorder->waitUntilRecording());
         PlayChained(service, files);
-        // The last call returns with its samples queued, about 100 ms ahead.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        // The last call returns with its samples queued, about 100 ms ahead;
+        // heard until well past the stream's idle close.
+        EXPECT_TRUE(recorder->waitUntilHeard(1, 900ms));
         const std::vector<float> samples = recorder->stop();
 
         const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
@@ -80,7 +88,7 @@ TEST_P(PulseSoundServiceTest, PurgeSilencesAtOnceAndPlayingGoesOn)
     player.join();
     const double purgedSample = recorder->sampleAt(purged);
     service.playFile(next);
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
     EXPECT_LT(purgeCallMs, 50.0);
@@ -115,7 +123,7 @@ TEST_P(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
     const Clock::time_point secondStarted = Clock::now();
     service.playFile(second);
     stale.join();
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
     EXPECT_LT(msBetween(secondStarted, firstReturned), 100.0);
@@ -140,7 +148,7 @@ TEST_P(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
     const std::atomic<bool> stopRequested { true };
     service.playFileUnlessStopped(stale, stopRequested);
     playing.join();
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
@@ -184,7 +192,7 @@ TEST_P(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
     const auto recorder = sinkRecorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     PlayChained(service, files);
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
     const double defaultHz = PulseSoundService::kDefaultToneHz;
@@ -222,7 +230,7 @@ TEST_P(PulseSoundServiceTest, EveryEncodingIsHeard)
     const auto recorder = sinkRecorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     PlayChained(service, files);
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, frequencies);
@@ -246,7 +254,7 @@ TEST_P(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
         PulseSoundService service(address());
         service.playFile(last);
     }
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
     const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 550 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
@@ -264,28 +272,9 @@ TEST_P(PulseSoundServiceTest, StreamIdentifiesItselfAndClosesWhenIdle)
     const std::string open = PactlOutput(FServer.address, "list sink-inputs");
     EXPECT_NE(open.find("application.name = \"Horalia\""), std::string::npos) << open;
     EXPECT_NE(open.find("media.role = \"event\""), std::string::npos) << open;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const std::string idle = PactlOutput(FServer.address, "list sink-inputs");
-    EXPECT_EQ(idle.find("application.name = \"Horalia\""), std::string::npos) << idle;
+    EXPECT_TRUE(WaitUntil([&] { return HoraliaStreams(FServer.address).empty(); }, 2s))
+        << PactlOutput(FServer.address, "list sink-inputs");
 }
-
-namespace {
-
-// The server's numbers of the streams this program has open.
-std::vector<std::string> HoraliaStreams(const std::string& server)
-{
-    std::vector<std::string> streams;
-    const std::string text = PactlOutput(server, "list sink-inputs");
-    for (size_t input = text.find("Sink Input #"); input != std::string::npos;
-         input = text.find("Sink Input #", input + 1)) {
-        const size_t next = text.find("Sink Input #", input + 1);
-        if (text.substr(input, next - input).find("application.name = \"Horalia\"") != std::string::npos)
-            streams.push_back(text.substr(input + 12, text.find('\n', input) - input - 12));
-    }
-    return streams;
-}
-
-} // namespace
 
 // A stream made ready a second ahead must be the one the next call plays
 // into, so that no stream is opened at the minute; it must sound nothing by
@@ -293,29 +282,30 @@ std::vector<std::string> HoraliaStreams(const std::string& server)
 TEST_P(PulseSoundServiceTest, PreparedStreamCarriesTheNextCallOrClosesUnused)
 {
     const QString word = tone("word.wav", 440, 300);
-    PulseSoundService service(address());
+    PulseSoundDelays delays;
+    delays.readyStreamWaitMs = 1500;
+    PulseSoundService service(address(), delays);
     const auto recorder = sinkRecorder();
     ASSERT_TRUE(recorder->waitUntilRecording());
     service.prepare(word);
     std::vector<std::string> ready;
-    for (int i = 0; i < 100 && ready.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ready = HoraliaStreams(FServer.address);
-    }
+    ASSERT_TRUE(WaitUntil([&] { return !(ready = HoraliaStreams(FServer.address)).empty(); }, 1s));
     ASSERT_EQ(ready.size(), 1u);
+    // Made ready ahead of the call, as the clock does a second before the minute.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     service.playFile(word);
     EXPECT_EQ(HoraliaStreams(FServer.address), ready) << "the call should use the stream made ready";
-    Settle();
+    Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
     const auto [first, last] = LoudSpan(samples);
     EXPECT_NEAR(ms(last - first), 300, 10) << "the word whole, and nothing before it";
     EXPECT_LE(ms(LongestQuietRun(samples, first, last)), 1.0);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(WaitUntil([&] { return HoraliaStreams(FServer.address).empty(); }, 2s)) << "closed when idle";
+    const auto prepared = Clock::now();
     service.prepare(word);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(HoraliaStreams(FServer.address).size(), 1u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3300));
-    EXPECT_TRUE(HoraliaStreams(FServer.address).empty()) << "a stream made ready for nothing should close";
+    EXPECT_TRUE(WaitUntil([&] { return HoraliaStreams(FServer.address).size() == 1; }, 1s));
+    EXPECT_TRUE(WaitUntil([&] { return HoraliaStreams(FServer.address).empty(); }, 3s))
+        << "a stream made ready for nothing should close";
+    EXPECT_GE(msSince(prepared), delays.readyStreamWaitMs - 50.0) << "and only once it has waited for the call";
 }

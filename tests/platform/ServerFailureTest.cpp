@@ -1,6 +1,7 @@
 #include "PrivateSoundServer.h"
 #include "PulseSoundService.h"
 #include "PulseTestSupport.h"
+#include "WaitUntil.h"
 
 #include <functional>
 #include <thread>
@@ -16,7 +17,7 @@ protected:
         MonitorRecorder recorder(PrivateSoundServer::kSink, FServer.address(), RecorderLatencyMs(GetParam()));
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(recorder.waitUntilHeard(1, 200ms));
         return recorder.stop();
     }
 
@@ -41,7 +42,8 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
     PulseSoundService service(QString::fromStdString(FServer.address()));
     // Connected, with the stream closed again after its idle time, as between two announcements.
     service.playFile(tone("warm.wav", 880, 50));
-    std::this_thread::sleep_for(800ms);
+    const auto streamClosed = [&] { return HoraliaStreams(FServer.address()).empty(); };
+    ASSERT_TRUE(WaitUntil(streamClosed, 3s));
 
     for (const int stoppedMs : { 400, 1500 }) {
         SCOPED_TRACE("stopped for " + std::to_string(stoppedMs) + " ms");
@@ -72,7 +74,7 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
             EXPECT_GE(files[i].second, 150) << SoundFixtures::Describe(segments);
             EXPECT_LE(files[i].second, 375) << SoundFixtures::Describe(segments);
         }
-        std::this_thread::sleep_for(800ms);
+        ASSERT_TRUE(WaitUntil(streamClosed, 3s));
     }
 }
 
@@ -87,7 +89,9 @@ TEST_P(ServerFailureTest, HungServerIsGivenUpOnAndHeardOnceItAnswers)
     const QString before = tone("before.wav", 440, 200);
     const QString during = tone("during.wav", 550, 2000);
     const QString after = tone("after.wav", 660, 200);
-    PulseSoundService service(QString::fromStdString(FServer.address()));
+    PulseSoundDelays delays;
+    delays.hungServerPauseMs = 300;
+    PulseSoundService service(QString::fromStdString(FServer.address()), delays);
     auto segments = heard([&] { service.playFile(before); }, { 440 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
 
@@ -107,6 +111,7 @@ TEST_P(ServerFailureTest, HungServerIsGivenUpOnAndHeardOnceItAnswers)
     auto start = Clock::now();
     service.playFile(during);
     const double givenUpMs = msSince(start);
+    const auto givenUp = Clock::now();
     EXPECT_GT(givenUpMs, 2500.0) << "a sink that takes two seconds to wake is not hung";
     EXPECT_LT(givenUpMs, 3600.0);
     start = Clock::now();
@@ -115,7 +120,7 @@ TEST_P(ServerFailureTest, HungServerIsGivenUpOnAndHeardOnceItAnswers)
 
     FServer.resume();
     // Past the pause after a time-out in which calls do not try the server.
-    std::this_thread::sleep_for(1100ms);
+    std::this_thread::sleep_until(givenUp + std::chrono::milliseconds(delays.hungServerPauseMs) + 50ms);
     segments = heard([&] { service.playFile(after); }, { 550, 660 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
     EXPECT_EQ(segments[0].hz, 660);

@@ -67,7 +67,7 @@ QByteArray Name(const QString& path)
 class SettingsFileGuardsTest : public ::testing::Test {
 protected:
     QString Path() const { return FDir.filePath(QStringLiteral("horalia.ini")); }
-    std::string CannotCreate() const { return Message("Cannot create file ", Path()); }
+    std::string CannotCreate() const { return Message("Не удаётся создать файл ", Path()); }
 
     QTemporaryDir FDir;
 };
@@ -102,7 +102,7 @@ TEST_F(SettingsFileGuardsTest, OnlyARegularFileOfSaneSizeIsRead)
         QTemporaryDir dir;
         const QString path = dir.filePath("horalia.ini");
         c.make(path);
-        EXPECT_EQ(ErrorInChild([&] { TMemIniFile ini(path); }), Message("Cannot open file ", path));
+        EXPECT_EQ(ErrorInChild([&] { TMemIniFile ini(path); }), Message("Не удаётся открыть файл ", path));
     }
 
     // The largest file allowed is read whole.
@@ -166,8 +166,8 @@ TEST_F(SettingsFileGuardsTest, LinkPlantedByAnotherUserIsNotFollowed)
     ASSERT_TRUE(QFile::link(victimFile, settings));
     ASSERT_EQ(::lchown(Name(settings).constData(), nobody->pw_uid, nobody->pw_gid), 0);
 
-    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), Message("Cannot create file ", settings));
-    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), Message("Cannot open file ", settings));
+    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), Message("Не удаётся создать файл ", settings));
+    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), Message("Не удаётся открыть файл ", settings));
     EXPECT_EQ(ReadBytes(victimFile), victimBytes);
     EXPECT_TRUE(QFileInfo(settings).isSymLink());
 

@@ -6,6 +6,7 @@
 #include "CPlayer.h"
 #include "PulseSoundService.h"
 #include "PulseTestSupport.h"
+#include "WaitUntil.h"
 
 #include <functional>
 #include <memory>
@@ -38,7 +39,8 @@ protected:
     }
 
     // What the sink played while play ran on a player that is destroyed
-    // right after, with a pause for a server slowed down by a loaded machine.
+    // right after, until it has been quiet long enough for anything that
+    // should not follow to have sounded, on a server slowed down by a loaded machine.
     std::vector<Segment> Heard(const std::function<void(CPlayer&)>& play)
     {
         const auto recorder = sinkRecorder();
@@ -47,7 +49,7 @@ protected:
             CPlayer player;
             play(player);
         }
-        std::this_thread::sleep_for(800ms);
+        EXPECT_TRUE(recorder->waitUntilHeard(1, 800ms));
         const std::vector<Segment> heard = SoundFixtures::ToneSegments(recorder->stop(), MonitorRecorder::kRate,
                                                                        { 500, 700, 1000, 1400 });
         RecordProperty("heard", Describe(heard));
@@ -56,9 +58,7 @@ protected:
 
     static void WaitUntilIdle(const CPlayer& player)
     {
-        for (int i = 0; i < 1000 && player.Playing(); ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_FALSE(player.Playing());
+        ASSERT_TRUE(WaitUntil([&] { return !player.Playing(); }, 10s));
     }
 
     std::unique_ptr<PulseSoundService> FService;

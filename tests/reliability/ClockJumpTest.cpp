@@ -175,11 +175,11 @@ private:
 
 } // namespace
 
-// A suspend: catches a tick that catches up on the minutes it slept through
-// (an alarm, events or interval announcements replayed on waking), that
-// loses the minute it wakes in, or that takes the same minute a whole day
-// later for the one already spoken.
-TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksTheCurrentMinute)
+// A suspend or a step forward: catches a tick that catches up on the minutes
+// it slept through (an alarm, events or interval announcements replayed on
+// waking), one that speaks at the second it lands on, over what plays, and
+// one that loses the alarm or an event due in the minute it lands in.
+TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksOnTheMinute)
 {
     struct Case {
         const char* name;
@@ -190,17 +190,22 @@ TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksTheCurrentMinute)
     };
     const std::vector<Case> cases = {
         {"between due minutes", At(19, 6, 59, 50), At(19, 11, 40, 0), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
-        {"inside a due minute", At(19, 6, 59, 50), At(19, 11, 45, 30), At(19, 12, 0, 5), {"11:45 b.wav", "12:00"}},
+        {"inside an event's minute", At(19, 6, 59, 50), At(19, 11, 45, 30), At(19, 12, 0, 5), {"11:46 b.wav", "12:00"}},
         {"on another day at the alarm",
          At(19, 6, 59, 50),
          At(21, 7, 0, 20),
          At(21, 8, 0, 5),
-         {"07:00 alarm", "07:15", "07:30 a.wav", "07:45", "08:00"}},
+         {"07:01 alarm", "07:15", "07:30 a.wav", "07:45", "08:00"}},
         {"exactly a day later, in the minute spoken before the sleep",
          At(19, 7, 15, 30),
          At(20, 7, 15, 30),
          At(20, 7, 30, 5),
-         {"07:00 alarm", "07:15", "07:15", "07:30 a.wav"}},
+         {"07:00 alarm", "07:15", "07:30 a.wav"}},
+        {"a minute on, 45 s into an interval minute",
+         At(19, 7, 14, 50),
+         At(19, 7, 15, 45),
+         At(19, 7, 30, 5),
+         {"07:00 alarm", "07:30 a.wav"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

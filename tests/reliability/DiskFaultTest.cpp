@@ -109,7 +109,7 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
             cboConstant()->setCurrentIndex(9);
             txtWelcome()->setText(QStringLiteral("длинный-путь/приветствие.wav"));
             Boxes.Boxes.clear();
-            Boxes.Answer = QStringLiteral("Нет");
+            Boxes.Answer = QStringLiteral("Остаться");
             {
                 std::unique_ptr<ReadOnlyFolder> readOnly;
                 std::unique_ptr<FullDisk> full;
@@ -127,7 +127,7 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
             ASSERT_EQ(Boxes.Boxes.size(), boxes);
             EXPECT_EQ(Boxes.Boxes.back().Icon, trigger == Trigger::Exit ? QMessageBox::Question : QMessageBox::Critical);
             EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
-            EXPECT_EQ(Boxes.Boxes[0].Text, "Cannot create file " + Form->SettingsPath());
+            EXPECT_EQ(Boxes.Boxes[0].Text, "Не удаётся создать файл " + Form->SettingsPath());
             EXPECT_EQ(IniBytes(), before);
             EXPECT_EQ(LeftOverFiles(), QStringList());
             // Still running: in the tray after OK or minimise, shown after a failed exit.

@@ -5,8 +5,10 @@
 #include "PrivateDisplay.h"
 #include "PrivateSessionBus.h"
 #include "ProgramRun.h"
+#include "TwoClockCopies.h"
 #include "PrivateSoundServer.h"
 #include "SoundFixtures.h"
+#include "WaitUntil.h"
 
 #include <sndfile.h>
 
@@ -25,25 +27,6 @@
 
 namespace {
 
-// Polls until the condition holds; false after ten seconds.
-bool Eventually(const std::function<bool()>& condition)
-{
-    for (int poll = 0; poll < 200; ++poll) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-QString Output(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(10000);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 // A headless Wayland compositor of the test's own, in the given runtime folder.
 class PrivateCompositor {
 public:
@@ -53,7 +36,8 @@ public:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         FServer.setProcessEnvironment(environment);
         FServer.start(QStringLiteral("weston"), {"--backend=headless-backend.so", "--socket=" + Name, "--idle-time=0"});
-        FUp = FServer.waitForStarted() && Eventually([&] { return QFile::exists(runtime + QLatin1Char('/') + Name); });
+        FUp = FServer.waitForStarted()
+              && WaitUntil([&] { return QFile::exists(runtime + QLatin1Char('/') + Name); }, std::chrono::seconds(10));
     }
     ~PrivateCompositor() { kill(); }
     bool isUp() const { return FUp; }
@@ -71,42 +55,22 @@ private:
     bool FUp = false;
 };
 
-class WaysOutTest : public testing::Test {
+class WaysOutTest : public testing::Test, protected TwoClockCopies {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FFolder.isValid());
-        for (const char* copy : {"clock", "other"}) {
-            ASSERT_TRUE(QDir().mkpath(FFolder.filePath(QStringLiteral("%1/voicelib").arg(copy))));
-            const QString built = qEnvironmentVariable("HORALIA_RUNTIME_DIR") + QStringLiteral("/horalia");
-            ASSERT_TRUE(QFile::copy(built, Program(copy)));
-            QFile::setPermissions(Program(copy), QFile::permissions(built));
-        }
+        ASSERT_TRUE(MakeCopies());
         ASSERT_FALSE(FDisplay.name().isEmpty()) << "Xvfb did not start";
         // Its own server: the sounds here must not reach another test's recording.
         ASSERT_TRUE(FSound.start()) << "the private sound server did not start";
         // A song long enough to be playing whenever the program is ended.
         ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("clock/song.wav")),
                                              {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 440, 20000}));
-        QFile ini(IniPath());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[settings]\r\nwelcome=song.wav\r\nstate=0\r\n");
-        ini.close();
-        const QString runtime = FFolder.filePath(QStringLiteral("runtime"));
-        ASSERT_TRUE(QDir().mkdir(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(WriteIni("[settings]\r\nwelcome=song.wav\r\nstate=0\r\n"));
     }
 
-    void TearDown() override
-    {
-        if (FClock.state() != QProcess::NotRunning) {
-            FClock.kill();
-            FClock.waitForFinished();
-        }
-    }
+    void TearDown() override { StopClock(); }
 
-    QString Program(const char* copy) const { return FFolder.filePath(QStringLiteral("%1/horalia").arg(copy)); }
-    QString IniPath() const { return FFolder.filePath(QStringLiteral("clock/horalia.ini")); }
     bool SettingsWritten() const
     {
         return TMemIniFile(IniPath()).ReadString("settings", "constant", "<missing>") == QStringLiteral("0");
@@ -114,7 +78,7 @@ protected:
 
     QProcessEnvironment Environment(bool display = true) const
     {
-        QProcessEnvironment environment = ClockEnvironment(FFolder.path(), FBus ? FBus->Address() : QString());
+        QProcessEnvironment environment = CopiesEnvironment(FBus ? FBus->Address() : QString());
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -134,22 +98,23 @@ protected:
         FClock.setProcessEnvironment(environment);
         FClock.start(Program("clock"), {});
         ASSERT_TRUE(FClock.waitForStarted());
-        ASSERT_TRUE(Eventually([&] { return !SinkInputs().isEmpty(); })) << "the song did not start";
+        ASSERT_TRUE(WaitUntil([&] { return !SinkInputs().isEmpty(); }, std::chrono::seconds(10)))
+            << "the song did not start";
     }
 
     // The streams that play on the private server, with their properties.
     QString SinkInputs() const
     {
-        return Output(QStringLiteral("pactl"), {"-s", QString::fromStdString(FSound.address()), "list", "sink-inputs"});
+        return ToolOutput(QStringLiteral("pactl"),
+                          {"-s", QString::fromStdString(FSound.address()), "list", "sink-inputs"});
     }
 
     // A later start from the other copy, run to its end.
     SRun RunLater(const QStringList& arguments, bool display) const
     {
-        return RunToEnd(Program("other"), arguments, Environment(display));
+        return TwoClockCopies::RunLater(arguments, Environment(display));
     }
 
-    QTemporaryDir FFolder;
     PrivateDisplay FDisplay;
     PrivateSoundServer FSound;
     std::unique_ptr<PrivateSessionBus> FBus;
@@ -241,7 +206,7 @@ TEST_F(WaysOutTest, TheStreamAndItsConnectionNameTheProgram)
     StartSpeakingClock();
     const QString server = QString::fromStdString(FSound.address());
     for (const char* list : {"sink-inputs", "clients"}) {
-        const QString listed = Output(QStringLiteral("pactl"), {"-s", server, "list", list});
+        const QString listed = ToolOutput(QStringLiteral("pactl"), {"-s", server, "list", list});
         for (const QString& property : {QStringLiteral("application.name = \"Horalia\""),
                                         QStringLiteral("application.id = \"" HORALIA_APPSTREAM_ID "\""),
                                         QStringLiteral("application.icon_name = \"" HORALIA_APPSTREAM_ID "\""),
@@ -262,16 +227,16 @@ TEST_P(CommandsWithoutDisplayTest, NeedNoDisplayWhenAClockAnswers)
     StartSpeakingClock();
     for (const char* command : {"--say", "--show"}) {
         const SRun run = RunLater({command}, false);
-        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err.toStdString();
     }
     const SRun quit = RunLater({"--quit"}, false);
-    EXPECT_EQ(quit.exitCode, 0) << quit.standardError.toStdString();
+    EXPECT_EQ(quit.exitCode, 0) << quit.err.toStdString();
     ASSERT_TRUE(FClock.waitForFinished(5000));
     EXPECT_EQ(FClock.exitCode(), 0);
 
     const SRun alone = RunLater({"--say"}, false);
     EXPECT_EQ(alone.exitCode, 1);
-    EXPECT_TRUE(alone.standardError.contains("no display")) << alone.standardError.toStdString();
+    EXPECT_TRUE(alone.err.contains("no display")) << alone.err.toStdString();
     EXPECT_EQ(RunLater({"--quit"}, false).exitCode, 0) << "nothing to end";
     EXPECT_EQ(RunLater({"--version"}, false).exitCode, 0);
 }

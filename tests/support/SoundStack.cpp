@@ -1,5 +1,7 @@
 #include "SoundStack.h"
 
+#include "ProgramRun.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,13 +34,21 @@ TestSoundServer SharedTestServer(SoundStack stack)
 
 std::string PactlOutput(const std::string& address, const std::string& arguments)
 {
-    const std::string command = "pactl --server=" + address + " " + arguments + " 2>/dev/null";
-    std::string text;
-    if (FILE* output = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
-            text.append(buffer, got);
-        ::pclose(output);
+    return ToolOutput(QStringLiteral("pactl"),
+                      QStringList{QStringLiteral("--server=") + QString::fromStdString(address)}
+                          + QString::fromStdString(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        .toStdString();
+}
+
+std::vector<std::string> HoraliaStreams(const std::string& address)
+{
+    std::vector<std::string> streams;
+    const std::string text = PactlOutput(address, "list sink-inputs");
+    for (size_t input = text.find("Sink Input #"); input != std::string::npos;
+         input = text.find("Sink Input #", input + 1)) {
+        const size_t next = text.find("Sink Input #", input + 1);
+        if (text.substr(input, next - input).find("application.name = \"Horalia\"") != std::string::npos)
+            streams.push_back(text.substr(input + 12, text.find('\n', input) - input - 12));
     }
-    return text;
+    return streams;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The two sound servers Debian desktops run, both speaking PulseAudio's
 // protocol; scripts/with-services.sh starts one of each for the tests.
@@ -25,3 +26,5 @@ TestSoundServer SharedTestServer(SoundStack stack);
 
 // What pactl prints for the arguments on the server at that address.
 std::string PactlOutput(const std::string& address, const std::string& arguments);
+// The server's numbers of the streams this program (Horalia) has open.
+std::vector<std::string> HoraliaStreams(const std::string& address);

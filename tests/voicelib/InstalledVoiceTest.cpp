@@ -3,6 +3,7 @@
 // announcement must hold the user's words where given and the installed ones
 // elsewhere, joined without a gap when the formats agree.
 #include "MonitorRecorder.h"
+#include "NoSessionBus.h"
 #include "SoundFixtures.h"
 #include "SoundStack.h"
 
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <sndfile.h>
 
@@ -161,7 +161,7 @@ protected:
         // A session of its own: a clock already running in the tester's
         // session would take the start over. The sound server is named by PULSE_SERVER.
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), FHome.filePath(QStringLiteral("runtime")));
-        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), NoSessionBus(FHome.path()));
         environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FServer.address));
         return environment;
     }
@@ -188,7 +188,8 @@ protected:
         else
             FProgram.start(program, {});
         EXPECT_TRUE(FProgram.waitForStarted());
-        QThread::msleep(8000);
+        // The announcement, three seconds after the start, and a second of quiet after it.
+        EXPECT_TRUE(recorder.waitUntilHeard(1, std::chrono::seconds(1), std::chrono::seconds(15)));
         EXPECT_EQ(FProgram.state(), QProcess::Running) << "the program ended";
         return recorder.stop();
     }

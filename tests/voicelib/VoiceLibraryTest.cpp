@@ -222,16 +222,17 @@ TEST_F(VoiceLibraryTest, AllFilesShareOneSampleFormat)
     }
 }
 
-// One word louder than its neighbours jumps out of the sentence; an empty render is silent.
-TEST_F(VoiceLibraryTest, WordsAreEquallyLoud)
+// Each word is as loud as it is in the synthesiser's sentences, which is not
+// the same for all (a stressed number, an unstressed hour word), but one far
+// louder than the rest jumps out of any sentence; an empty render is silent.
+TEST_F(VoiceLibraryTest, WordsAreAsLoudAsInASentence)
 {
     const auto words = Select([](const std::string& name) { return !IsBell(name); });
     ASSERT_FALSE(words.empty());
     const auto [quietest, loudest] = std::minmax_element(words.begin(), words.end(),
         [](const Recording* a, const Recording* b) { return RmsDb(*a) < RmsDb(*b); });
-    EXPECT_LE(RmsDb(**loudest) - RmsDb(**quietest), 2.0)
-        << (*loudest)->name << " at " << RmsDb(**loudest) << " dBFS, " << (*quietest)->name << " at "
-        << RmsDb(**quietest) << " dBFS";
+    EXPECT_LE(RmsDb(**loudest) - RmsDb(**quietest), 8.0) << (*loudest)->name << " at " << RmsDb(**loudest) << " dBFS, "
+                                                         << (*quietest)->name << " at " << RmsDb(**quietest) << " dBFS";
     EXPECT_GT(RmsDb(**quietest), -35.0) << (*quietest)->name;
 }
 

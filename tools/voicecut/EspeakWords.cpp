@@ -44,7 +44,7 @@ bool Save(const std::string& path, const std::vector<short>& samples, int rate)
 
 } // namespace
 
-int SayWithEspeak(const char* carriers, const char* folder)
+int SayWithEspeak(const char* sentences, const char* folder)
 {
     const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
     if (rate <= 0 || espeak_SetVoiceByName("ru") != EE_OK) {
@@ -52,34 +52,34 @@ int SayWithEspeak(const char* carriers, const char* folder)
         return 1;
     }
     espeak_SetSynthCallback(Collect);
-    std::ifstream table(carriers);
+    std::ifstream table(sentences);
     std::string line;
     int failed = 0;
     while (std::getline(table, line)) {
         std::istringstream fields(line);
-        std::string name, sentence, first, count;
-        if (!std::getline(fields, name, '\t') || !std::getline(fields, sentence, '\t')
-            || !std::getline(fields, first, '\t') || !std::getline(fields, count, '\t'))
+        std::string id, sentence;
+        if (!std::getline(fields, id, '\t') || !std::getline(fields, sentence, '\t'))
             continue;
         Said said;
         espeak_Synth(sentence.c_str(), sentence.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, &said);
         espeak_Synchronize();
-        const size_t from = size_t(std::stoi(first)) - 1, to = from + size_t(std::stoi(count));
-        if (said.wordStartsMs.size() < to || said.samples.empty()) {
-            std::fprintf(stderr, "horalia-voicecut: %s: espeak-ng said %zu words, not %zu\n", name.c_str(),
-                         said.wordStartsMs.size(), to);
+        if (said.wordStartsMs.empty() || said.samples.empty()) {
+            std::fprintf(stderr, "horalia-voicecut: %s: espeak-ng said nothing\n", id.c_str());
             ++failed;
             continue;
         }
-        if (!Save(std::string(folder) + "/" + name + ".wav", said.samples, rate)) {
-            std::fprintf(stderr, "horalia-voicecut: cannot write %s.wav\n", name.c_str());
+        if (!Save(std::string(folder) + "/" + id + ".wav", said.samples, rate)) {
+            std::fprintf(stderr, "horalia-voicecut: cannot write %s.wav\n", id.c_str());
             ++failed;
             continue;
         }
-        const double start = said.wordStartsMs[from] / 1000.0;
-        const double end =
-            to < said.wordStartsMs.size() ? said.wordStartsMs[to] / 1000.0 : double(said.samples.size()) / rate;
-        std::printf("%s\t%.4f\t%.4f\n", name.c_str(), start, end);
+        std::printf("%s\t%zu", id.c_str(), said.wordStartsMs.size());
+        for (size_t w = 0; w < said.wordStartsMs.size(); ++w) {
+            const double end = w + 1 < said.wordStartsMs.size() ? said.wordStartsMs[w + 1] / 1000.0
+                                                                : double(said.samples.size()) / rate;
+            std::printf("\t%.4f\t%.4f", said.wordStartsMs[w] / 1000.0, end);
+        }
+        std::printf("\n");
     }
     espeak_Terminate();
     return failed ? 1 : 0;

@@ -1,21 +1,38 @@
-// horalia-voicecut: the two steps of render.sh that edit a word's samples.
-//   horalia-voicecut cut IN START END OUT
+// horalia-voicecut: the steps of render.sh that choose and edit a word's samples.
+//   horalia-voicecut sentences PHRASES FIRST_YEAR LAST_YEAR
+//       prints NAME<tab>SENTENCE<tab>FIRST<tab>COUNT: the sentences that each
+//       file of PHRASES (NAME<tab>WORDS) is said in, several per file
+//   horalia-voicecut choose PHRASES TAKES KEPT [EXPLAIN]
+//       TAKES holds NAME<tab>WAVE<tab>START<tab>END<tab>NEXT, several takes per
+//       name, NEXT the file after it in its sentence (- for none);
+//       prints NAME<tab>WAVE<tab>START<tab>END<tab>LEAD<tab>GAIN_DB: the take
+//       kept, the silence to keep before it (below 0: the usual) and the gain
+//       that gives it its level in the sentences; KEPT: the silence each word
+//       keeps at its end; EXPLAIN gets every take's scores
+//   horalia-voicecut cut IN START END KEPT LEAD OUT
 //       cuts the word between START and END s out of the sentence IN (END
 //       below 0: the whole recording), each cut moved to the quietest point
-//       within a few milliseconds, and shortens the silence at its ends;
-//       OUT is 32-bit float
-//   horalia-voicecut level IN GAIN_DB OUT
+//       within a few milliseconds, and shortens the silence at its ends to
+//       KEPT s, the start's to LEAD s (below 0: KEPT; padded where the take
+//       has less); OUT is 32-bit float
+//   horalia-voicecut level IN GAIN_DB OUT [SHORTEST_FADE]
 //       makes IN GAIN_DB louder and fades its edges as it will sound at that
-//       level; OUT is 16-bit PCM. Fails rather than clip.
-//   horalia-voicecut espeak CARRIERS OUT_DIR   (built for the espeak voice)
-//       says the carrier sentences and prints where their words lie
+//       level, over SHORTEST_FADE s at least; OUT is 16-bit PCM. Fails rather than clip.
+//   horalia-voicecut espeak SENTENCES OUT_DIR   (built for the espeak voice)
+//       says the ID<tab>TEXT sentences into OUT_DIR/ID.wav and prints where their words lie
 #ifdef HORALIA_WITH_ESPEAK
 #include "EspeakWords.h"
 #endif
+#include "CarrierSentences.h"
+#include "PhraseTable.h"
+#include "TakeChooser.h"
+#include "WordEdges.h"
 #include "WordShaper.h"
 #include "WordSound.h"
 
+#include <QFile>
 #include <QString>
+#include <QTextStream>
 
 #include <sndfile.h>
 
@@ -35,7 +52,62 @@ int Fail(const QString& message)
     return 1;
 }
 
-int Cut(const QString& in, double start, double end, const QString& out)
+void Print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+}
+
+int Sentences(const QString& phrases, int firstYear, int lastYear)
+{
+    PhraseTable table;
+    QString error;
+    if (!table.Load(phrases, error))
+        return Fail(error);
+    for (const CarrierSentences::Occurrence& o : CarrierSentences::For(table, firstYear, lastYear))
+        Print(QStringLiteral("%1\t%2\t%3\t%4").arg(o.name, o.sentence).arg(o.first).arg(o.count));
+    return 0;
+}
+
+int Choose(const QString& phrases, const QString& takesPath, double kept, const QString& explainPath)
+{
+    PhraseTable table;
+    QString error;
+    if (!table.Load(phrases, error))
+        return Fail(error);
+    QFile file(takesPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(QStringLiteral("%1: %2").arg(takesPath, file.errorString()));
+    std::vector<TakeChooser::Take> takes;
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(QLatin1Char('\t'));
+        if (f.size() != 5)
+            return Fail(QStringLiteral("%1: want NAME<tab>WAVE<tab>START<tab>END<tab>NEXT lines").arg(takesPath));
+        takes.push_back({f[0], f[1], f[2].toDouble(), f[3].toDouble(), f[4]});
+    }
+    const std::vector<TakeChooser::Choice> choices = TakeChooser::Choose(table, takes, kept, error);
+    if (!error.isEmpty())
+        return Fail(error);
+    QFile explain(explainPath);
+    if (!explainPath.isEmpty() && !explain.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Fail(QStringLiteral("%1: %2").arg(explainPath, explain.errorString()));
+    QTextStream why(&explain);
+    for (const TakeChooser::Choice& c : choices) {
+        Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+                  .arg(c.take.name, c.take.wave)
+                  .arg(c.take.start, 0, 'f', 4)
+                  .arg(c.take.end, 0, 'f', 4)
+                  .arg(c.leadSeconds, 0, 'f', 4)
+                  .arg(c.gainDb, 0, 'f', 2));
+        if (explain.isOpen()) {
+            why << c.take.name << ": " << c.take.wave << ' ' << c.why << '\n';
+            for (const QString& line : c.tried)
+                why << "    " << line << '\n';
+        }
+    }
+    return 0;
+}
+
+int Cut(const QString& in, double start, double end, double kept, double lead, const QString& out)
 {
     QString error;
     std::optional<WordSound> sound = WordSound::Load(in, error);
@@ -48,13 +120,15 @@ int Cut(const QString& in, double start, double end, const QString& out)
             return Fail(QStringLiteral("%1: no word between %2 and %3 s").arg(in).arg(start).arg(end));
         sound->Keep(first, last);
     }
-    WordShaper::TrimSilence(*sound);
+    WordShaper::TrimSilence(*sound, lead >= 0 ? lead : kept, kept);
+    if (lead >= 0)
+        WordShaper::PadLeadingSilence(*sound, lead);
     if (!sound->Save(out, SF_FORMAT_FLOAT, error))
         return Fail(QStringLiteral("%1: %2").arg(out, error));
     return 0;
 }
 
-int Level(const QString& in, double gain, const QString& out)
+int Level(const QString& in, double gain, const QString& out, double shortestFade)
 {
     QString error;
     std::optional<WordSound> sound = WordSound::Load(in, error);
@@ -65,24 +139,44 @@ int Level(const QString& in, double gain, const QString& out)
                                                   [](float a, float b) { return std::abs(a) < std::abs(b); }));
     if (peak >= 1)
         return Fail(QStringLiteral("%1: levelling by %2 dB clipped the recording").arg(in).arg(gain));
-    WordShaper::FadeUntilSmooth(*sound);
+    // A sound that leaps out of silence within the fade leaps again where the
+    // faded sound becomes audible: fading once more smooths that leap too.
+    for (int pass = 0; pass < 4; ++pass) {
+        WordShaper::FadeUntilSmooth(*sound, shortestFade);
+        const WordEdges edges = WordEdges::Measure(*sound);
+        if (!edges.AbruptStart() && !edges.AbruptEnd())
+            break;
+    }
     if (!sound->Save(out, SF_FORMAT_PCM_16, error))
         return Fail(QStringLiteral("%1: %2").arg(out, error));
     return 0;
+}
+
+QString Arg(const char* text)
+{
+    return QString::fromLocal8Bit(text);
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (argc == 6 && std::strcmp(argv[1], "cut") == 0)
-        return Cut(QString::fromLocal8Bit(argv[2]), std::strtod(argv[3], nullptr), std::strtod(argv[4], nullptr),
-                   QString::fromLocal8Bit(argv[5]));
-    if (argc == 5 && std::strcmp(argv[1], "level") == 0)
-        return Level(QString::fromLocal8Bit(argv[2]), std::strtod(argv[3], nullptr), QString::fromLocal8Bit(argv[4]));
+    const char* command = argc > 1 ? argv[1] : "";
+    if (argc == 5 && std::strcmp(command, "sentences") == 0)
+        return Sentences(Arg(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+    if ((argc == 5 || argc == 6) && std::strcmp(command, "choose") == 0)
+        return Choose(Arg(argv[2]), Arg(argv[3]), std::strtod(argv[4], nullptr), argc == 6 ? Arg(argv[5]) : QString());
+    if (argc == 8 && std::strcmp(command, "cut") == 0)
+        return Cut(Arg(argv[2]), std::strtod(argv[3], nullptr), std::strtod(argv[4], nullptr),
+                   std::strtod(argv[5], nullptr), std::strtod(argv[6], nullptr), Arg(argv[7]));
+    if ((argc == 5 || argc == 6) && std::strcmp(command, "level") == 0)
+        return Level(Arg(argv[2]), std::strtod(argv[3], nullptr), Arg(argv[4]),
+                     argc == 6 ? std::strtod(argv[5], nullptr) : 0);
 #ifdef HORALIA_WITH_ESPEAK
-    if (argc == 4 && std::strcmp(argv[1], "espeak") == 0)
+    if (argc == 4 && std::strcmp(command, "espeak") == 0)
         return SayWithEspeak(argv[2], argv[3]);
 #endif
-    return Fail(QStringLiteral("usage: horalia-voicecut cut IN START END OUT | level IN GAIN_DB OUT"));
+    return Fail(
+        QStringLiteral("usage: horalia-voicecut sentences PHRASES FIRST LAST | choose PHRASES TAKES KEPT [EXPLAIN]"
+                       " | cut IN START END KEPT LEAD OUT | level IN GAIN_DB OUT [SHORTEST_FADE]"));
 }

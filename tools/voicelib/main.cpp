@@ -32,6 +32,7 @@ const char Usage[] = "usage: horalia-voicelib files\n"
                      "       horalia-voicelib install [--trim] DIR\n"
                      "       horalia-voicelib uninstall [--yes]\n"
                      "       horalia-voicelib phrase MOMENT TOKEN... [--play] [--wav FILE]\n"
+                     "       horalia-voicelib --help\n"
                      "\n"
                      "files      prints every file name the program asks for in the voice library\n"
                      "check      checks the library as the clock plays it (your own recordings in\n"
@@ -278,6 +279,10 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments().mid(1);
     const QString command = args.value(0);
 
+    if ((command == QLatin1String("--help") || command == QLatin1String("-h")) && args.size() == 1) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
     if (command == QLatin1String("files") && args.size() == 1)
         return Files();
     if (command == QLatin1String("check") && args.size() == 1)

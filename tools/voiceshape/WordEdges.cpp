@@ -68,3 +68,17 @@ WordEdges WordEdges::Measure(const WordSound& sound)
     edges.trailingSilence = EdgeSilence(sound, threshold, true);
     return edges;
 }
+
+double WordEdges::SilenceAround(const WordSound& sound, size_t frame, double thresholdDb)
+{
+    const size_t block = std::max<size_t>(1, sound.FramesIn(kBlockSeconds));
+    const double threshold = std::pow(10.0, thresholdDb / 20);
+    frame = std::min(frame, sound.Frames());
+    size_t quiet = 0;
+    for (size_t end = frame; end >= block && BlockRms(sound, end - block, end) < threshold; end -= block)
+        quiet += block;
+    for (size_t begin = frame; begin + block <= sound.Frames() && BlockRms(sound, begin, begin + block) < threshold;
+         begin += block)
+        quiet += block;
+    return double(quiet) / sound.rate;
+}

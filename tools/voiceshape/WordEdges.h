@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 struct WordSound;
 
 // What a listener hears at the two ends of a word played next to another.
@@ -24,4 +26,8 @@ struct WordEdges {
     bool AbruptEnd() const { return endPeakDb > kAbruptDb; }
 
     static WordEdges Measure(const WordSound& sound);
+    // The silence on both sides of `frame` (a join, a word boundary): the run of
+    // 5 ms blocks from there whose RMS lies below thresholdDb (dBFS), in seconds.
+    // A stop's closure between two words is such a silence.
+    static double SilenceAround(const WordSound& sound, size_t frame, double thresholdDb);
 };

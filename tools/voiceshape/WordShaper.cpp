@@ -48,14 +48,14 @@ size_t QuietestNear(const WordSound& sound, size_t frame, double radiusSeconds)
     return quietest;
 }
 
-Trimmed TrimSilence(WordSound& sound, double keptSeconds)
+Trimmed TrimSilence(WordSound& sound, double keptLeading, double keptTrailing)
 {
     Trimmed total;
     // Less silence raises the RMS that silence is measured against: again until nothing more goes.
     for (int round = 0; round < 4; ++round) {
         const WordEdges edges = WordEdges::Measure(sound);
-        const double leading = std::max(0.0, edges.leadingSilence - keptSeconds);
-        const double trailing = std::max(0.0, edges.trailingSilence - keptSeconds);
+        const double leading = std::max(0.0, edges.leadingSilence - keptLeading);
+        const double trailing = std::max(0.0, edges.trailingSilence - keptTrailing);
         // A recording that is silence throughout keeps its length.
         if (leading + trailing >= sound.Seconds() || sound.FramesIn(leading) + sound.FramesIn(trailing) == 0)
             break;
@@ -64,6 +64,13 @@ Trimmed TrimSilence(WordSound& sound, double keptSeconds)
         total.trailing += trailing;
     }
     return total;
+}
+
+void PadLeadingSilence(WordSound& sound, double seconds)
+{
+    const double missing = seconds - WordEdges::Measure(sound).leadingSilence;
+    if (missing > 0)
+        sound.samples.insert(sound.samples.begin(), sound.FramesIn(missing) * size_t(sound.channels), 0.0f);
 }
 
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
@@ -92,13 +99,15 @@ void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
     }
 }
 
-Fades FadeUntilSmooth(WordSound& sound)
+Fades FadeUntilSmooth(WordSound& sound, double shortestSeconds)
 {
     // Not monotonic: within a millisecond a voiced sound may rise by more
     // than any fade, so each end tries the lengths in turn.
-    static const double lengths[] = {0.006, 0.008, 0.010, 0.013, 0.017, 0.022, 0.028, kLongestFadeSeconds};
+    static const double lengths[] = {0.006, 0.008, 0.010, 0.013, 0.017, 0.022, 0.028, 0.040, kLongestFadeSeconds};
     const WordSound original = sound;
     size_t in = 0, out = 0;
+    while (in + 1 < std::size(lengths) && lengths[in] < shortestSeconds)
+        out = ++in;
     for (;;) {
         sound = original;
         FadeEdges(sound, lengths[in], lengths[out]);

@@ -11,7 +11,7 @@ namespace WordShaper {
 // Long enough that the fade alone rises by no more than 20 dB a millisecond;
 // a sound that rises fast under it is given a longer one.
 constexpr double kFadeSeconds = 0.006;
-constexpr double kLongestFadeSeconds = 0.040;
+constexpr double kLongestFadeSeconds = 0.060;
 // Silence a word keeps at each end: two joined words sound as in a sentence.
 constexpr double kKeptSilenceSeconds = 0.008;
 
@@ -22,8 +22,11 @@ struct Trimmed {
     double leading = 0; // seconds removed
     double trailing = 0;
 };
-// Shortens the silence at each end to keptSeconds.
-Trimmed TrimSilence(WordSound& sound, double keptSeconds = kKeptSilenceSeconds);
+// Shortens the silence at the start to keptLeading and at the end to keptTrailing.
+Trimmed TrimSilence(WordSound& sound, double keptLeading = kKeptSilenceSeconds,
+                    double keptTrailing = kKeptSilenceSeconds);
+// Lengthens the silence at the start to `seconds` with zeros, where it is shorter.
+void PadLeadingSilence(WordSound& sound, double seconds);
 
 // Fades both ends in and out from where the sound begins and ends (the first
 // and last samples above -60 dBFS: the word is at its final level), evenly
@@ -31,13 +34,13 @@ Trimmed TrimSilence(WordSound& sound, double keptSeconds = kKeptSilenceSeconds);
 // millisecond jumps out as a click however loud the sound under the fade.
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds);
 // FadeEdges, each fade as long as it takes for its end not to start or end
-// abruptly as the word is stored, in 16 bits at its level (up to kLongestFadeSeconds).
-// Returns the lengths of the two fades, in seconds.
+// abruptly as the word is stored, in 16 bits at its level (up to kLongestFadeSeconds),
+// and no shorter than shortestSeconds. Returns the lengths of the two fades, in seconds.
 struct Fades {
     double in = 0;
     double out = 0;
 };
-Fades FadeUntilSmooth(WordSound& sound);
+Fades FadeUntilSmooth(WordSound& sound, double shortestSeconds = 0);
 
 void ApplyGain(WordSound& sound, double decibels);
 

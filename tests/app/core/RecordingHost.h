@@ -26,6 +26,7 @@ public:
     QString alarmText = QStringLiteral("00:00");
     bool popupsChecked = false;
     int intervalItemIndex = 0;
+    SQuiet quiet;
     std::deque<SEVENT> events; // list order; a deque keeps the records in place
     QStringList log;
     std::function<void(const QString&)> onPopup;
@@ -35,6 +36,7 @@ public:
     QString AlarmText() const override { return Read(alarmText); }
     bool PopupsChecked() const override { return Read(popupsChecked); }
     int IntervalItemIndex() const override { return Read(intervalItemIndex); }
+    SQuiet Quiet() const override { return Read(quiet); }
     int EventCount() const override { return Read(int(events.size())); }
     SEVENT* EventAt(int index) const override { return Read(const_cast<SEVENT*>(&events.at(size_t(index)))); }
 

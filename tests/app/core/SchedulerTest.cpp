@@ -252,6 +252,141 @@ TEST_F(SchedulerScenario, AlarmTimeChangedAfterARing)
     }
 }
 
+// Quiet hours 23:00-07:00 unless a case says otherwise, the desktop's switch
+// and «Без звука»: catches a range that does not cross midnight or holds
+// its end minute, a zero-length range read as the whole day, an alarm or a
+// reminder silenced with the interval, a reminder's sound played though the
+// reminders are silent (also beside the alarm), a popup lost to the mute,
+// and an announcement silenced by a switch that is then repeated late when
+// the switch goes off within its minute.
+TEST_F(SchedulerScenario, KeepingQuiet)
+{
+    struct QuietScenario {
+        const char* name;
+        SQuiet quiet;
+        Scenario run;
+    };
+    const SQuiet night{QuietHours(23 * 60, 7 * 60)};
+    SQuiet nightRemindersSilent = night;
+    nightRemindersSilent.RemindersSilent = true;
+    SQuiet muted;
+    muted.Muted = true;
+    const auto desktop = [](bool asks) { return [asks](RecordingHost& h) { h.quiet.DesktopAsks = asks; }; };
+    const std::vector<QuietScenario> scenarios = {
+        {"across midnight: silent from 23:00 up to 07:00",
+         night,
+         {"",
+          "19.12.2026 21:59:30",
+          "20.12.2026 07:00:30",
+          10,
+          false,
+          "00:00",
+          false,
+          {},
+          {"19 22:00:00 say []", "20 07:00:00 say []"}}},
+        {"a range of zero length silences nothing",
+         {QuietHours(12 * 60, 12 * 60)},
+         {"",
+          "19.12.2026 11:59:30",
+          "19.12.2026 13:00:30",
+          10,
+          false,
+          "00:00",
+          false,
+          {},
+          {"19 12:00:00 say []", "19 13:00:00 say []"}}},
+        {"the alarm inside them rings, and the interval of its minute is not spoken again",
+         night,
+         {"",
+          "20.12.2026 05:59:30",
+          "20.12.2026 07:00:30",
+          9,
+          true,
+          "06:30",
+          true,
+          {},
+          {"20 06:30:00 say alarm []", "20 06:30:00 popup [ЗВЕНИТ БУДИЛЬНИК!!!]", "20 07:00:00 say []"}}},
+        {"a reminder inside them: its popup and its sound, the interval still silent",
+         night,
+         {"",
+          "20.12.2026 02:14:30",
+          "20.12.2026 02:30:30",
+          7,
+          false,
+          "00:00",
+          true,
+          {{"02:15", "Лекарство", "pill.wav"}},
+          {"20 02:15:00 popup [Лекарство]", "20 02:15:00 say [pill.wav]"}}},
+        {"reminders silent: inside them the popup only, outside them the sound too",
+         nightRemindersSilent,
+         {"",
+          "20.12.2026 02:14:30",
+          "20.12.2026 08:00:30",
+          0,
+          false,
+          "00:00",
+          true,
+          {{"02:15", "Лекарство", "pill.wav"}, {"08:00", "Почта", "mail.wav"}},
+          {"20 02:15:00 popup [Лекарство]", "20 08:00:00 popup [Почта]", "20 08:00:00 say [mail.wav]"}}},
+        {"reminders silent beside the alarm: it rings without their sound",
+         nightRemindersSilent,
+         {"",
+          "20.12.2026 06:29:30",
+          "20.12.2026 06:31:30",
+          0,
+          true,
+          "06:30",
+          true,
+          {{"06:30", "Зарядка", "gym.wav"}},
+          {"20 06:30:00 popup [Зарядка]", "20 06:30:00 say alarm []", "20 06:30:00 popup [ЗВЕНИТ БУДИЛЬНИК!!!]"}}},
+        {"«Без звука»: nothing heard, every popup shown, until it is unticked",
+         muted,
+         {"",
+          "19.12.2026 06:59:30",
+          "19.12.2026 08:00:30",
+          10,
+          true,
+          "07:00",
+          true,
+          {{"07:00", "Зарядка", "gym.wav"}},
+          {"19 07:00:00 popup [Зарядка]", "19 07:00:00 popup [ЗВЕНИТ БУДИЛЬНИК!!!]", "19 08:00:00 say []"},
+          {{"19.12.2026 07:30:00", [](RecordingHost& h) { h.quiet.Muted = false; }}}}},
+        {"the desktop's switch as quiet hours, on and off within announcements' minutes",
+         {},
+         {"",
+          "19.12.2026 09:59:30",
+          "19.12.2026 12:00:30",
+          10,
+          true,
+          "10:45",
+          false,
+          {},
+          {"19 10:00:00 say []", "19 10:45:00 say alarm []", "19 12:00:00 say []"},
+          {{"19.12.2026 10:00:01", desktop(true)},
+           {"19.12.2026 10:00:02", desktop(false)},
+           {"19.12.2026 10:30:00", desktop(true)},
+           {"19.12.2026 11:00:30", desktop(false)}}}},
+        {"the desktop's switch silences the interval in the minute it is turned on",
+         {},
+         {"",
+          "19.12.2026 09:59:30",
+          "19.12.2026 10:01:30",
+          1,
+          false,
+          "00:00",
+          false,
+          {},
+          {"19 10:00:00 say []"},
+          {{"19.12.2026 10:00:40", desktop(true)}}}},
+    };
+    for (const QuietScenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        host = RecordingHost();
+        host.quiet = scenario.quiet;
+        EXPECT_EQ(Run(scenario.run), Expected(scenario.run.expected));
+    }
+}
+
 // Days on end without a restart: catches an alarm, an event or an interval
 // minute that acts on the first day only, or twice on one day.
 TEST_F(SchedulerScenario, EveryDayWithoutARestart)
@@ -362,6 +497,47 @@ TEST_F(ClockFixture, ForetellAgreesWithTheTick)
                               + QStringLiteral(" say%1 [%2]").arg(c.expected.alarm ? " alarm" : "", c.expected.prefix)}
                 : QStringList());
         EXPECT_FALSE(scheduler.Foretell(instant).speaks) << "once spoken";
+    }
+}
+
+// The second before a minute that the desktop's switch silences: catches a
+// clock that, once a desktop which announces nothing of its changes (Debian's
+// mako) has said "quiet", never asks it again, and one that wakes early for
+// a minute that quiet hours or «Без звука» silence whatever the desktop says.
+TEST_F(ClockFixture, AMinuteSilencedByTheDesktopAloneIsWokenEarly)
+{
+    const TDateTime today = At("19.12.2026");
+    struct Case {
+        const char* name;
+        SQuiet quiet;
+        bool speaks;
+        bool early;
+    };
+    SQuiet desktop;
+    desktop.DesktopAsks = true;
+    SQuiet desktopInQuietHours = desktop;
+    desktopInQuietHours.Hours = QuietHours(9 * 60, 11 * 60);
+    SQuiet desktopMuted = desktop;
+    desktopMuted.Muted = true;
+    const std::vector<Case> cases = {
+        {"nothing keeps quiet", {}, true, true},
+        {"the desktop asks", desktop, false, true},
+        {"the desktop asks in quiet hours", desktopInQuietHours, false, false},
+        {"the desktop asks, and the clock is muted", desktopMuted, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        host.intervalItemIndex = 10;
+        host.quiet = c.quiet;
+        Scheduler scheduler(host);
+        scheduler.Start(Reading(today + DateTime::EncodeTime(9, 30, 30)));
+        const WakePlan plan = scheduler.PlanWake(Reading(today + DateTime::EncodeTime(9, 58, 0)));
+        EXPECT_EQ(plan.forecast.speaks, c.speaks);
+        EXPECT_EQ(plan.forecast.silencedByDesktop, c.early && !c.speaks);
+        EXPECT_EQ(plan.next - plan.wakeAt, c.early ? Scheduler::PrepareMsecs : 0);
+        const WakePlan last = scheduler.PlanWake(Reading(today + DateTime::EncodeTime(9, 59, 59)));
+        EXPECT_EQ(last.prepare, c.early) << "the second before";
     }
 }
 

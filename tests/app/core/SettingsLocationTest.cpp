@@ -146,7 +146,8 @@ TEST(SettingsLocation, ExistingFileBesideWins)
 }
 
 // The starting settings of a first start: a fault here has a new user's clock
-// say nothing, or reads the package's file over the user's own settings.
+// (or a new portable copy beside an installed clock's file) say nothing, or
+// reads the package's file over the user's own settings.
 TEST(SettingsLocation, StartingSettingsComeFromTheConfigDirsOnlyWhileTheUserHasNone)
 {
     QTemporaryDir root;
@@ -163,7 +164,10 @@ TEST(SettingsLocation, StartingSettingsComeFromTheConfigDirsOnlyWhileTheUserHasN
     };
     const Case cases[] = {
         {"the user's file wins", {user, admin}, root.filePath("admin"), user},
-        {"a file in the config home is the user's too", {inHome, admin}, root.filePath("admin"), user},
+        {"a portable copy's first start beside an installed clock's file",
+         {inHome, admin},
+         root.filePath("admin"),
+         admin},
         {"no user file: the first config dir that has one",
          {vendor, admin},
          root.filePath("none") + ":" + root.filePath("admin") + ":" + root.filePath("vendor"),

@@ -229,12 +229,53 @@ TEST_F(ZonedSchedule, DaylightSavingNights)
     }
 }
 
+// Both nights of daylight saving inside quiet hours, in Berlin, with the
+// interval "30 мин", the alarm at 02:30 and an event at 02:45: catches quiet
+// hours kept by real time (the second 02:00 or 02:30 spoken, or the hour
+// after the range silent), and an alarm or event that the range or the gap
+// loses.
+TEST_F(ZonedSchedule, DaylightSavingNightsInQuietHours)
+{
+    struct Case {
+        const char* name;
+        const char* from; // UTC
+        const char* to;
+        QuietHours quiet;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"autumn, quiet 01:30-03:00: both 02:00 and both 02:30 silent but for the alarm, then 03:00",
+         "24.10.2026 22:50",
+         "25.10.2026 02:30",
+         QuietHours(90, 180),
+         {"25 01:00:00 CEST say []", "25 02:30:00 CEST say alarm []", "25 02:45:00 CEST say [e.wav]",
+          "25 03:00:00 CET say []", "25 03:30:00 CET say []"}},
+        {"spring, quiet 01:30-03:30: the alarm and the event at 03:00, after the gap, then 03:30",
+         "28.03.2026 23:10",
+         "29.03.2026 02:30",
+         QuietHours(90, 210),
+         {"29 00:30:00 CET say []", "29 01:00:00 CET say []", "29 03:00:00 CEST say alarm [e.wav]",
+          "29 03:30:00 CEST say []", "29 04:00:00 CEST say []", "29 04:30:00 CEST say []"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseZone("Europe/Berlin");
+        SleepingRun run(FNow, 9, "02:30", {{"2:45:00", "e.wav"}});
+        run.host.quiet.Hours = c.quiet;
+        run.Run(Utc(c.from), Utc(c.to));
+        EXPECT_EQ(run.host.log, Lines(c.expected));
+        EXPECT_EQ(run.prepared, run.host.log) << "made ready a second before, for what then plays";
+    }
+}
+
 // Steps of the wall clock on an ordinary day in Berlin (UTC+1), the alarm
-// at 10:18 and an event at 11:00: catches a correction of seconds that
-// repeats a minute or the alarm (cutting off what plays), a step back of an
-// hour that stays silent or rings again, a resume that catches up what it
-// slept through or loses the minute it wakes in, and a zone change that
-// speaks at an odd second or speaks an instant twice.
+// at 10:18 unless a case says otherwise and an event at 11:00: catches a
+// correction of seconds that repeats a minute or the alarm (cutting off what
+// plays), a step back of an hour that stays silent or rings again, a resume
+// that catches up what it slept through or loses the minute it wakes in, a
+// zone change that speaks at an odd second or speaks an instant twice, one
+// that loses the alarm because the interval spoke in that real minute, and a
+// wake-up a few seconds late that loses its minute.
 TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
 {
     struct Case {
@@ -243,6 +284,7 @@ TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
         std::vector<Step> steps;
         const char* to;
         std::vector<const char*> expected;
+        const char* alarm = "10:18";
     };
     const qint64 t1016 = Utc("19.12.2026 09:16");
     const std::vector<Case> cases = {
@@ -258,12 +300,27 @@ TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
          "19.12.2026 09:31",
          {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 09:30:00 CET say []", "19 09:45:00 CET say []",
           "19 10:00:00 CET say []", "19 10:15:00 CET say []", "19 10:30:00 CET say []"}},
-        {"a resume two hours on: nothing caught up, the minute it wakes in spoken",
+        {"a resume two hours on: nothing caught up, nothing at the second it lands on",
          7,
          {{t1016 + 4 * Minute + 10 * Second, 2 * Hour + 10 * Minute + 5 * Second}},
          "19.12.2026 11:50",
-         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 12:30:15 CET say []",
-          "19 12:45:00 CET say []"}},
+         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 12:45:00 CET say []"}},
+        {"a resume into the day's last minute, the alarm's: it rings at midnight, and the next day again",
+         0,
+         {{t1016 + 4 * Minute, 13 * Hour + 39 * Minute + 30 * Second}},
+         "20.12.2026 23:01",
+         {"20 00:00:00 CET say alarm []", "20 11:00:00 CET say [e.wav]", "20 23:59:00 CET say alarm []"},
+         "23:59"},
+        {"a wake-up 5 s late: the minute spoken then",
+         7,
+         {{t1016 + 14 * Minute, 5 * Second}},
+         "19.12.2026 09:31",
+         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 10:30:05 CET say []"}},
+        {"a wake-up 15 s late: landed, the next quarter spoken",
+         7,
+         {{t1016 + 14 * Minute, 15 * Second}},
+         "19.12.2026 09:46",
+         {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 10:45:00 CET say []"}},
         {"to Moscow inside a due minute: nothing more, the next quarter in Moscow time",
          7,
          {{t1016 - Minute + 20 * Second, 0, "Europe/Moscow"}},
@@ -274,13 +331,25 @@ TEST_F(ZonedSchedule, StepsOfTheClockAndOfTheZone)
          {{t1016 + 2 * Minute + 20 * Second, 0, "Europe/London"}},
          "19.12.2026 09:31",
          {"19 10:15:00 CET say []", "19 10:18:00 CET say alarm []", "19 09:30:00 GMT say []"}},
+        {"to Moscow in the real minute the interval spoke, at the alarm's time there: the alarm rings",
+         7,
+         {{t1016 + 14 * Minute + 20 * Second, 0, "Europe/Moscow"}},
+         "19.12.2026 09:46",
+         {"19 10:15:00 CET say []", "19 10:30:00 CET say []", "19 12:30:20 MSK say alarm []", "19 12:45:00 MSK say []"},
+         "12:30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseZone("Europe/Berlin");
-        SleepingRun run(FNow, c.intervalItem, "10:18", {{"11:00:00", "e.wav"}});
+        SleepingRun run(FNow, c.intervalItem, c.alarm, {{"11:00:00", "e.wav"}});
         run.Run(Utc("19.12.2026 09:14") + 30 * Second, Utc(c.to), c.steps);
         EXPECT_EQ(run.host.log, Lines(c.expected));
+        for (const QString& said : run.host.log) {
+            if (said.mid(9, 2) == QLatin1String("00")) {
+                EXPECT_TRUE(run.prepared.contains(said))
+                    << "on the minute, so made ready before: " << said.toStdString();
+            }
+        }
     }
 }
 

@@ -5,8 +5,8 @@
 #include "MonitorRecorder.h"
 #include "PrivateSessionBus.h"
 #include "ProgramRun.h"
+#include "TwoClockCopies.h"
 #include "SoundFixtures.h"
-#include "ToolOutput.h"
 #include "WaitUntil.h"
 
 #include <sndfile.h>
@@ -31,56 +31,31 @@ enum class Bus { Session, None };
 constexpr double BellHz = 880;
 constexpr int BellMs = 300;
 
-class InstanceProgramTest : public testing::TestWithParam<Bus> {
+class InstanceProgramTest : public testing::TestWithParam<Bus>, protected TwoClockCopies {
 protected:
     void SetUp() override
     {
         FDisplay = qEnvironmentVariable("HORALIA_TEST_DISPLAY");
         if (FDisplay.isEmpty())
             GTEST_SKIP() << "needs a display: run under scripts/with-services.sh";
-        ASSERT_TRUE(FFolder.isValid());
-        // The same program in two places, as a portable copy and an installed one.
-        for (const char* copy : {"clock", "other"}) {
-            ASSERT_TRUE(QDir().mkpath(FFolder.filePath(QStringLiteral("%1/voicelib").arg(copy))));
-            const QString built = qEnvironmentVariable("HORALIA_RUNTIME_DIR") + QStringLiteral("/horalia");
-            ASSERT_TRUE(QFile::copy(built, Program(copy)));
-            QFile::setPermissions(Program(copy), QFile::permissions(built));
-        }
+        ASSERT_TRUE(MakeCopies());
         ASSERT_TRUE(SoundFixtures::WriteTone(FFolder.filePath(QStringLiteral("clock/voicelib/bell0.wav")),
                                              {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, BellHz, BellMs}));
-        ASSERT_TRUE(QDir().mkdir(FFolder.filePath(QStringLiteral("runtime"))));
-        QFile::setPermissions(FFolder.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (GetParam() == Bus::Session) {
             FBus = std::make_unique<PrivateSessionBus>();
             ASSERT_FALSE(FBus->Address().isEmpty()) << "dbus-daemon did not start";
         }
         // Started hidden: with no notification area it waits minimised.
-        WriteIni("[settings]\r\nph0=9\r\nstate=0\r\n");
+        ASSERT_TRUE(WriteIni("[settings]\r\nph0=9\r\nstate=0\r\n"));
     }
 
-    void TearDown() override
-    {
-        if (FClock.state() != QProcess::NotRunning) {
-            FClock.kill();
-            FClock.waitForFinished();
-        }
-    }
-
-    QString Program(const char* copy) const { return FFolder.filePath(QStringLiteral("%1/horalia").arg(copy)); }
-    QString IniPath() const { return FFolder.filePath(QStringLiteral("clock/horalia.ini")); }
-
-    void WriteIni(const QByteArray& bytes) const
-    {
-        QFile file(IniPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    void TearDown() override { StopClock(); }
 
     QByteArray IniStamp() const { return QFileInfo(IniPath()).lastModified().toString(Qt::ISODateWithMs).toUtf8(); }
 
     QProcessEnvironment Environment() const
     {
-        QProcessEnvironment environment = ClockEnvironment(FFolder.path(), FBus ? FBus->Address() : QString());
+        QProcessEnvironment environment = CopiesEnvironment(FBus ? FBus->Address() : QString());
         environment.insert(QStringLiteral("DISPLAY"), FDisplay);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), FFolder.filePath(QStringLiteral("no-system-defaults")));
@@ -98,7 +73,7 @@ protected:
     // A later start from the other copy, run to its end.
     SRun RunLater(const QStringList& arguments = {}) const
     {
-        return RunToEnd(Program("other"), arguments, Environment());
+        return TwoClockCopies::RunLater(arguments, Environment());
     }
 
     static QString Tool(const QString& program, const QStringList& arguments) { return ToolOutput(program, arguments); }
@@ -139,9 +114,6 @@ protected:
         return Tool(QStringLiteral("xprop"), {"-id", window, "WM_STATE"}).contains("Iconic");
     }
 
-    QTemporaryDir FFolder;
-    QProcess FClock;
-
 private:
     QString FDisplay;
     std::unique_ptr<PrivateSessionBus> FBus;
@@ -165,7 +137,7 @@ TEST_P(InstanceProgramTest, ASecondStartShowsTheRunningClocksWindowAndEnds)
     const QByteArray settings = IniStamp();
 
     const SRun later = RunLater();
-    EXPECT_EQ(later.exitCode, 0) << later.standardError.toStdString();
+    EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
     EXPECT_LT(later.ms, 1000);
     EXPECT_TRUE(Eventually([&] { return Viewable(window); })) << "the running clock shows its window";
     EXPECT_EQ(FClock.state(), QProcess::Running);
@@ -185,7 +157,7 @@ TEST_P(InstanceProgramTest, SayIsHeardOnceEachTime)
     ASSERT_FALSE(ClockWindow().isEmpty());
     EXPECT_TRUE(recorder.waitUntilHeard(1, std::chrono::milliseconds(500)));
     const SRun later = RunLater({"--say"});
-    EXPECT_EQ(later.exitCode, 0) << later.standardError.toStdString();
+    EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
     // Long enough for a third to be heard.
     EXPECT_TRUE(recorder.waitUntilHeard(2, std::chrono::milliseconds(1000)));
     const auto segments = SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::kRate, {BellHz});
@@ -198,11 +170,11 @@ TEST_P(InstanceProgramTest, SayIsHeardOnceEachTime)
 // --quit ends the clock as "Выход" does, saving; with no clock it does nothing.
 TEST_P(InstanceProgramTest, QuitEndsTheClockAndItsSettingsAreWritten)
 {
-    WriteIni("[settings]\r\nstate=0\r\n");
+    ASSERT_TRUE(WriteIni("[settings]\r\nstate=0\r\n"));
     StartClock();
     ASSERT_FALSE(ClockWindow().isEmpty());
     const SRun quit = RunLater({"--quit"});
-    EXPECT_EQ(quit.exitCode, 0) << quit.standardError.toStdString();
+    EXPECT_EQ(quit.exitCode, 0) << quit.err.toStdString();
     ASSERT_TRUE(FClock.waitForFinished(10000)) << "the clock did not exit";
     EXPECT_EQ(FClock.exitCode(), 0);
     const TMemIniFile saved(IniPath());
@@ -211,7 +183,7 @@ TEST_P(InstanceProgramTest, QuitEndsTheClockAndItsSettingsAreWritten)
 
     const QByteArray settings = IniStamp();
     const SRun nothingRuns = RunLater({"--quit"});
-    EXPECT_EQ(nothingRuns.exitCode, 0) << nothingRuns.standardError.toStdString();
+    EXPECT_EQ(nothingRuns.exitCode, 0) << nothingRuns.err.toStdString();
     EXPECT_LT(nothingRuns.ms, 1000) << "with no clock, --quit starts none";
     EXPECT_EQ(IniStamp(), settings);
 }
@@ -224,7 +196,7 @@ TEST_P(InstanceProgramTest, AWrongCommandLineLeavesTheClockAlone)
     const QByteArray settings = IniStamp();
     const SRun wrong = RunLater({"--shwo"});
     EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_TRUE(wrong.standardError.contains("'--shwo'")) << wrong.standardError.toStdString();
+    EXPECT_TRUE(wrong.err.contains("'--shwo'")) << wrong.err.toStdString();
     QThread::msleep(500);
     EXPECT_TRUE(Iconic(window)) << "the running clock was not asked to show itself";
     EXPECT_EQ(FClock.state(), QProcess::Running);

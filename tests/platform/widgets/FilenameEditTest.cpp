@@ -80,7 +80,7 @@ TEST_F(FilenameEditTest, DialogIsTheSoundFileDialogInTheInitialFolder)
     edit.setInitialDir(QStringLiteral("voicelib"));
     auto dialog = edit.createDialog();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Файл для воспроизведения"));
-    EXPECT_EQ(dialog->nameFilters(), QStringList({"WAVE files (*.wav)", "All files (*.*)"}));
+    EXPECT_EQ(dialog->nameFilters(), QStringList({"Звуковые файлы WAVE (*.wav)", "Все файлы (*)"}));
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("wav"));
     EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);

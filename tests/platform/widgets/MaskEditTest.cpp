@@ -82,7 +82,8 @@ struct TimeFieldWindow {
     void leave()
     {
         other->setFocus(Qt::TabFocusReason);
-        QTest::qWait(50);
+        // What the field left for after the focus change (its complaint) runs now.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };

@@ -132,7 +132,8 @@ protected:
 // Catches what a host reads wrongly or cannot read (a lower-case title, a
 // menu drawn by the item instead of the host, no pictures to fall back on,
 // a tooltip without the alarm), a left click from the host that opens
-// nothing or restores instead of speaking, and a menu entry that does nothing.
+// nothing or restores instead of speaking, a menu entry that does nothing,
+// and a checkable entry drawn without its check mark.
 TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgram)
 {
     StartWatcher();
@@ -144,6 +145,8 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     tray.setHint(QStringLiteral("Horalia, будильник на 07:30"));
     QMenu menu;
     QAction* open = menu.addAction(QStringLiteral("Открыть..."));
+    QAction* mute = menu.addAction(QStringLiteral("Без звука"));
+    mute->setCheckable(true);
     menu.addSeparator();
     QAction* exit = menu.addAction(QStringLiteral("Вы&ход"));
     tray.setPopupMenu(&menu);
@@ -151,6 +154,7 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     QStringList log;
     Record(tray, log);
     QObject::connect(open, &QAction::triggered, [&] { log << QStringLiteral("open"); });
+    QObject::connect(mute, &QAction::toggled, [&](bool on) { log << QStringLiteral("mute %1").arg(on); });
     QObject::connect(exit, &QAction::triggered, [&] { log << QStringLiteral("exit"); });
 
     const QString item = RegisteredService();
@@ -194,16 +198,29 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     QStringList entries;
     for (const DBusMenuLayoutItem& entry : layout.children)
         entries << entry.properties.value("label", entry.properties.value("type")).toString();
-    EXPECT_EQ(entries, QStringList({"Открыть...", "separator", "Вы_ход"}));
-    ASSERT_EQ(layout.children.size(), 3);
+    EXPECT_EQ(entries, QStringList({"Открыть...", "Без звука", "separator", "Вы_ход"}));
+    ASSERT_EQ(layout.children.size(), 4);
+    const int muteId = layout.children.at(1).id;
+    const auto muteState = [&] {
+        const QDBusMessage reply =
+            Call(item, "/MenuBar", dbusmenu, "GetProperty", {muteId, QStringLiteral("toggle-state")});
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toInt();
+    };
+    EXPECT_EQ(layout.children.at(1).properties.value("toggle-type").toString(), QStringLiteral("checkmark"));
+    EXPECT_EQ(muteState(), 0);
+    EXPECT_FALSE(layout.children.at(0).properties.contains("toggle-type")) << "a plain entry with a check box";
     Call(item, "/MenuBar", dbusmenu, "Event",
-         {layout.children.at(2).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+         {muteId, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mute->isChecked(); }));
+    EXPECT_EQ(muteState(), 1) << "the host draws the check mark";
+    Call(item, "/MenuBar", dbusmenu, "Event",
+         {layout.children.at(3).id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
     // Xfce's panel sends its clicks in a group.
     const DBusMenuEventList openClicked{{layout.children.at(0).id, QStringLiteral("clicked"), QDBusVariant(0), 0u}};
     const QDBusMessage groupReply = Call(item, "/MenuBar", dbusmenu, "EventGroup", {QVariant::fromValue(openClicked)});
     EXPECT_EQ(groupReply.type(), QDBusMessage::ReplyMessage) << groupReply.errorMessage().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
-    EXPECT_EQ(log, QStringList({"exit", "open"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }));
+    EXPECT_EQ(log, QStringList({"mute 1", "exit", "open"}));
     EXPECT_EQ(Call(item, "/MenuBar", dbusmenu, "GetLayout", {99, -1, QStringList()}).type(),
               QDBusMessage::ErrorMessage);
 

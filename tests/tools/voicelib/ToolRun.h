@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "ProgramRun.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -9,11 +10,7 @@
 
 // One run of horalia-voicelib (or another program) and what it printed; an
 // exit code of -1 means it did not end normally within the time-out.
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ToolRun = SRun;
 
 // extra: variables set on top of the test's environment; input: what the
 // program reads on its standard input, which is closed after it.
@@ -21,23 +18,9 @@ inline ToolRun RunTool(const QStringList& arguments, const QString& program = QS
                        int timeoutMs = 60000, const QProcessEnvironment& extra = QProcessEnvironment(),
                        const QByteArray& input = QByteArray())
 {
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(extra);
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    ToolRun run;
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return RunToEnd(program, arguments, environment, std::chrono::milliseconds(timeoutMs), input);
 }
 
 // The same run as a user without the right to read everything: root reads any folder.

@@ -294,6 +294,18 @@ TEST(VoicelibToolPhrase, PrintsThePlaylist)
     }
 }
 
+// Catches help asked for and refused as a mistake, or written where a pager
+// or a pipe does not read it.
+TEST(VoicelibToolUsage, HelpGoesToTheStandardOutput)
+{
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("-h")}) {
+        const ToolRun run = RunTool({option});
+        EXPECT_EQ(run.exitCode, 0) << option.toStdString();
+        EXPECT_TRUE(run.out.startsWith(QStringLiteral("usage: horalia-voicelib files\n"))) << run.out.toStdString();
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+}
+
 // Catches a command line mistake treated as success.
 TEST(VoicelibToolUsage, UnknownCommandsAreRefused)
 {

@@ -1,0 +1,8 @@
+#include "NoSessionBus.h"
+
+#include <QDir>
+
+QString NoSessionBus(const QString& folder)
+{
+    return QStringLiteral("unix:path=") + QDir(folder).filePath(QStringLiteral("no-bus"));
+}
