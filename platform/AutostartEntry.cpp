@@ -88,7 +88,7 @@ bool AutostartEntry::isEnabled() const
     case TrustedFile::ReadResult::Refused:
         // Read at every start: a FIFO would hold the start, a device or a
         // huge file would fill the memory.
-        throw EFileError(QStringLiteral("Cannot open file %1").arg(FFilePath));
+        throw EFileError(QStringLiteral("Не удаётся открыть файл %1").arg(FFilePath));
     case TrustedFile::ReadResult::Read: break;
     }
     return !MainGroupFlag(entry, "Hidden", false) && MainGroupFlag(entry, "X-GNOME-Autostart-enabled", true);

@@ -20,9 +20,10 @@ public:
 
     // Present, and not marked disabled ("Hidden=true", or
     // "X-GNOME-Autostart-enabled=false", as desktops' session settings
-    // switch an entry off without deleting it). Raises EFileError "Cannot
-    // open file %s" for an entry that cannot be read, is not a regular file
-    // of at most MaxFileSize bytes, or lies behind a link another user made.
+    // switch an entry off without deleting it). Raises EFileError "Не
+    // удаётся открыть файл %s", the settings file's message, for an entry
+    // that cannot be read, is not a regular file of at most MaxFileSize
+    // bytes, or lies behind a link another user made.
     bool isEnabled() const;
 
     // Writes the entry atomically, creating its folder; raises ERegistryError

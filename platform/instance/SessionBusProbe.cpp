@@ -97,11 +97,10 @@ bool Answers(const QString& address, int timeoutMs)
 {
     QElapsedTimer elapsed;
     elapsed.start();
-    bool triedAny = false;
     // libdbus takes the first entry that it can connect to.
     for (const QString& entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         if (!entry.startsWith(QLatin1String("unix:")))
-            return !triedAny;
+            return true;
         sockaddr_un socketAddress{};
         socketAddress.sun_family = AF_UNIX;
         QByteArray name = Value(entry, QStringLiteral("path"));
@@ -109,7 +108,7 @@ bool Answers(const QString& address, int timeoutMs)
         if (name.isEmpty()) {
             name = Value(entry, QStringLiteral("abstract"));
             if (name.isEmpty())
-                return !triedAny; // a listening address, or runtime=yes: libdbus's to judge
+                return true;      // a listening address, or runtime=yes: libdbus's to judge
             offset = 1;           // an abstract name starts with a zero byte
         }
         if (offset + size_t(name.size()) >= sizeof socketAddress.sun_path)
@@ -117,14 +116,14 @@ bool Answers(const QString& address, int timeoutMs)
         std::memcpy(socketAddress.sun_path + offset, name.constData(), size_t(name.size()));
         const socklen_t length =
             socklen_t(offsetof(sockaddr_un, sun_path) + offset + size_t(name.size()) + (offset ? 0 : 1));
-        triedAny = true;
         switch (AskAt(socketAddress, length, qMax(0, timeoutMs - int(elapsed.elapsed())))) {
         case Reply::Answered: return true;
         case Reply::Silent: return false;
         case Reply::NothingThere: break;
         }
     }
-    return false;
+    // Nothing listens: libdbus gives up at once, as without a bus.
+    return true;
 }
 
 bool KeepTheSessionBusIfItAnswers(int timeoutMs)

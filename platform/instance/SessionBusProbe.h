@@ -12,9 +12,9 @@ namespace SessionBusProbe {
 // The address of no bus, which libdbus refuses at once.
 extern const char* const NoBus;
 
-// True when the bus at address answers within timeoutMs, and when address
-// names a transport other than a local socket (those are left to libdbus).
-// False when nothing listens there, or nothing answers in time.
+// False when a bus listens at address but does not answer within timeoutMs.
+// True when it answers, when nothing listens there (libdbus fails at once
+// then), and for a transport other than a local socket (left to libdbus).
 bool Answers(const QString& address, int timeoutMs);
 
 // Asks the bus of $DBUS_SESSION_BUS_ADDRESS; one that does not answer is

@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, AnAutostartEntryThatIsNoFileIsRefusedAtStartUp)
         Start();
         EXPECT_FALSE(chkAutostart()->isChecked());
         QTRY_COMPARE_WITH_TIMEOUT(Boxes.Boxes.size(), size_t(1), 5000);
-        EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Cannot open file ") + AutostartPath());
+        EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Не удаётся открыть файл ") + AutostartPath());
         struct stat after {};
         ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &after), 0);
         EXPECT_TRUE(after.st_mode == before.st_mode && after.st_size == before.st_size && after.st_ino == before.st_ino)

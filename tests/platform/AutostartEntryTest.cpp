@@ -255,7 +255,7 @@ TEST_F(AutostartEntryTest, OnlyARegularFileOfSaneSizeIsRead)
             (void)entry.isEnabled();
             ADD_FAILURE() << "read";
         } catch (const EFileError& error) {
-            EXPECT_EQ(error.message(), QStringLiteral("Cannot open file ") + entry.filePath());
+            EXPECT_EQ(error.message(), QStringLiteral("Не удаётся открыть файл ") + entry.filePath());
         }
     }
 }

@@ -207,11 +207,11 @@ TEST_F(SettingsFileGuardsTest, LinkAboveByAnotherUserAndASharedFolderAreRefused)
     ASSERT_TRUE(QFile::link(victim, link));
     ASSERT_EQ(::lchown(Name(link).constData(), nobody->pw_uid, nobody->pw_gid), 0);
 
-    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), Message("Cannot create file ", settings));
-    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), Message("Cannot open file ", settings));
+    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), Message("Не удаётся создать файл ", settings));
+    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), Message("Не удаётся открыть файл ", settings));
     EXPECT_EQ(OtherFiles(victim, {}), QStringList{"horalia.ini.999999-0.tmp"});
     EXPECT_EQ(ReadBytes(victimFile), QByteArray("the victim's own file\n"));
-    EXPECT_EQ(ErrorInChild([&] { inShared.UpdateFile(); }), Message("Cannot create file ", direct));
+    EXPECT_EQ(ErrorInChild([&] { inShared.UpdateFile(); }), Message("Не удаётся создать файл ", direct));
     EXPECT_FALSE(QFile::exists(direct));
 
     // The user's own link above is followed, as before.

@@ -151,7 +151,7 @@ TEST_P(FrozenServicesTest, EndsWithinTwoSeconds)
     case End::HangUp: ::kill(pid_t(FClock.processId()), SIGHUP); break;
     case End::Quit: {
         const SRun quit = RunToEnd(Program(), {"--quit"}, Environment());
-        EXPECT_EQ(quit.exitCode, 0) << quit.standardError.toStdString();
+        EXPECT_EQ(quit.exitCode, 0) << quit.err.toStdString();
         break;
     }
     }
@@ -174,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SCase{"TermWhileTheBusIsStopped", Frozen::BusWhileRunning, End::Term, false, ""},
                     SCase{"StartAndTermWhileTheBusIsStopped", Frozen::BusBeforeStart, End::Term, false,
                           "session bus does not answer"},
-                    SCase{"TermWithAReadOnlySettingsFile", Frozen::Nothing, End::Term, true, "Cannot create file"},
-                    SCase{"HangUpWithAReadOnlySettingsFile", Frozen::Nothing, End::HangUp, true, "Cannot create file"}),
+                    SCase{"TermWithAReadOnlySettingsFile", Frozen::Nothing, End::Term, true, "Не удаётся создать файл"},
+                    SCase{"HangUpWithAReadOnlySettingsFile", Frozen::Nothing, End::HangUp, true,
+                          "Не удаётся создать файл"}),
     CaseName);
 
 class UnansweringClockTest : public FrozenServicesTest {};
@@ -192,10 +193,9 @@ TEST_P(UnansweringClockTest, ACommandGivesUpWithinFiveSeconds)
     ::kill(pid_t(FClock.processId()), SIGSTOP);
     for (const char* command : {"--say", "--quit"}) {
         const SRun run = RunToEnd(Program(), {command}, Environment());
-        EXPECT_EQ(run.exitCode, 1) << command << ": " << run.standardError.toStdString();
+        EXPECT_EQ(run.exitCode, 1) << command << ": " << run.err.toStdString();
         EXPECT_LT(run.ms, 6000) << command;
-        EXPECT_TRUE(run.standardError.contains("has not answered"))
-            << command << ": " << run.standardError.toStdString();
+        EXPECT_TRUE(run.err.contains("has not answered")) << command << ": " << run.err.toStdString();
     }
 }
 
