@@ -4,38 +4,27 @@
 #include "AboutUnit.h"
 #include "AccessibleRole.h"
 #include "Application.h"
-#include "AutostartEntry.h"
-#include "CPlayer.h"
 #include "ChoiceLists.h"
+#include "Clock.h"
 #include "ComboDropDown.h"
-#include "Composer.h"
 #include "ControlColor.h"
-#include "Dtunit.h"
 #include "EventMenuImages.h"
 #include "Exception.h"
 #include "ExitQuestion.h"
-#include "FileSystem.h"
-#include "SettingsFile.h"
-#include "SettingsLocation.h"
 #include "SpokenComboValue.h"
 #include "VoiceFiles.h"
 #include "WindowPlacement.h"
 #include "eventunit.h"
 
 #include <QCloseEvent>
-#include <QDebug>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QCoreApplication>
-#include <QScopedValueRollback>
-#include <QShortcut>
-#include <QSignalBlocker>
 #include <QMenu>
 #include <QMessageBox>
-
-#include <cerrno>
-#include <cstring>
+#include <QScopedValueRollback>
+#include <QShortcut>
 
 TfrmMain* frmMain = nullptr;
 
@@ -46,13 +35,12 @@ static QIcon ProgramIcon()
     return QIcon(QStringLiteral(":/icons/horalia.svg"));
 }
 
-TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
+TfrmMain::TfrmMain(Clock& clock, QWidget* parent)
     : QWidget(parent)
     , FTray(*this, [this] { mnuActivateClick(); })
     , Tray(&FTray.Icon())
-    , Timer(new WallClockTimer(this))
     , FUi(std::make_unique<Ui::TfrmMain>())
-    , FScheduler(*this)
+    , FClock(clock)
 {
     SetAccessibleRole(*this, QAccessible::Window);
     FUi->setupUi(this);
@@ -88,56 +76,28 @@ TfrmMain::TfrmMain(const QString& programFolder, QWidget* parent)
     mnuEvents->addAction(FUi->mnuDel);
 
     ConnectHandlers();
-    // Armed from the start; the first wake-up can only come once the event loop runs.
-    Timer->armAfter(0);
-
-    try {
-        FUi->chkAutostart->setChecked(AutostartEntry().isEnabled());
-    } catch (const Exception& error) {
-        // Start-up goes on with the box as it is; the entry is left alone.
-        Application::showExceptionWithoutWaiting(error.message());
-    }
-    FCurEventIndex = -1;
-    FCurEvent = nullptr;
-    FExiting = false;
-    FPlayer = std::make_unique<CPlayer>();
-    // The voice library and the settings are found from here; without it the
-    // clock still runs, but the user must learn why its words are missing.
-    if (!FileSystem::SetCurrentDirectory(programFolder))
-        qWarning(
-            "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
-            qUtf8Printable(programFolder), std::strerror(errno));
-    QString distrust;
-    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
-    if (!distrust.isEmpty())
-        Application::showExceptionWithoutWaiting(distrust);
     FUi->txtAlarmFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtFile->setInitialDir(VoiceFiles::FolderName());
     FUi->txtWelcome->setInitialDir(VoiceFiles::FolderName());
-    const int state = LoadSettings();
+    FClock.Start();
+    for (const QString& notice : FClock.StartNotices())
+        Application::showExceptionWithoutWaiting(notice);
+    ShowSettings();
+    ConnectSettings();
+    ConnectEvents();
     chkAlarmClick();
-    UpdateTrayHint();
-    if (state != 0)
-        FTray.showWindow();
+    if (FClock.Settings().State != 0)
+        ShowWindow();
     else
-        FTray.hideIntoTray();
-    FScheduler.Start(DateTime::WallNow());
-    if (!FUi->txtWelcome->text().isEmpty())
-        FPlayer->Play(FUi->txtWelcome->text());
+        HideIntoTray();
+    FClock.PlayWelcome();
 }
 
 TfrmMain::~TfrmMain()
 {
-    // The exit command frees these; a close from outside ends the program
-    // without it, and the memory must still go back.
-    EventList::FreeEvents(*FUi->lstEvents);
+    FClock.SetEditorCommit({});
     if (frmMain == this)
         frmMain = nullptr;
-}
-
-QString TfrmMain::ExecutableFolder()
-{
-    return FileSystem::ExtractFilePath(FileSystem::ExeName());
 }
 
 void TfrmMain::ConnectHandlers()
@@ -151,12 +111,6 @@ void TfrmMain::ConnectHandlers()
     for (QPushButton* about : {FUi->btnAbout, FUi->btnAbout2, FUi->btnAbout3})
         connect(about, &QPushButton::clicked, this, Application::guarded([this] { btnAboutClick(); }));
 
-    // toggled, not clicked: a change made by the program runs the handler too.
-    connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
-    connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
-    connect(FUi->chkAlarm, &QCheckBox::toggled, this, [this] { UpdateTrayHint(); });
-    connect(FUi->txtAlarm, &QLineEdit::textChanged, this, [this] { UpdateTrayHint(); });
-
     connect(FUi->mnuActivate, &QAction::triggered, this, Application::guarded([this] { mnuActivateClick(); }));
     connect(FUi->mnuExit, &QAction::triggered, this, Application::guarded([this] { mnuExitClick(); }));
     connect(Tray, &TrayIcon::click, this,
@@ -165,29 +119,14 @@ void TfrmMain::ConnectHandlers()
             }));
     connect(Tray, &TrayIcon::dblClick, this, Application::guarded([this] { TrayDblClick(); }));
 
-    connect(FUi->lstEvents, &QListWidget::itemSelectionChanged, this,
-            Application::guarded([this] { lstEventsClick(); }));
-    FUi->lstEvents->installEventFilter(this);
-    connect(FUi->ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
-    connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& position) { PopupEventsMenu(position); });
-    connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
-    connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
-    connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
-    connect(Timer, &WallClockTimer::woken, this, Application::guarded([this] { TimerTimer(); }));
-
-    // An edit of what the tick reads is looked at within the current minute,
-    // from the event loop once the edit is done.
-    const auto settingsChanged = [this] {
-        FScheduler.SettingsChanged();
-        Timer->armAfter(0);
-    };
-    connect(FUi->cboConstant, &QComboBox::currentIndexChanged, this, settingsChanged);
-    connect(FUi->chkAlarm, &QCheckBox::toggled, this, settingsChanged);
-    connect(FUi->txtAlarm, &QLineEdit::textChanged, this, settingsChanged);
-    const QAbstractItemModel* events = FUi->lstEvents->model();
-    connect(events, &QAbstractItemModel::rowsInserted, this, settingsChanged);
-    connect(events, &QAbstractItemModel::dataChanged, this, settingsChanged);
+    connect(&FClock, &Clock::popupRequested, this, [this](const QString& text) { ShowEventPopup(this, text); });
+    connect(&FClock, &Clock::autostartFailed, this, [this](const QString& message) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), message, QMessageBox::Ok, this);
+        box.exec();
+    });
+    connect(&FClock, &Clock::showRequested, this, Application::guarded([this] { mnuActivateClick(); }));
+    connect(&FClock, &Clock::quitRequested, this, Application::guarded([this] { mnuExitClick(); }));
+    FClock.SetWakeUpRunner(&Application::runHandler);
 
     // Ctrl+Tab turns the pages from any control: a combo box or a list would
     // take the key for itself before the page control sees it.
@@ -203,6 +142,29 @@ void TfrmMain::ConnectHandlers()
 }
 
 // ---- Start-up, tray and exit ----
+
+void TfrmMain::ShowWindow()
+{
+    FTray.showWindow();
+    RememberState();
+}
+
+void TfrmMain::HideIntoTray()
+{
+    FTray.hideIntoTray();
+    RememberState();
+}
+
+void TfrmMain::RestoreFromTray()
+{
+    FTray.restore();
+    RememberState();
+}
+
+void TfrmMain::RememberState()
+{
+    FClock.Set(&SSettings::State, FTray.isActive() ? 0 : 1);
+}
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
@@ -235,7 +197,7 @@ void TfrmMain::FormClose(TCloseAction& Action)
         // there, and the clock goes on.
         if (!FTray.isHiddenInTray()) {
             Action = caNone;
-            FTray.hideIntoTray();
+            HideIntoTray();
             return;
         }
         // Hidden, the window is closed only from outside: the session ends.
@@ -246,16 +208,13 @@ void TfrmMain::FormClose(TCloseAction& Action)
         Action = caNone;
         return;
     }
-    EventList::FreeEvents(*FUi->lstEvents);
-    // The sound stops with the program: a long alarm song would hold the end.
-    FPlayer->Stop();
-    FPlayer.reset();
+    FClock.Stop();
 }
 
 bool TfrmMain::SaveSettingsOnExit()
 {
     try {
-        SaveSettings();
+        FClock.SaveSettings();
         return true;
     } catch (const Exception& error) {
         Application::showException(error.message());
@@ -309,30 +268,21 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmMain::UpdateTrayHint()
-{
-    QString hint = QStringLiteral("Horalia");
-    // Only an alarm that will ring: one typed out of range never does.
-    if (FUi->chkAlarm->isChecked() && FUi->txtAlarm->hasValidTime())
-        hint += QStringLiteral(", будильник на ") + MaskEdit::NormalizedTime(FUi->txtAlarm->text());
-    Tray->setHint(hint);
-}
-
 void TfrmMain::AppEventsMinimize()
 {
     if (!FTray.isActive())
-        FTray.hideIntoTray();
-    SaveSettings();
+        HideIntoTray();
+    FClock.SaveSettings();
 }
 
 void TfrmMain::mnuActivateClick()
 {
-    FTray.restore();
+    RestoreFromTray();
 }
 
 void TfrmMain::TrayDblClick()
 {
-    FTray.restore();
+    RestoreFromTray();
 }
 
 void TfrmMain::mnuExitClick()
@@ -364,131 +314,22 @@ void TfrmMain::btnAboutClick()
 
 // ---- Announcements ----
 
-QComboBox* TfrmMain::Slot(int number) const
-{
-    QComboBox* const combos[ChoiceLists::SlotCount] = {FUi->cbo0, FUi->cbo1, FUi->cbo2, FUi->cbo3, FUi->cbo4,
-                                                       FUi->cbo5, FUi->cbo6, FUi->cbo7, FUi->cbo8, FUi->cbo9};
-    return combos[number];
-}
-
-void TfrmMain::Say(bool alarm, const QString& prefix)
-{
-    if (FPlayer)  // gone once an exit has got through
-        FPlayer->Play(Playlist(alarm, prefix, DateTime::Now()));
-}
-
-QString TfrmMain::Playlist(bool alarm, const QString& prefix, TDateTime moment) const
-{
-    return Composer::JoinPlaylist(alarm, FUi->txtAlarmFile->text(), prefix, SpokenPart(moment));
-}
-
-QString TfrmMain::SpokenPart(TDateTime moment) const
-{
-    QStringList tokens;
-    tokens.append(DateTime::FormatTimestamp(moment));
-    for (int number = 0; number < ChoiceLists::SlotCount; ++number)
-        AddSlotToken(*Slot(number), tokens);
-    QString spoken;
-    ExpandTokens(tokens, spoken);
-    return spoken;
-}
-
-void TfrmMain::TimerTimer()
-{
-    const DateTime::WallTime now = DateTime::WallNow();
-    // Armed a second ahead first, so that a tick ending in an exception is tried again.
-    Timer->armAfter(Scheduler::PrepareMsecs);
-    FScheduler.Tick(now);
-    const WakePlan plan = FScheduler.PlanWake(now);
-    // The sound is made ready for the first file of what plays next (the
-    // alarm's, an event's or the first word), which then leaves on the
-    // minute however slow the server is to open a stream.
-    if (plan.prepare && FPlayer)
-        FPlayer->Prepare(Playlist(plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
-    // Counted from a fresh reading: the time this wake-up took is not added
-    // to the sleep, which on a fast test clock would be seconds.
-    if (plan.wakeAt == Scheduler::NoInstant)
-        Timer->disarm();
-    else
-        Timer->armAfter(plan.wakeAt - DateTime::WallNow().utcMsecs);
-}
-
-int TfrmMain::IntervalMinutes() const
-{
-    return ChoiceLists::IntervalMinutes(FUi->cboConstant->currentIndex());
-}
-
-bool TfrmMain::AlarmChecked() const
-{
-    return FUi->chkAlarm->isChecked();
-}
-
-QString TfrmMain::AlarmText() const
-{
-    return FUi->txtAlarm->text();
-}
-
-bool TfrmMain::PopupsChecked() const
-{
-    return FUi->chkPopups->isChecked();
-}
-
-int TfrmMain::IntervalItemIndex() const
-{
-    return FUi->cboConstant->currentIndex();
-}
-
-int TfrmMain::EventCount() const
-{
-    return FUi->lstEvents->count();
-}
-
-SEVENT* TfrmMain::EventAt(int index) const
-{
-    return EventList::EventAt(*FUi->lstEvents, index);
-}
-
-void TfrmMain::ShowPopup(const QString& text)
-{
-    ShowEventPopup(this, text);
-}
-
-void TfrmMain::AddSlotToken(const QComboBox& slot, QStringList& tokens) const
-{
-    const QString token = Composer::SlotToken(slot.currentIndex());
-    if (!token.isEmpty())
-        tokens.append(token);
-}
-
 void TfrmMain::btnSayClick()
 {
-    Say(false, QString());
+    FClock.Perform(InstanceCommand::Say);
 }
 
 void TfrmMain::TrayClick(Qt::MouseButton Button)
 {
     if (Button == Qt::LeftButton)
-        Say(false, QString());
+        FClock.Perform(InstanceCommand::Say);
 }
 
 // ---- Autostart ----
 
 void TfrmMain::chkAutostartClick()
 {
-    try {
-        const AutostartEntry entry;
-        if (FUi->chkAutostart->isChecked())
-            entry.write(FileSystem::ExeName());
-        else
-            entry.remove();
-    } catch (const Exception& error) {
-        // Ticked, the box would promise a start at log-on that will not come.
-        // Unticked without this handler: the entry that failed is left alone.
-        if (FUi->chkAutostart->isChecked()) {
-            const QSignalBlocker quiet(FUi->chkAutostart);
-            FUi->chkAutostart->setChecked(false);
-        }
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Ошибка"), error.message(), QMessageBox::Ok, this);
-        box.exec();
-    }
+    // Not when the box only follows the clock.
+    if (FUi->chkAutostart->isChecked() != FClock.Autostart())
+        FClock.SetAutostart(FUi->chkAutostart->isChecked());
 }

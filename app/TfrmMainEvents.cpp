@@ -1,10 +1,41 @@
-// The reminder list on the second page and the three fields that edit the
-// selected event.
+// The reminder list on the second page, which shows the clock's events, and
+// the three fields that edit the selected one: its edits reach the clock
+// when the editor is left, an event is added, or the settings are saved.
 #include "TfrmMain.h"
 #include "ui_TfrmMain.h"
 
+#include "Application.h"
+#include "Clock.h"
 #include "ControlColor.h"
 #include "EventList.h"
+
+#include <QMenu>
+
+void TfrmMain::ConnectEvents()
+{
+    EventList::Fill(*FUi->lstEvents, FClock.Events());
+    if (FClock.Events().Count() > 0) {
+        EventList::Select(*FUi->lstEvents, 0);
+        lstEventsClick();
+    }
+    connect(&FClock, &Clock::eventAdded, this,
+            [this](int index) { EventList::Insert(*FUi->lstEvents, index, EventItemText(FClock.Events().At(index))); });
+    connect(&FClock, &Clock::eventChanged, this, [this](int index) {
+        EventList::SetText(*FUi->lstEvents, index, EventItemText(FClock.Events().At(index)));
+    });
+    connect(&FClock, &Clock::eventRemoved, this, [this](int index) { EventList::Remove(*FUi->lstEvents, index); });
+    FClock.SetEditorCommit([this] { CommitEvent(); });
+
+    connect(FUi->lstEvents, &QListWidget::itemSelectionChanged, this,
+            Application::guarded([this] { lstEventsClick(); }));
+    FUi->lstEvents->installEventFilter(this);
+    connect(FUi->ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
+    connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { PopupEventsMenu(position); });
+    connect(FUi->mnuAdd, &QAction::triggered, this, Application::guarded([this] { mnuAddClick(); }));
+    connect(FUi->mnuPlay, &QAction::triggered, this, Application::guarded([this] { mnuPlayClick(); }));
+    connect(FUi->mnuDel, &QAction::triggered, this, Application::guarded([this] { mnuDelClick(); }));
+}
 
 void TfrmMain::BindEditor(bool bound)
 {
@@ -21,11 +52,11 @@ void TfrmMain::lstEventsClick()
         return;
     }
     BindEditor(true);
-    SEVENT* event = EventList::EventAt(*FUi->lstEvents, index);
-    FUi->txtEvent->setText(DateTime::FormatHourMinute(event->Time));
-    FUi->txtDesc->setText(event->Desc);
-    FUi->txtFile->setText(event->File);
-    FCurEvent = event;
+    const SEVENT& event = FClock.Events().At(index);
+    FUi->txtEvent->setText(DateTime::FormatHourMinute(event.Time));
+    FUi->txtDesc->setText(event.Desc);
+    FUi->txtFile->setText(event.File);
+    FCurEvent = FClock.Events().IdAt(index);
     FCurEventIndex = index;
 }
 
@@ -36,27 +67,19 @@ void TfrmMain::lstEventsEnter()
 
 void TfrmMain::CommitEvent()
 {
-    if (!FCurEvent)
+    if (FCurEvent == Reminders::NoId)
         return;
-    FCurEvent->Time = DateTime::Date() + DateTime::StrToDateTime(FUi->txtEvent->text() + QStringLiteral(":00"));
-    FCurEvent->Desc = FUi->txtDesc->text();
-    FCurEvent->File = FUi->txtFile->text();
-    EventList::SetText(*FUi->lstEvents, FCurEventIndex, EventItemText(*FCurEvent));
-    FCurEventIndex = EventList::IndexOfEvent(*FUi->lstEvents, FCurEvent);
+    FClock.CommitEvent(FCurEvent, FUi->txtEvent->text(), FUi->txtDesc->text(), FUi->txtFile->text());
+    FCurEventIndex = FClock.Events().IndexOf(FCurEvent);
     EventList::Select(*FUi->lstEvents, FCurEventIndex);
 }
 
 void TfrmMain::mnuAddClick()
 {
     CommitEvent();
-    auto* event = new SEVENT;
-    event->Time = DateTime::Date();
-    event->Desc = QStringLiteral("(новое событие)");
-    const QString text = EventItemText(*event);
-    EventList::Add(*FUi->lstEvents, text, event);
-    FCurEventIndex = EventList::IndexOfText(*FUi->lstEvents, text);
+    FCurEventIndex = FClock.AddEvent();
     EventList::Select(*FUi->lstEvents, FCurEventIndex);
-    FCurEvent = EventList::EventAt(*FUi->lstEvents, FCurEventIndex);
+    FCurEvent = FClock.Events().IdAt(FCurEventIndex);
     lstEventsClick();
 }
 
@@ -65,9 +88,9 @@ void TfrmMain::mnuDelClick()
     const int index = EventList::SelectedIndex(*FUi->lstEvents);
     if (index < 0)
         return;
-    FCurEvent = nullptr;
+    FCurEvent = Reminders::NoId;
     FCurEventIndex = -1;
-    EventList::Delete(*FUi->lstEvents, index);
+    FClock.DeleteEvent(index);
     EventList::Select(*FUi->lstEvents, -1);
     BindEditor(false);
 }
@@ -76,7 +99,7 @@ void TfrmMain::mnuPlayClick()
 {
     const int index = EventList::SelectedIndex(*FUi->lstEvents);
     if (index >= 0)
-        Say(false, EventList::EventAt(*FUi->lstEvents, index)->File);
+        FClock.Say(false, FClock.Events().At(index).File);
 }
 
 void TfrmMain::mnuEventsPopup()

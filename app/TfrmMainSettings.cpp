@@ -1,68 +1,70 @@
-// The main window's settings file: the controls are the live settings, read
-// once at start-up and written as a whole.
+// The settings' controls of the main window: each shows the clock's setting
+// and writes its change back at once, as the clock acts on it at once.
 #include "TfrmMain.h"
 #include "ui_TfrmMain.h"
 
+#include "Application.h"
 #include "ChoiceLists.h"
-#include "MemIniFile.h"
-#include "SettingsFile.h"
-#include "SettingsLocation.h"
+#include "Clock.h"
+#include "TrayIcon.h"
 
-#include <utility>
-#include <vector>
+namespace {
 
-int TfrmMain::LoadSettings()
+// Only a control that differs is set: setting it again would move the cursor of a field being typed in.
+void ShowText(MaskEdit& field, const QString& text)
 {
-    // A first start reads the starting settings that the package provides.
-    const TMemIniFile ini(SettingsLocation::StartingSettingsPath(FSettingsPath));
-    const SSettings settings = SettingsFile::ReadSettings(ini);
+    if (field.text() != text)
+        field.setText(text);
+}
+
+void ShowText(FilenameEdit& field, const QString& text)
+{
+    if (field.text() != text)
+        field.setText(text);
+}
+
+} // namespace
+
+QComboBox* TfrmMain::Slot(int number) const
+{
+    QComboBox* const boxes[ChoiceLists::SlotCount] = {FUi->cbo0, FUi->cbo1, FUi->cbo2, FUi->cbo3, FUi->cbo4,
+                                                      FUi->cbo5, FUi->cbo6, FUi->cbo7, FUi->cbo8, FUi->cbo9};
+    return boxes[number];
+}
+
+void TfrmMain::ShowSettings()
+{
+    const SSettings& settings = FClock.Settings();
     FUi->cboConstant->setCurrentIndex(settings.Constant);
     FUi->chkAlarm->setChecked(settings.Alarm);
-    FUi->txtAlarm->setText(settings.Time);
-    FUi->txtAlarmFile->setText(settings.File);
-    FUi->txtWelcome->setText(settings.Welcome);
+    ShowText(*FUi->txtAlarm, settings.Time);
+    ShowText(*FUi->txtAlarmFile, settings.File);
+    ShowText(*FUi->txtWelcome, settings.Welcome);
     FUi->chkPopups->setChecked(settings.Popup);
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
-    LoadEvents(ini);
-    return settings.State;
+    FUi->chkAutostart->setChecked(FClock.Autostart());
+    Tray->setHint(FClock.TrayHint());
 }
 
-void TfrmMain::SaveSettings()
+void TfrmMain::ConnectSettings()
 {
-    TMemIniFile ini(FSettingsPath);
-    SSettings settings;
-    settings.Constant = FUi->cboConstant->currentIndex();
-    settings.Popup = FUi->chkPopups->isChecked();
-    settings.Alarm = FUi->chkAlarm->isChecked();
-    settings.Time = FUi->txtAlarm->text();
-    settings.File = FUi->txtAlarmFile->text();
-    settings.Welcome = FUi->txtWelcome->text();
+    connect(&FClock, &Clock::settingsChanged, this, [this] { ShowSettings(); });
+
+    connect(FUi->cboConstant, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FClock.Set(&SSettings::Constant, index); });
+    // toggled, not clicked: a change made by the program runs the handler too.
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, Application::guarded([this] { chkAlarmClick(); }));
+    connect(FUi->chkAlarm, &QCheckBox::toggled, this, [this](bool on) { FClock.Set(&SSettings::Alarm, on); });
+    connect(FUi->txtAlarm, &QLineEdit::textChanged, this,
+            [this] { FClock.Set(&SSettings::Time, FUi->txtAlarm->text()); });
+    connect(FUi->txtAlarmFile->lineEdit(), &QLineEdit::textChanged, this,
+            [this](const QString& file) { FClock.Set(&SSettings::File, file); });
+    connect(FUi->txtWelcome->lineEdit(), &QLineEdit::textChanged, this,
+            [this](const QString& file) { FClock.Set(&SSettings::Welcome, file); });
+    connect(FUi->chkPopups, &QCheckBox::toggled, this, [this](bool on) { FClock.Set(&SSettings::Popup, on); });
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
-        settings.Slots[number] = Slot(number)->currentIndex();
-    settings.State = FTray.isActive() ? 0 : 1;
-    SettingsFile::WriteSettings(ini, settings);
-    SaveEvents(ini);
-    ini.UpdateFile();
-}
-
-void TfrmMain::LoadEvents(const TMemIniFile& ini)
-{
-    std::vector<std::pair<QString, SEVENT*>> items;
-    for (const SEVENT& loaded : SettingsFile::ReadEvents(ini))
-        items.emplace_back(EventItemText(loaded), new SEVENT(loaded));
-    EventList::AddAll(*FUi->lstEvents, std::move(items));
-    if (FUi->lstEvents->count() > 0) {
-        EventList::Select(*FUi->lstEvents, 0);
-        lstEventsClick();
-    }
-}
-
-void TfrmMain::SaveEvents(TMemIniFile& ini)
-{
-    CommitEvent();
-    std::vector<SEVENT> events;
-    for (int row = 0; row < FUi->lstEvents->count(); ++row)
-        events.push_back(*EventList::EventAt(*FUi->lstEvents, row));
-    SettingsFile::WriteEvents(ini, events);
+        connect(Slot(number), &QComboBox::currentIndexChanged, this,
+                [this, number](int index) { FClock.SetSlot(number, index); });
+    connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
 }

@@ -1,4 +1,5 @@
 #include "Application.h"
+#include "Clock.h"
 #include "CommandLine.h"
 #include "DisplayLossGuard.h"
 #include "ExitDeadline.h"
@@ -84,6 +85,9 @@ std::optional<int> EndOfStart(SingleInstance::Role role)
     return std::nullopt;
 }
 
+// The clock while it runs; null before and after.
+Clock* TheClock = nullptr;
+
 // The end asked for from outside: a signal, the session, a command. Nobody
 // may be there to answer a dialog: a save that fails is told on the standard
 // error, and the program ends all the same, within the deadline.
@@ -98,18 +102,13 @@ void EndFromOutside()
 // A command for the clock, carried out as the window's own commands are.
 void Perform(InstanceCommand command)
 {
-    if (!frmMain)  // a failed start is showing its error
+    if (!frmMain) // a failed start is showing its error
         return;
     Application::runHandler([command] {
-        switch (command) {
-        case InstanceCommand::Show:
-            frmMain->mnuActivateClick();
-            break;
-        case InstanceCommand::Say:
-            frmMain->btnSayClick();
-            break;
-        case InstanceCommand::Quit: EndFromOutside(); break;
-        }
+        if (command == InstanceCommand::Quit)
+            EndFromOutside();
+        else
+            TheClock->Perform(command);
     });
 }
 
@@ -122,7 +121,7 @@ void LastWordsWithoutADisplay()
     if (!frmMain)
         return;
     try {
-        frmMain->SaveSettings();
+        TheClock->SaveSettings();
     } catch (const std::exception&) {
         Application::showCurrentException();
     }
@@ -206,12 +205,18 @@ int main(int argc, char** argv)
         return *status;
     QObject::connect(instance.get(), &SingleInstance::received, &Perform);
 
-    // Ended after the window, which stops the player that plays through it.
+    // Ended after the clock, which stops the player that plays through it.
     PulseSoundService sound;
     SetSoundService(&sound);
+    // The window shows the clock: made after it, gone before it.
+    std::unique_ptr<Clock> clock;
+    std::unique_ptr<TfrmMain> window;
     int status = 0;
     try {
-        frmMain = new TfrmMain;
+        clock = std::make_unique<Clock>();
+        TheClock = clock.get();
+        window = std::make_unique<TfrmMain>(*clock);
+        frmMain = window.get();
     } catch (const std::exception&) {
         // A later start must not hand its command to a clock that has not
         // started: it tries for itself, and is told the same.
@@ -234,7 +239,9 @@ int main(int argc, char** argv)
         // letting go, which a display or a bus that no longer answers must not hold.
         ExitDeadline::Arm(TeardownMs, status);
     }
-    delete frmMain;
+    window.reset();
+    TheClock = nullptr;
+    clock.reset();
     SetSoundService(nullptr);
     return status;
 }

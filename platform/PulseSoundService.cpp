@@ -183,6 +183,7 @@ public:
     void play(const QString& path, const std::atomic<bool>* stopRequested);
     void purge();
     void prepare(const QString& path);
+    void waitUntilPlayed(const std::atomic<bool>& stopRequested);
 
 private:
     class LoopLock {
@@ -371,6 +372,18 @@ void PulseSoundService::Connection::prepare(const QString& path)
     FPreparedFormat = file.isOpen() && Playable(fileFormat) ? fileFormat : FLastFormat;
     FPreparing = startConnecting();
     continuePreparing();
+}
+
+void PulseSoundService::Connection::waitUntilPlayed(const std::atomic<bool>& stopRequested)
+{
+    if (!FLoop)
+        return;
+    LoopLock lock(FLoop);
+    const uint64_t epoch = FCutEpoch.load();
+    const pa_usec_t end = FQueuedEnd;
+    if (!FStream)
+        return;
+    waitUntil([&] { return isCut(epoch) || stopRequested.load() || RealNow() >= end; }, end);
 }
 
 // Runs where the loop's lock is held, the main loop's own state callbacks
@@ -764,4 +777,9 @@ void PulseSoundService::purge()
 void PulseSoundService::prepare(const QString& path)
 {
     FConnection->prepare(path);
+}
+
+void PulseSoundService::waitUntilPlayed(const std::atomic<bool>& stopRequested)
+{
+    FConnection->waitUntilPlayed(stopRequested);
 }

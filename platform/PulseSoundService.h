@@ -40,6 +40,7 @@ public:
     void playFileUnlessStopped(const QString& path, const std::atomic<bool>& stopRequested) override;
     void purge() override;
     void prepare(const QString& path) override;
+    void waitUntilPlayed(const std::atomic<bool>& stopRequested) override;
 
 private:
     class Connection;

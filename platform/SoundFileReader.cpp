@@ -30,6 +30,7 @@ SoundFileReader::SoundFileReader(const QString& path)
     }
     FRate = info.samplerate;
     FChannels = info.channels;
+    FFrames = info.frames;
 }
 
 SoundFileReader::~SoundFileReader()

@@ -18,6 +18,8 @@ public:
     bool isOpen() const { return FFile != nullptr; }
     int rate() const { return FRate; }
     int channels() const { return FChannels; }
+    // As the header gives it.
+    int64_t frames() const { return FFrames; }
 
     // Fills up to `frames` frames; returns how many, 0 at the end or on a decoding error.
     int64_t read(float* buffer, int64_t frames);
@@ -26,4 +28,5 @@ private:
     sf_private_tag* FFile = nullptr;
     int FRate = 0;
     int FChannels = 0;
+    int64_t FFrames = 0;
 };

@@ -36,6 +36,12 @@ public:
     // playFile() a second or two later starts at once. Returns at once; a
     // service with nothing to make ready does nothing.
     virtual void prepare(const QString& path) { (void)path; }
+
+    // Returns once what the calls before have queued has been heard (or was
+    // purged, or stopRequested is set by then): playFile() returns while its
+    // last samples are still on their way. A service that queues nothing
+    // returns at once.
+    virtual void waitUntilPlayed(const std::atomic<bool>& stopRequested) { (void)stopRequested; }
 };
 
 SoundService& CurrentSoundService();

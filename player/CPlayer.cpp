@@ -1,6 +1,7 @@
 #include "CPlayer.h"
 
 #include "SoundService.h"
+#include "SpeechService.h"
 #include "VoiceLayers.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ CPlayer::~CPlayer()
         // minutes must not hold the exit that long, so it is cut after a while.
         if (!current.WaitFor(kLongestWaitAtExit)) {
             CurrentSoundService().purge();
+            CurrentSpeechService().purge();
             current.WaitFor();
         }
         for (const TThread::WaitHandle& thread : others)
@@ -56,15 +58,15 @@ CPlayer::~CPlayer()
     }
 }
 
-void CPlayer::Play(const QString& playlist)
+void CPlayer::Play(const QString& playlist, const QStringList& words, SpeechService::Urgency urgency)
 {
     std::lock_guard<std::mutex> guard(FLock);
     if (FPlaying || playlist.isEmpty())
         StopPlayback();
     if (playlist.isEmpty())
         return;
-    FEntries = Entries(playlist);
-    StartThread(CPlayThread::TJob::Play, FEntries, 0);
+    FPlayback = {Entries(playlist), words, urgency};
+    StartThread(CPlayThread::TJob::Play, FPlayback, TPlayProgress());
 }
 
 void CPlayer::Stop()
@@ -73,12 +75,13 @@ void CPlayer::Stop()
     StopPlayback();
 }
 
-void CPlayer::Prepare(const QString& playlist)
+void CPlayer::Prepare(const QString& playlist, const QStringList& words)
 {
     std::lock_guard<std::mutex> guard(FLock);
     if (FPlaying || playlist.isEmpty())
         return;
-    StartThread(CPlayThread::TJob::Prepare, Entries(playlist), 0);
+    StartThread(CPlayThread::TJob::Prepare, {Entries(playlist), words, SpeechService::Urgency::Announcement},
+                TPlayProgress());
 }
 
 bool CPlayer::Playing() const
@@ -87,11 +90,12 @@ bool CPlayer::Playing() const
     return FPlaying;
 }
 
-void CPlayer::StartThread(CPlayThread::TJob job, const QStringList& entries, qsizetype first)
+void CPlayer::StartThread(CPlayThread::TJob job, const TPlayback& playback, const TPlayProgress& from)
 {
-    auto* thread = new CPlayThread(true, job, FLookup, entries, first);
+    auto* thread = new CPlayThread(true, job, FLookup, playback, from);
     if (job == CPlayThread::TJob::Play) {
         thread->SetOnDone({this, &CPlayer::ThreadDone});
+        thread->SetOnSpeech({this, &CPlayer::SpeechAnswered});
         FThread = thread;
         FPlaying = true;
     } else {
@@ -113,8 +117,8 @@ void CPlayer::StartThread(CPlayThread::TJob job, const QStringList& entries, qsi
     }
 }
 
-// Runs on the play thread whose file has just ended (or that found none).
-void CPlayer::ThreadDone(qsizetype next)
+// Runs on the play thread whose file or words have just ended (or that found none).
+void CPlayer::ThreadDone(const TPlayProgress& progress)
 {
     std::lock_guard<std::mutex> guard(FLock);
     // A thread that was stopped while it reported has been replaced (or the
@@ -122,10 +126,25 @@ void CPlayer::ThreadDone(qsizetype next)
     if (FThread != TThread::CurrentThread())
         return;
     FThread = nullptr;
-    if (next < FEntries.size())
-        StartThread(CPlayThread::TJob::Play, FEntries, next);
+    if (progress.Next < FPlayback.Entries.size())
+        StartThread(CPlayThread::TJob::Play, FPlayback, progress);
     else
         FPlaying = false;
+}
+
+// Runs on a play thread; the listener is called without the lock, so that
+// it may ask the player anything.
+void CPlayer::SpeechAnswered(bool answered)
+{
+    const TSpeechState state = answered ? TSpeechState::Answered : TSpeechState::Failed;
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        if (FSpeechState == state)
+            return;
+        FSpeechState = state;
+    }
+    if (FSpeechListener)
+        FSpeechListener(answered);
 }
 
 void CPlayer::StopPlayback()
@@ -136,9 +155,10 @@ void CPlayer::StopPlayback()
         FThread->Terminate();
     }
     CurrentSoundService().purge();
+    CurrentSpeechService().purge();
     FThread = nullptr;
     FPlaying = false;
-    FEntries.clear();
+    FPlayback = TPlayback();
 }
 
 void CPlayer::KeepHandle(const TThread& thread)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,13 @@
 // that plays; entries that the lookup finds no file for are skipped silently.
 // The lookup runs on the play threads, never on the caller's: by default the
 // voice library's, so that a word plays from the user's layer when it holds one.
+//
+// Given the words of its entries, a playlist is said in the listener's own
+// voice by the speech service instead: each run of entries with words as one
+// message, the other entries played as files in their place. Where the
+// service does not answer, the files of the words play. Files play in turns
+// that the speech service gives, so that they never sound over a screen
+// reader.
 //
 // The user-interface thread and the finishing play threads both drive it, so
 // every operation runs under one lock.
@@ -32,24 +40,32 @@ public:
     CPlayer& operator=(const CPlayer&) = delete;
 
     // Returns at once; the empty playlist stops the player. Playing() holds
-    // from here until the last entry has played or been skipped.
-    void Play(const QString& playlist);
+    // from here until the last entry has played or been skipped. words: what
+    // each entry says (see TPlayback), or none.
+    void Play(const QString& playlist, const QStringList& words = QStringList(),
+              SpeechService::Urgency urgency = SpeechService::Urgency::Announcement);
     void Stop();
     // For a playlist that is to start within a second or two: has the sound
-    // service make ready for its first existing entry, unless something
+    // and speech services make ready for its first entry, unless something
     // plays. Returns at once.
-    void Prepare(const QString& playlist);
+    void Prepare(const QString& playlist, const QStringList& words = QStringList());
     bool Playing() const;
 
+    // Called on a play thread when the speech service answers for the first
+    // time, and whenever it stops or starts answering: false when the words
+    // went to the recordings instead. Set before the first Play.
+    void SetSpeechListener(std::function<void(bool answered)> listener) { FSpeechListener = std::move(listener); }
+
 private:
-    void StartThread(CPlayThread::TJob job, const QStringList& entries, qsizetype first);
-    void ThreadDone(qsizetype next);
+    void StartThread(CPlayThread::TJob job, const TPlayback& playback, const TPlayProgress& from);
+    void ThreadDone(const TPlayProgress& progress);
+    void SpeechAnswered(bool answered);
     void StopPlayback();
     void KeepHandle(const TThread& thread);
 
     const TEntryLookup FLookup;
     bool FPlaying;
-    QStringList FEntries;
+    TPlayback FPlayback;
     CPlayThread* FThread;  // not owned: every play thread frees itself
 
     mutable std::mutex FLock;
@@ -58,4 +74,7 @@ private:
     // player that is gone.
     std::vector<TThread::WaitHandle> FOtherThreads;
     TThread::WaitHandle FLastPrepare;
+
+    std::function<void(bool)> FSpeechListener;
+    enum class TSpeechState { Unknown, Answered, Failed } FSpeechState = TSpeechState::Unknown;
 };

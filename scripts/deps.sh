@@ -7,7 +7,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
-  libsndfile1-dev libpulse-dev libxcb1-dev libglib2.0-dev
+  libsndfile1-dev libpulse-dev libspeechd-dev libxcb1-dev libglib2.0-dev
   festival festvox-ru espeak-ng libespeak-ng-dev sox librsvg2-bin
   pulseaudio pulseaudio-utils fonts-dejavu-core qt6-translations-l10n
 )
@@ -17,7 +17,7 @@ test_packages=(
   faketime desktop-file-utils appstream strace procps libglib2.0-bin
   pipewire pipewire-pulse wireplumber util-linux
   dbus-bin at-spi2-core python3-pyatspi fonts-noto-core fonts-liberation2 orca mutter
-  weston qt6-wayland
+  weston qt6-wayland speech-dispatcher speech-dispatcher-espeak-ng
   gsettings-desktop-schemas dconf-service dconf-gsettings-backend xfce4-notifyd xfconf dunst mako-notifier sway
 )
 

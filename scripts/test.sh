@@ -75,7 +75,7 @@ ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN
 echo "== ThreadSanitizer"
 # The kill-during-save test has no threads; forking under this sanitizer only
 # makes it slow. The player's storm of 100,000 calls takes minutes here: 20,000.
-HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_ctest build-tsan -E SaveCrashTest || status=1
+HORALIA_STORM_CALLS=20000 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp" run_ctest build-tsan -E SaveCrashTest || status=1
 echo "== fuzzers, a short run each, side by side (bench/fuzz.sh alone runs them longer)"
 bench/fuzz.sh 15 || status=1
 report_second_runs

@@ -105,9 +105,11 @@ QString HourToFiles(TDateTime moment)
 
 QString MinuteToFiles(TDateTime moment)
 {
+    // The number right before the word for minutes is said as it is there.
+    const auto beforeMinutes = [](int n) { return Piece(VoiceFiles::MinuteName(n)); };
     const int m = MinuteOf(moment);
     if (m == 0 || (m >= 5 && m <= 20) || m == 30 || m == 40 || m == 50)
-        return Cardinal(m) + Piece(QStringLiteral("minut.wav"));
+        return beforeMinutes(m) + Piece(QStringLiteral("minut.wav"));
 
     QString files;
     if (m > 20)
@@ -118,9 +120,9 @@ QString MinuteToFiles(TDateTime moment)
     else if (u == 2)
         files += Piece(QStringLiteral("c2f.wav")) + Piece(QStringLiteral("minuti.wav"));
     else if (u <= 4)
-        files += Cardinal(u) + Piece(QStringLiteral("minuti.wav"));
+        files += beforeMinutes(u) + Piece(QStringLiteral("minuti.wav"));
     else
-        files += Cardinal(u) + Piece(QStringLiteral("minut.wav"));
+        files += beforeMinutes(u) + Piece(QStringLiteral("minut.wav"));
     return files;
 }
 

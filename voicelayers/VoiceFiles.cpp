@@ -78,10 +78,37 @@ QStringList AllNames(int firstYear, int lastYear)
     return names;
 }
 
+QString MinuteName(int number)
+{
+    return Wav(QStringLiteral("c%1m").arg(number));
+}
+
+QStringList MinuteNames()
+{
+    QStringList names{MinuteName(0)};
+    for (int n = 3; n <= 20; ++n)
+        names << MinuteName(n);
+    for (int n : {30, 40, 50})
+        names << MinuteName(n);
+    return names;
+}
+
+QString StandInFor(const QString& name)
+{
+    static const QSet<QString> minutes = [] {
+        const QStringList names = MinuteNames();
+        return QSet<QString>(names.begin(), names.end());
+    }();
+    if (!minutes.contains(name.toLower()))
+        return QString();
+    // "c5m.wav" -> "c5.wav", keeping the case of the rest.
+    return name.left(name.size() - 5) + name.right(4);
+}
+
 bool IsLibraryName(const QString& name)
 {
     static const QSet<QString> fixed = [] {
-        const QStringList names = FixedNames();
+        QStringList names = FixedNames() + MinuteNames();
         return QSet<QString>(names.begin(), names.end());
     }();
     static const QRegularExpression year(QStringLiteral("^y[0-9]{4}\\.wav$"));

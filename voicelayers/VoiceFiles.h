@@ -33,7 +33,18 @@ QString YearName(int year);
 // FixedNames() followed by YearName(firstYear) .. YearName(lastYear).
 QStringList AllNames(int firstYear, int lastYear);
 
-// A name the program may ask for, in any case: a fixed name or any year's.
+// A number said as it is right before the word for minutes ("пять" in "пять
+// минут": longer, its end released): "c" + the number + "m.wav", for 0, 3 to
+// 20, 30, 40 and 50. A library need not hold them: where none is found, the
+// number's own file plays (StandInFor), and a user's own recording of the
+// number is played over the library's minute file.
+QString MinuteName(int number);
+QStringList MinuteNames();
+// The file that plays where `name` is missing: the number's for a minute
+// name, in the case given; empty for any other name.
+QString StandInFor(const QString& name);
+
+// A name the program may ask for, in any case: a fixed name, a minute name or any year's.
 bool IsLibraryName(const QString& name);
 
 } // namespace VoiceFiles

@@ -69,7 +69,15 @@ QString VoiceLayers::Locate(const QString& entry)
     const QString name = VoiceFiles::NameInPath(entry);
     if (name.isEmpty())
         return entry;
-    const Found found = Find(name);
+    Found found = Find(name);
+    // A minute name gives way to the number's own file where that lies in a
+    // layer above it: a user who recorded the number hears their own voice.
+    const QString standIn = VoiceFiles::StandInFor(name);
+    if (!standIn.isEmpty()) {
+        const Found number = Find(standIn);
+        if (!number.path.isEmpty() && (found.path.isEmpty() || number.layer < found.layer))
+            found = number;
+    }
     return found.path.isEmpty() ? entry : found.path;
 }
 

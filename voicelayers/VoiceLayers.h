@@ -37,8 +37,9 @@ public:
     Found Find(const QString& name);
 
     // What to open for a Playlist entry: a library path ("voicelib\name")
-    // that some layer holds becomes that file's path; anything else, the
-    // user's own sound files included, comes back as it is.
+    // that some layer holds becomes that file's path (for a minute name, the
+    // number's own file where no layer above holds the minute name);
+    // anything else, the user's own sound files included, comes back as it is.
     QString Locate(const QString& entry);
     // The regular file a Playlist entry plays, found as Locate finds it and
     // then as the file layer does (FileSystem::ExistingFile), spelt as the

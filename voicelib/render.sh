@@ -160,10 +160,13 @@ awk -F '\t' '{ sub(/.*\//, "", $2); sub(/\.wav$/, "", $2); print $1, $2, $3, $4,
     | xargs -P "$jobs" -n 6 sh "$here/postprocess.sh" trim "$work" "$rate" "$cutter" "$kept" \
     || die "some recordings could not be trimmed (see above)"
 
+# The files made: a word said apart for one place may have been left out.
+cut -f1 "$work/choices.tsv" >"$work/made"
+
 # Each word at the level it has in the sentences, all together as loud as
 # -20 dBFS RMS on average, and no louder than the file with the least
 # headroom allows without clipping.
-cut -f1 "$phrases" | awk -v work="$work" '
+awk -v work="$work" '
     {
         file = work "/trimmed/" $1 ".level"
         if ((getline line < file) <= 0) { print "voicelib: no level for " $1 > "/dev/stderr"; exit 1 }
@@ -178,7 +181,7 @@ cut -f1 "$phrases" | awk -v work="$work" '
         if (shift > ceiling) shift = ceiling
         for (i = 1; i <= NR; i++) printf "%s %.2f\n", name[i], context[i] + shift
     }
-' >"$work/gains" || die "could not level the recordings"
+' "$work/made" >"$work/gains" || die "could not level the recordings"
 
 xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" "$cutter" "$fade" <"$work/gains" \
     || die "some recordings could not be levelled (see above)"
@@ -187,15 +190,15 @@ xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" "$cutter" "$fade" 
 # a previous table named and this one does not are removed.
 manifest=$work.names
 if [ -f "$manifest" ]; then
-    cut -f1 "$phrases" | sort >"$work/names"
+    sort "$work/made" >"$work/names"
     sort "$manifest" | comm -23 - "$work/names" | while read -r gone; do
         rm -f "$out/$gone.wav"
     done
 fi
-cut -f1 "$phrases" | while read -r name; do
+while read -r name; do
     mv -f "$work/final/$name.wav" "$out/$name.wav"
-done
-cut -f1 "$phrases" >"$manifest"
+done <"$work/made"
+cp "$work/made" "$manifest"
 # Why each take was kept, for whoever wonders how a word came to sound as it does.
 mv -f "$work/choices.txt" "$work.choices"
 rm -rf "$work"

@@ -1,9 +1,9 @@
 #include "Composer.h"
 
 #include "ChoiceLists.h"
+#include "Dtunit.h"
 #include "VoiceFiles.h"
-
-#include <QStringList>
+#include "VoiceWords.h"
 
 namespace Composer {
 
@@ -27,6 +27,24 @@ QString SlotToken(int itemIndex)
     return QString();
 }
 
+void AddSlotToken(int itemIndex, QStringList& tokens)
+{
+    const QString token = SlotToken(itemIndex);
+    if (!token.isEmpty())
+        tokens.append(token);
+}
+
+QString SpokenPart(const SSettings& settings, TDateTime moment)
+{
+    QStringList tokens;
+    tokens.append(DateTime::FormatTimestamp(moment));
+    for (const int item : settings.Slots)
+        AddSlotToken(item, tokens);
+    QString spoken;
+    ExpandTokens(tokens, spoken);
+    return spoken;
+}
+
 QString JoinPlaylist(bool alarm, const QString& alarmFile, const QString& prefix, const QString& spoken)
 {
     QString playlist = spoken;
@@ -35,6 +53,19 @@ QString JoinPlaylist(bool alarm, const QString& alarmFile, const QString& prefix
     if (alarm)
         playlist = alarmFile + QLatin1Char('|') + playlist;
     return playlist;
+}
+
+QString Playlist(const SSettings& settings, bool alarm, const QString& prefix, TDateTime moment)
+{
+    return JoinPlaylist(alarm, settings.File, prefix, SpokenPart(settings, moment));
+}
+
+QStringList SpokenWords(const QString& playlist)
+{
+    QStringList words;
+    for (const QString& entry : playlist.split(QLatin1Char('|')))
+        words << VoiceWords::Of(VoiceFiles::NameInPath(entry));
+    return words;
 }
 
 } // namespace Composer

@@ -137,11 +137,11 @@ void Scheduler::Tick(const DateTime::WallTime& now)
         if (hush.reminders)
             prefix.clear();
         FLastAlarmDate = ringDate;
-        FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.AlarmText());
+        FLastAlarmMinuteOfDay = AlarmMinuteOfDay(FHost.Settings().Time);
         FLastIntervalMinute = moment.utcMinute;
         if (!hush.muted)
             FHost.Say(true, prefix);
-        if (FHost.PopupsChecked())
+        if (FHost.Settings().Popup)
             FHost.ShowPopup(AlarmPopupText);
     } else {
         QString prefix = GatherDueEvents(moment, landing);
@@ -193,7 +193,7 @@ Forecast Scheduler::ForetellHushed(const Moment& at, const Hush& hush) const
     forecast.alarm = AlarmRingsFor(at, FLanding) != nullptr;
     QStringList files;
     for (int i = 0; i < FHost.EventCount() && !hush.reminders; ++i) {
-        const SEVENT& event = *FHost.EventAt(i);
+        const SEVENT& event = FHost.EventAt(i);
         if (!event.File.isEmpty() && DueIn(event, at, FLanding))
             files << event.File;
     }
@@ -233,14 +233,15 @@ qint64 Scheduler::NextChange(const DateTime::WallTime& now) const
     const Moment moment = MomentOf(now.utcMsecs, now.local);
     qint64 next = NoInstant;
     const auto consider = [&](qint64 msecOfDay) { next = std::min(next, NextLocal(moment, now.utcMsecs, msecOfDay)); };
-    const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
+    const SSettings& settings = FHost.Settings();
+    const int interval = ChoiceLists::IntervalMinutes(settings.Constant);
     if (interval != 0)
         consider((moment.minuteOfDay / interval + 1) * interval * MSecsPerMinute);
-    const int alarm = AlarmMinuteOfDay(FHost.AlarmText());
-    if (FHost.AlarmChecked() && alarm >= 0)
+    const int alarm = AlarmMinuteOfDay(settings.Time);
+    if (settings.Alarm && alarm >= 0)
         consider(alarm * MSecsPerMinute);
     for (int i = 0; i < FHost.EventCount(); ++i)
-        consider(MSecOfDay(FHost.EventAt(i)->Time));
+        consider(MSecOfDay(FHost.EventAt(i).Time));
     if (FLanding)
         next = std::min(next, (FLanding->utcMinute + 1) * MSecsPerMinute);
     if (next == NoInstant)
@@ -268,9 +269,10 @@ bool Scheduler::InWindow(qint64 msecOfDay, const Moment& moment)
 
 bool Scheduler::AlarmRings(const Moment& moment) const
 {
-    if (!FHost.AlarmChecked())
+    const SSettings& settings = FHost.Settings();
+    if (!settings.Alarm)
         return false;
-    const int alarm = AlarmMinuteOfDay(FHost.AlarmText());
+    const int alarm = AlarmMinuteOfDay(settings.Time);
     // Once a day: a ring for this alarm time on this local day is the only one barred.
     return alarm >= 0 && InWindow(alarm * MSecsPerMinute, moment)
            && !(FLastAlarmDate == moment.date && FLastAlarmMinuteOfDay == alarm);
@@ -285,7 +287,7 @@ const Scheduler::Moment* Scheduler::AlarmRingsFor(const Moment& moment, const st
 
 bool Scheduler::IntervalDue(const Moment& moment) const
 {
-    const int interval = ChoiceLists::IntervalMinutes(FHost.IntervalItemIndex());
+    const int interval = ChoiceLists::IntervalMinutes(FHost.Settings().Constant);
     return interval != 0 && moment.minuteOfDay % interval == 0 && moment.utcMinute > FLastIntervalMinute;
 }
 
@@ -304,7 +306,7 @@ bool Scheduler::FiresIn(const SEVENT& event, const Moment& moment)
 bool Scheduler::EventsStillToCome(const Moment& moment) const
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
-        const SEVENT& event = *FHost.EventAt(i);
+        const SEVENT& event = FHost.EventAt(i);
         if (FiresIn(event, moment) && MSecOfDay(event.Time) > moment.msecOfDay)
             return true;
     }
@@ -323,7 +325,7 @@ QString Scheduler::GatherDueEvents(const Moment& moment, const std::optional<Mom
     while (SEVENT* event = NextDueEvent(moment, landing)) {
         if (!event->File.isEmpty())
             prefix += event->File + QLatin1Char('|');
-        if (FHost.PopupsChecked())
+        if (FHost.Settings().Popup)
             FHost.ShowPopup(event->Desc);
     }
     if (!prefix.isEmpty())
@@ -339,7 +341,7 @@ SEVENT* Scheduler::NextDueEvent(const DateTime::WallTime& now)
 SEVENT* Scheduler::NextDueEvent(const Moment& moment, const std::optional<Moment>& landing)
 {
     for (int i = 0; i < FHost.EventCount(); ++i) {
-        SEVENT* event = FHost.EventAt(i);
+        SEVENT* event = &FHost.EventAt(i);
         if (!DueIn(*event, moment, landing))
             continue;
         // Marked on the day it was due, which for a landing may be the day before.

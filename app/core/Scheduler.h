@@ -3,6 +3,7 @@
 #include "DateTime.h"
 #include "QuietHours.h"
 #include "SEVENT.h"
+#include "SSettings.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -10,24 +11,23 @@
 #include <limits>
 #include <optional>
 
-// What the scheduler reads from and asks of the main window. The form
-// implements it; tests implement it with a recording stand-in.
+// What the scheduler reads from and asks of the clock: the settings (the
+// interval, the alarm and its time, the popups) and the reminder events,
+// read anew at every step, and the two things it does. The clock implements
+// it; tests implement it with a recording stand-in.
 class SchedulerHost {
 public:
     virtual ~SchedulerHost() = default;
 
-    virtual bool AlarmChecked() const = 0;     // chkAlarm ticked
-    virtual QString AlarmText() const = 0;     // text of txtAlarm, as typed ("07:00", " 7:00")
-    virtual bool PopupsChecked() const = 0;    // chkPopups ticked
-    virtual int IntervalItemIndex() const = 0; // item index of cboConstant, -1 for none
+    virtual const SSettings& Settings() const = 0;
 
-    // The event list in list order; read anew at every step of a search.
+    // The reminder events in list order; the scheduler marks SEVENT::LastFired.
     virtual int EventCount() const = 0;
-    virtual SEVENT* EventAt(int index) const = 0;
+    virtual SEVENT& EventAt(int index) = 0;
 
-    // TfrmMain::Say: alarm file (with the flag), the prefix, then the slots.
+    // The announcement: the alarm's file (with the flag), the prefix, then the slots.
     virtual void Say(bool alarm, const QString& prefix) = 0;
-    // Opens a new reminder popup with the text; returns at once.
+    // A reminder or alarm popup with the text; returns at once.
     virtual void ShowPopup(const QString& text) = 0;
 
     // When the clock keeps quiet; read at every tick. A host that offers
@@ -87,9 +87,9 @@ public:
     // still to come in it.
     void Tick(const DateTime::WallTime& now);
 
-    // The host calls this when the user has changed something a tick reads
-    // (the alarm, the interval, the events), so that the current minute is
-    // looked at again at the next tick.
+    // The host calls this when something a tick reads has changed (the
+    // alarm, the interval, the events), so that the current minute is looked
+    // at again at the next tick.
     void SettingsChanged();
 
     // The first instant after now at which Tick can act: the next minute in

@@ -1,28 +1,16 @@
 #pragma once
 
-#include "ChoiceLists.h"
 #include "SEVENT.h"
+#include "SSettings.h"
 
 #include <QString>
-#include <array>
+
 #include <vector>
 
 class TMemIniFile;
 
-// The main window's settings as the "settings" section holds them.
-struct SSettings {
-    int Constant = 0;                 // cboConstant item index, 0..15
-    bool Popup = false;               // chkPopups
-    bool Alarm = false;               // chkAlarm
-    QString Time = QStringLiteral("00:00");  // txtAlarm text, unchanged
-    QString File;                     // txtAlarmFile
-    QString Welcome;                  // txtWelcome
-    std::array<int, ChoiceLists::SlotCount> Slots{};  // cbo0..cbo9 item indexes, 0..18
-    int State = 1;                    // non-zero: window shown, tray icon off
-};
-
-// Maps the settings file's sections to the main window's values; the window
-// opens the TMemIniFile, calls these and runs UpdateFile.
+// Maps the settings file's sections to the clock's settings and events; the
+// clock opens the TMemIniFile, calls these and runs UpdateFile.
 namespace SettingsFile {
 
 inline const QString SettingsSection = QStringLiteral("settings");

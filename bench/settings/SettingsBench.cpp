@@ -1,15 +1,17 @@
-// Times the main window's load and save of a settings file with many
-// reminders, each step beside its baseline in the same run:
+// Times the clock's load and save of a settings file with many reminders,
+// each step beside its baseline in the same run:
 //   load   TMemIniFile and ReadEvents          plain read of the same file
 //          one lookup of each event section    the same, as a scan of every
 //          through the index                   section name (as before)
-//   list   EventList::AddAll                   EventList::Add one by one
+//   list   Reminders::Reset                    Reminders::Add one by one
+//   window EventList::Fill of the list box     QListWidget::addItems of the texts
 //   save   WriteEvents and UpdateFile on the   plain write and fsync of the
 //          loaded file, as SaveSettings does   same bytes
 //   settings_bench [EVENTS]   (default 20000; QT_QPA_PLATFORM=offscreen works)
 #include "DateTime.h"
 #include "EventList.h"
 #include "MemIniFile.h"
+#include "Reminders.h"
 #include "SettingsFile.h"
 #include "SettingsLocation.h"
 
@@ -103,16 +105,21 @@ int main(int argc, char** argv)
     });
     Print("lookup", indexed, "a scan of every section per event", scanned);
 
-    std::vector<std::pair<QString, SEVENT*>> items;
-    for (SEVENT& event : loaded)
-        items.emplace_back(EventItemText(event), &event);
-    QListWidget all, oneByOne;
-    const double allAtOnce = Milliseconds([&] { EventList::AddAll(all, items); });
+    Reminders all, oneByOne;
+    const double allAtOnce = Milliseconds([&] { all.Reset(loaded); });
     const double inserted = Milliseconds([&] {
-        for (const auto& [text, event] : items)
-            EventList::Add(oneByOne, text, event);
+        for (const SEVENT& event : loaded)
+            oneByOne.Add(event);
     });
     Print("list", allAtOnce, "one sorted insertion after another", inserted);
+
+    QListWidget listBox, plainListBox;
+    const double filled = Milliseconds([&] { EventList::Fill(listBox, all); });
+    QStringList texts;
+    for (int index = 0; index < all.Count(); ++index)
+        texts << EventItemText(all.At(index));
+    const double plainFilled = Milliseconds([&] { plainListBox.addItems(texts); });
+    Print("window", filled, "QListWidget::addItems of the texts", plainFilled);
 
     const double save = Milliseconds([&] {
         TMemIniFile saved(path);
@@ -123,12 +130,13 @@ int main(int argc, char** argv)
     const double plainWrite = Milliseconds([&] { WriteFile(path, bytes); });
     Print("save", save, "plain write and fsync", plainWrite);
 
-    if (found != 2 * count || int(loaded.size()) != count || all.count() != count) {
-        std::fprintf(stderr, "lost reminders: %d found, %zu loaded, %d listed\n", found, loaded.size(), all.count());
+    if (found != 2 * count || int(loaded.size()) != count || all.Count() != count || listBox.count() != count) {
+        std::fprintf(stderr, "lost reminders: %d found, %zu loaded, %d listed\n", found, loaded.size(), all.Count());
         return 1;
     }
     for (int row = 0; row < count; ++row)
-        if (all.item(row)->text() != oneByOne.item(row)->text()) {
+        if (EventItemText(all.At(row)) != EventItemText(oneByOne.At(row))
+            || listBox.item(row)->text() != EventItemText(all.At(row))) {
             std::fprintf(stderr, "the lists differ at row %d\n", row);
             return 1;
         }

@@ -2,6 +2,7 @@
 // it started before it had them: the start-up benchmark's "before", to show
 // what the check adds to a start. Otherwise the program's own entry.
 #include "Application.h"
+#include "Clock.h"
 #include "TerminationRequests.h"
 #include "TfrmMain.h"
 
@@ -9,9 +10,12 @@ int main(int argc, char** argv)
 {
     Application application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
-    frmMain = new TfrmMain;
-    const TerminationRequests termination([] { frmMain->mnuExitClick(); });
-    application.exec();
-    delete frmMain;
+    Clock clock;
+    {
+        TfrmMain window(clock);
+        frmMain = &window;
+        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
+        application.exec();
+    }
     return 0;
 }

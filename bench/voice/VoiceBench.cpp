@@ -11,7 +11,8 @@
 //   cepstral dB  mel-cepstral distance to the whole sentence after alignment
 //   pitch st     |pitch step| across a join (last voiced 50 ms before, first after), semitones
 //   dev st       |that step - the whole sentence's step at the same word boundary|
-//   loud dB      |level step| across a join (50 ms of sound each side); dev dB likewise
+//   loud dB      |level step| across a join (50 ms each side, from where the words
+//                come within 20 dB of their loudest); dev dB likewise
 //   closure ms   silence before a word that starts with п, т or к; dev ms against the sentence
 //   ть dB        3-7 kHz energy of the last 60 ms of a minute number ending in «ть»,
 //                against the word's mean energy; dev dB against the sentence
@@ -48,6 +49,7 @@ constexpr int kDateYear = 2027;
 constexpr double kEdgeSeconds = 0.05;
 constexpr double kFinalSeconds = 0.06;
 constexpr double kSilenceBelowDb = 30;
+constexpr double kWithinLoudestDb = 20;
 const QString kStops = QStringLiteral("птк");
 const QString kMinuteWords[] = {QStringLiteral("minut"), QStringLiteral("minuta"), QStringLiteral("minuti")};
 
@@ -131,9 +133,7 @@ std::pair<size_t, size_t> Sounding(const Analysed& a, size_t file)
 double EdgeLevel(const Analysed& a, size_t file, bool atEnd)
 {
     const auto [begin, end] = Sounding(a, file);
-    const size_t span = size_t(std::lround(kEdgeSeconds / SpeechFrames::kStepSeconds));
-    return atEnd ? a.frames.LevelDb(end > begin + span ? end - span : begin, end)
-                 : a.frames.LevelDb(begin, std::min(end, begin + span));
+    return a.frames.EdgeLevelDb(begin, end, atEnd, kEdgeSeconds, kWithinLoudestDb);
 }
 
 double PitchStep(const Analysed& a, size_t left)
@@ -209,7 +209,11 @@ std::optional<Rendering> Joined(const QHash<QString, WordSound>& library, const 
 {
     Rendering r;
     for (const QString& name : spoken.names) {
-        const auto found = library.find(name);
+        auto found = library.find(name);
+        // As the player does: a minute name the library lacks plays as the number.
+        const QString standIn = VoiceFiles::StandInFor(name + QStringLiteral(".wav"));
+        if (found == library.end() && !standIn.isEmpty())
+            found = library.find(standIn.chopped(4));
         if (found == library.end())
             return std::nullopt;
         if (r.sound.rate == 0) {
@@ -226,7 +230,7 @@ std::optional<Rendering> Joined(const QHash<QString, WordSound>& library, const 
 QHash<QString, WordSound> LoadLibrary(const QString& folder, int* abrupt)
 {
     QHash<QString, WordSound> library;
-    for (const QString& file : VoiceFiles::AllNames(2000, 2100)) {
+    for (const QString& file : VoiceFiles::AllNames(2000, 2100) + VoiceFiles::MinuteNames()) {
         if (file.startsWith(QLatin1String("bell")))
             continue;
         if (std::optional<WordSound> sound = Mono(folder + QLatin1Char('/') + file)) {

@@ -1,6 +1,7 @@
 #include "MaskEdit.h"
 
 #include "Application.h"
+#include "TimeMask.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -29,24 +30,13 @@ QString MaskEdit::text() const
 void MaskEdit::setText(const QString& text)
 {
     // The mask reads a blank as an unfilled position only in its own spelling.
-    QString masked = NormalizedTime(text);
+    QString masked = TimeMask::Normalized(text);
     QLineEdit::setText(masked.replace(u' ', blankChar));
 }
 
-QString MaskEdit::NormalizedTime(const QString& text)
+bool MaskEdit::hasValidTime() const
 {
-    static const QRegularExpression oneDigitHour(QStringLiteral("^ ?([0-9]) ?:([0-9]{2})$"));
-    const QRegularExpressionMatch match = oneDigitHour.match(text);
-    if (!match.hasMatch() || text.size() > 5)
-        return text;
-    return QLatin1Char('0') + match.captured(1) + QLatin1Char(':') + match.captured(2);
-}
-
-bool MaskEdit::IsTimeOfDay(const QString& text)
-{
-    static const QRegularExpression time(QStringLiteral("^([0-9]{2}):([0-9]{2})$"));
-    const QRegularExpressionMatch match = time.match(NormalizedTime(text));
-    return match.hasMatch() && match.captured(1).toInt() < 24 && match.captured(2).toInt() < 60;
+    return TimeMask::IsTimeOfDay(text());
 }
 
 QString MaskEdit::invalidInputMessage()
@@ -58,7 +48,21 @@ void MaskEdit::focusInEvent(QFocusEvent* event)
 {
     if (!isModified())
         FTextOnEntry = text();
-    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    // Reached by a key, the edit puts the caret on the first position. Done
+    // within the focus change, that move reaches a screen reader before the
+    // focus does, and Orca then says nothing of the field: so it is done
+    // once the focus has been told.
+    QFocusEvent withoutCaretMove(QEvent::FocusIn, Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&withoutCaretMove);
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            setCursorPosition(0);
+    });
 }
 
 void MaskEdit::focusOutEvent(QFocusEvent* event)
@@ -73,7 +77,7 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
     if (!hasValidTime()) {
         // The focus change is still under way; take the focus back after it.
         QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
-    } else if (NormalizedTime(text()) != text()) {
+    } else if (TimeMask::Normalized(text()) != text()) {
         // Kept as changed, so that Escape back in the field still abandons it.
         const QString entry = FTextOnEntry;
         setText(text());

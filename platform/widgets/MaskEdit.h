@@ -19,17 +19,12 @@ public:
 
     // The text with the ":" and with blanks for unfilled positions. These
     // hide QLineEdit's text() and setText(), which drop the blanks; a time
-    // given with a one-digit hour is set as NormalizedTime() gives it.
+    // given with a one-digit hour is set as TimeMask::Normalized() gives it.
     QString text() const;
     void setText(const QString& text);
 
-    // A time of a one-digit hour, with its blank before or after the digit or
-    // none (" 7:30", "7 :30", "7:30", as typed or written by hand), with the
-    // hour's 0: "07:30". Any other text as it is.
-    static QString NormalizedTime(const QString& text);
-    // text, normalised, is a time of day "HH:MM": hour 00-23, minute 00-59.
-    static bool IsTimeOfDay(const QString& text);
-    bool hasValidTime() const { return IsTimeOfDay(text()); }
+    // text, normalised, is a time of day (TimeMask::IsTimeOfDay).
+    bool hasValidTime() const;
 
     // The message shown when leaving the field with a required digit missing.
     static QString invalidInputMessage();

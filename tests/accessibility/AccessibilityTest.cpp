@@ -26,12 +26,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Failures show the texts, not their bytes.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 class AccessibilityTest : public MainWindowTest {

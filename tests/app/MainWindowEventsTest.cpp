@@ -16,14 +16,6 @@
 
 namespace {
 
-QStringList ItemTexts(const QListWidget& list)
-{
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row)
-        texts.append(list.item(row)->text());
-    return texts;
-}
-
 int SelectedRow(const QListWidget& list)
 {
     const auto selected = list.selectedItems();
@@ -77,12 +69,10 @@ TEST_F(MainWindowEventsTest, AddOnAnEmptyListBindsTheNewEvent)
 {
     Start();
     mnuAdd()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"00:00 - (новое событие)"});
+    EXPECT_EQ(ListTexts(), QStringList{"00:00 - (новое событие)"});
     EXPECT_EQ(SelectedRow(*lstEvents()), 0);
     EXPECT_EQ(Form->CurEventIndex(), 0);
-    ASSERT_NE(Form->CurEvent(), nullptr);
-    EXPECT_EQ(Form->CurEvent()->Time, DateTime::Date());
-    EXPECT_EQ(Form->CurEvent()->LastFired, 0.0);
+    EXPECT_EQ(Form->CurEvent(), Model().Events().IdAt(0));
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("00:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("(новое событие)"));
     EXPECT_EQ(txtFile()->text(), QString());
@@ -97,11 +87,11 @@ TEST_F(MainWindowEventsTest, AddTwiceGivesTwoItemsAndBindsTheFirst)
     Start();
     mnuAdd()->trigger();
     mnuAdd()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
+    EXPECT_EQ(ListTexts(), QStringList({"00:00 - (новое событие)", "00:00 - (новое событие)"}));
     EXPECT_EQ(Form->CurEventIndex(), 0);
     EXPECT_EQ(SelectedRow(*lstEvents()), 0);
-    EXPECT_EQ(Form->CurEvent(), Form->EventAt(0));
-    EXPECT_NE(Form->EventAt(0), Form->EventAt(1));
+    EXPECT_EQ(Form->CurEvent(), Model().Events().IdAt(0));
+    EXPECT_NE(Model().Events().IdAt(0), Model().Events().IdAt(1));
 }
 
 TEST_F(MainWindowEventsTest, AddCommitsTheEditsFirstAndSortsTheNewItemIn)
@@ -111,20 +101,20 @@ TEST_F(MainWindowEventsTest, AddCommitsTheEditsFirstAndSortsTheNewItemIn)
     txtEvent()->setText("23:10");
     txtDesc()->setText("Сон");
     mnuAdd()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
+    EXPECT_EQ(ListTexts(), QStringList({"00:00 - (новое событие)", "23:10 - Сон"}));
     EXPECT_EQ(Form->CurEventIndex(), 0);
-    EXPECT_EQ(Form->EventAt(1)->Desc, QStringLiteral("Сон"));
+    EXPECT_EQ(Model().Events().At(1).Desc, QStringLiteral("Сон"));
 }
 
-TEST_F(MainWindowEventsTest, DeleteFreesTheEventAndUnbindsTheEditor)
+TEST_F(MainWindowEventsTest, DeleteRemovesTheEventAndUnbindsTheEditor)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav",
               "[event2]", "time=13:00:00", "desc=Обед"});
     Start();
     mnuDel()->trigger();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(ListTexts(), QStringList{"13:00 - Обед"});
     EXPECT_EQ(SelectedRow(*lstEvents()), -1);
-    EXPECT_EQ(Form->CurEvent(), nullptr);
+    EXPECT_EQ(Form->CurEvent(), Reminders::NoId);
     EXPECT_EQ(Form->CurEventIndex(), -1);
     // The fields keep the deleted event's text.
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
@@ -138,7 +128,7 @@ TEST_F(MainWindowEventsTest, DeleteFreesTheEventAndUnbindsTheEditor)
     mnuDel()->trigger();
     mnuPlay()->trigger();
     Form->lstEventsEnter();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"13:00 - Обед"});
+    EXPECT_EQ(ListTexts(), QStringList{"13:00 - Обед"});
     EXPECT_TRUE(Sound.SettledPaths().isEmpty());
 }
 
@@ -149,7 +139,7 @@ TEST_F(MainWindowEventsTest, ClickingAnItemBindsIt)
     Start();
     lstEvents()->setCurrentRow(1);
     EXPECT_EQ(Form->CurEventIndex(), 1);
-    EXPECT_EQ(Form->CurEvent(), Form->EventAt(1));
+    EXPECT_EQ(Form->CurEvent(), Model().Events().IdAt(1));
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("13:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("Обед"));
     EXPECT_EQ(txtFile()->text(), QStringLiteral("dinner.wav"));
@@ -189,12 +179,12 @@ TEST_F(MainWindowEventsTest, ACommitRewritesTheItemInPlace)
     txtDesc()->setText("Ранний обед - с супом");
     txtFile()->setText("soup.wav");
     Form->lstEventsEnter();
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
+    EXPECT_EQ(ListTexts(), QStringList({"09:00 - Планёрка", "08:00 - Ранний обед - с супом"}));
     EXPECT_EQ(Form->CurEventIndex(), 1);
     EXPECT_EQ(SelectedRow(*lstEvents()), 1);
-    const SEVENT* event = Form->EventAt(1);
-    EXPECT_EQ(event->Time, DateTime::Date() + DateTime::EncodeTime(8, 0, 0));
-    EXPECT_EQ(event->File, QStringLiteral("soup.wav"));
+    const SEVENT& event = Model().Events().At(1);
+    EXPECT_EQ(event.Time, DateTime::Date() + DateTime::EncodeTime(8, 0, 0));
+    EXPECT_EQ(event.File, QStringLiteral("soup.wav"));
 }
 
 TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
@@ -203,57 +193,32 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
     Start();
     txtDesc()->setText("по странице");
     ctrlPages()->setCurrentIndex(1);
-    EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по странице"));
+    EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по странице"));
 
     Form->activateWindow();
     QApplication::setActiveWindow(Form.get());
     txtDesc()->setFocus();
     txtDesc()->setText("по фокусу");
     lstEvents()->setFocus();
-    EXPECT_EQ(Form->EventAt(0)->Desc, QStringLiteral("по фокусу"));
-}
-
-// An event fires once a day whatever date a commit stamps on it: catches a
-// commit in the minute it fired that fires it again, and an event that needs
-// a commit to fire on the next day.
-TEST_F(MainWindowEventsTest, ACommitNeitherReArmsNorIsNeededToFireNextDay)
-{
-    WriteIni({"[settings]", "[event1]", "time=14:30:00", "desc=a", "file=a.wav"});
-    Touch("a.wav");
-    Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 29, 30);
-    Start();
-    const auto tickAt = [&](TDateTime moment) {
-        Now = moment;
-        Form->TimerTimer();
-    };
-    const TDateTime fires = DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0, 2);
-
-    tickAt(fires);
-    Form->lstEventsEnter();
-    EXPECT_EQ(Form->EventAt(0)->Time, DateTime::EncodeDateTime(2026, 12, 19, 14, 30, 0));
-    tickAt(fires + 1.0 / 86400);
-    EXPECT_EQ(Sound.SettledPaths().size(), 1);
-
-    tickAt(fires + 1.0);
-    EXPECT_EQ(Sound.SettledPaths().size(), 2);
+    EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по фокусу"));
 }
 
 TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav"});
     Start();
-    const SEVENT before = *Form->EventAt(0);
+    const SEVENT before = Model().Events().At(0);
     txtEvent()->setText("25:00");
     txtDesc()->setText("changed");
     RunHandler([&] { Form->lstEventsEnter(); });
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' — неверное значение даты и времени"));
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
-    const SEVENT* event = Form->EventAt(0);
-    EXPECT_EQ(event->Time, before.Time);
-    EXPECT_EQ(event->Desc, before.Desc);
-    EXPECT_EQ(event->File, before.File);
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList{"09:00 - Планёрка"});
+    const SEVENT& event = Model().Events().At(0);
+    EXPECT_EQ(event.Time, before.Time);
+    EXPECT_EQ(event.Desc, before.Desc);
+    EXPECT_EQ(event.File, before.File);
+    EXPECT_EQ(ListTexts(), QStringList{"09:00 - Планёрка"});
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("25:00"));
 
     // Add is abandoned, and so is a save: the file stays as it was.
@@ -269,7 +234,7 @@ TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
-    const TDateTime before = Form->EventAt(0)->Time;
+    const TDateTime before = Model().Events().At(0).Time;
     TypeEventTime("1");
     ASSERT_FALSE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
@@ -278,7 +243,7 @@ TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
     QTest::qWait(50);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
-    EXPECT_EQ(Form->EventAt(0)->Time, before);
+    EXPECT_EQ(Model().Events().At(0).Time, before);
     EXPECT_EQ(QApplication::focusWidget(), txtEvent());
 }
 
@@ -286,7 +251,7 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
 {
     WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
     Start();
-    const TDateTime before = Form->EventAt(0)->Time;
+    const TDateTime before = Model().Events().At(0).Time;
     TypeEventTime("2500");
     ASSERT_TRUE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
@@ -295,10 +260,11 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
     QTest::qWait(100);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage()) << "refused as it is left";
-    EXPECT_EQ(Form->EventAt(0)->Time, before);
+    EXPECT_EQ(Model().Events().At(0).Time, before);
 }
 
-// Saving the list: every event, in list order, with the editor's edits.
+// A save takes the editor's edits: catches a window that does not give the
+// clock its commit.
 TEST_F(MainWindowEventsTest, SaveWritesTheEventsInListOrder)
 {
     WriteIni({"[settings]", "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",

@@ -2,23 +2,17 @@
 
 #include "FilenameEdit.h"
 #include "MaskEdit.h"
-#include "MemIniFile.h"
 #include "Panel.h"
-#include "TextCodec.h"
 #include "eventunit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QThread>
 
 void RunHandler(const std::function<void()>& handler)
 {
@@ -31,64 +25,16 @@ void RunHandler(const std::function<void()>& handler)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void MainWindowTest::SetUp()
-{
-    ASSERT_TRUE(FFolder.isValid());
-    ASSERT_TRUE(FConfigHome.isValid());
-    qputenv("XDG_CONFIG_HOME", FConfigHome.path().toLocal8Bit());
-    FStartFolder = QDir::currentPath();
-    DateTime::SetClock([this] { return Now; });
-    Sound.SetEndingAtOnce();
-    SetSoundService(&Sound);
-}
-
 void MainWindowTest::TearDown()
 {
     Form.reset();
-    SetSoundService(nullptr);
-    DateTime::SetClock({});
-    QDir::setCurrent(FStartFolder);
-}
-
-QString MainWindowTest::AutostartPath() const
-{
-    return FConfigHome.filePath(QStringLiteral("autostart/Horalia.desktop"));
-}
-
-void MainWindowTest::WriteIni(const QStringList& lines) const
-{
-    QFile file(IniPath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(TextCodec::ToCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-}
-
-bool MainWindowTest::IniExists() const
-{
-    return QFileInfo::exists(IniPath());
-}
-
-QString MainWindowTest::IniValue(const QString& key) const
-{
-    return TMemIniFile(IniPath()).ReadString(QStringLiteral("settings"), key, QStringLiteral("<missing>"));
-}
-
-QByteArray MainWindowTest::IniBytes() const
-{
-    QFile file(IniPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void MainWindowTest::Touch(const QString& relativePath) const
-{
-    const QString path = FFolder.filePath(relativePath);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ModelTest::TearDown();
 }
 
 TfrmMain& MainWindowTest::Start()
 {
-    Form = std::make_unique<TfrmMain>(ProgramFolder());
+    Form.reset();
+    Form = std::make_unique<TfrmMain>(NewClock());
     return *Form;
 }
 
@@ -195,6 +141,14 @@ QAction* MainWindowTest::mnuPlay() const
 QAction* MainWindowTest::mnuDel() const
 {
     return Control<QAction>("mnuDel");
+}
+
+QStringList MainWindowTest::ListTexts() const
+{
+    QStringList texts;
+    for (int row = 0; row < lstEvents()->count(); ++row)
+        texts.append(lstEvents()->item(row)->text());
+    return texts;
 }
 
 QStringList MainWindowTest::PopupTexts() const

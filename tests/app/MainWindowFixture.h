@@ -1,24 +1,14 @@
 #pragma once
 
-#include "DateTime.h"
-#include "RecordingSoundService.h"
-#include "SoundService.h"
+#include "ModelFixture.h"
 #include "TfrmMain.h"
 #include "WidgetTestSupport.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <functional>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 class FilenameEdit;
 class MaskEdit;
@@ -34,30 +24,13 @@ class QTabWidget;
 // exception it raises ends in the application's standard error box.
 void RunHandler(const std::function<void()>& handler);
 
-// Each test runs the main window in a fresh temporary folder that stands
-// for the executable's, with its own autostart folder, a fixed clock and the
-// recording sound.
-class MainWindowTest : public ::testing::Test {
+// The clock of ModelTest (its folder, clock and recording sound) with its
+// main window.
+class MainWindowTest : public ModelTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // 19.12.2026 14:05:30 unless a test sets another moment.
-    TDateTime Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
-
-    QString ProgramFolder() const { return FFolder.path(); }
-    QString IniPath() const { return FFolder.filePath(QStringLiteral("horalia.ini")); }
-    QString AutostartPath() const;
-
-    // Writes horalia.ini as Windows-1251 with CR LF from lines of text.
-    void WriteIni(const QStringList& lines) const;
-    bool IniExists() const;
-    // The value of a key in the [settings] section as the file holds it.
-    QString IniValue(const QString& key) const;
-    QByteArray IniBytes() const;
-    // Creates an empty file (and its folders) below the program folder.
-    void Touch(const QString& relativePath) const;
-
+    // The clock and its window, made anew (the ones before gone first).
     TfrmMain& Start();
     std::unique_ptr<TfrmMain> Form;
 
@@ -90,12 +63,8 @@ protected:
     QAction* mnuDel() const;
     // The texts of the reminder popups open now, oldest first.
     QStringList PopupTexts() const;
+    // The texts of the reminder list's items, in list order.
+    QStringList ListTexts() const;
 
-    RecordingSoundService Sound; // every file ends at once
     MessageBoxCatcher Boxes;
-
-private:
-    QTemporaryDir FFolder;
-    QTemporaryDir FConfigHome;
-    QString FStartFolder;
 };

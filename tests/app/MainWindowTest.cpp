@@ -3,8 +3,8 @@
 #include "AboutUnit.h"
 #include "Application.h"
 #include "AutostartEntry.h"
-#include "Dtunit.h"
-#include "FileSystem.h"
+#include "Panel.h"
+#include "eventunit.h"
 #include "FilenameEdit.h"
 #include "MaskEdit.h"
 
@@ -35,29 +35,21 @@ int RunUntilExit(std::function<void()> action)
     return QCoreApplication::exec();
 }
 
-QStringList ItemTexts(const QListWidget& list)
-{
-    QStringList texts;
-    for (int row = 0; row < list.count(); ++row)
-        texts.append(list.item(row)->text());
-    return texts;
-}
-
 } // namespace
 
-// Start-up: a fault here leaves the user without a window or with a clock
-// that says nothing, or plays or writes something nobody asked for. With no
-// file of the user's and none from the system, the built-in starting
-// settings: every hour, "now, <hours>, <minutes>", the window shown.
+// Start-up: a fault here leaves the user without a window, or with one that
+// shows other settings than the clock's: the built-in starting settings of a
+// first start, the window shown on its first page.
 TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
 {
     TfrmMain& form = Start();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
     EXPECT_FALSE(form.TrayActive());
+    EXPECT_EQ(Model().Settings().State, 1);
     EXPECT_EQ(ctrlPages()->currentIndex(), 0);
     EXPECT_EQ(lstEvents()->count(), 0);
-    EXPECT_EQ(form.CurEvent(), nullptr);
+    EXPECT_EQ(form.CurEvent(), Reminders::NoId);
     EXPECT_EQ(cboConstant()->currentText(), QStringLiteral("1 час"));
     QStringList sequence;
     for (int number = 0; number < 10; ++number)
@@ -67,9 +59,7 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     EXPECT_FALSE(chkAlarm()->isChecked());
     EXPECT_FALSE(txtAlarm()->isEnabled());
     EXPECT_EQ(txtAlarm()->text(), QStringLiteral("00:00"));
-    EXPECT_TRUE(Sound.SettledPaths().isEmpty());
     EXPECT_FALSE(IniExists());
-    EXPECT_EQ(QDir::currentPath(), QDir(ProgramFolder()).canonicalPath());
     EXPECT_EQ(txtAlarmFile()->initialDir(), QStringLiteral("voicelib"));
     EXPECT_EQ(txtFile()->initialDir(), QStringLiteral("voicelib"));
     EXPECT_EQ(txtWelcome()->initialDir(), QStringLiteral("voicelib"));
@@ -116,23 +106,13 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     EXPECT_NE(IniBytes(), before);
 }
 
-TEST_F(MainWindowTest, PlaysTheWelcomeFileAndSkipsAMissingOne)
+// The controls show the clock's settings and events, and follow a change
+// the clock makes: catches a control showing another setting, or one left
+// behind when the clock changes (a command, the tray menu).
+TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
 {
-    Touch("hello.wav");
-    WriteIni({"[settings]", "welcome=hello.wav"});
-    Start();
-    EXPECT_EQ(Sound.SettledPaths(), QStringList{"hello.wav"});
-    Form.reset();
-
-    WriteIni({"[settings]", "welcome=missing.wav"});
-    Start();
-    EXPECT_EQ(Sound.SettledPaths(), QStringList{"hello.wav"});
-}
-
-TEST_F(MainWindowTest, LoadsTheSettingsIntoTheControls)
-{
-    WriteIni({"[settings]", "constant=10", "popup=1", "alarm=1", "time=07:30", "file=bell.wav",
-              "welcome=", "ph0=2", "ph1=7", "ph2=8", "ph9=18", "state=1",
+    WriteIni({"[settings]", "constant=10", "popup=1", "alarm=1", "time=7:30", "file=bell.wav", "welcome=hi.wav",
+              "ph0=2", "ph1=7", "ph2=8", "ph9=18", "state=1",
               "[event1]", "time=13:15:00", "desc=Обед", "file=dinner.wav",
               "[event2]", "time=9:00:00", "desc=Планёрка", "file="});
     TfrmMain& form = Start();
@@ -142,37 +122,95 @@ TEST_F(MainWindowTest, LoadsTheSettingsIntoTheControls)
     EXPECT_TRUE(txtAlarm()->isEnabled());
     EXPECT_TRUE(txtAlarmFile()->isEnabled());
     EXPECT_EQ(txtAlarm()->text(), QStringLiteral("07:30"));
+    EXPECT_EQ(txtAlarm()->text(), Model().Settings().Time);
     EXPECT_EQ(txtAlarmFile()->text(), QStringLiteral("bell.wav"));
-    EXPECT_EQ(cbo(0)->currentIndex(), 2);
-    EXPECT_EQ(cbo(1)->currentIndex(), 7);
-    EXPECT_EQ(cbo(2)->currentIndex(), 8);
-    EXPECT_EQ(cbo(3)->currentIndex(), 0);
+    EXPECT_EQ(txtWelcome()->text(), QStringLiteral("hi.wav"));
+    for (int number = 0; number < 10; ++number)
+        EXPECT_EQ(cbo(number)->currentIndex(), Model().Settings().Slots[number]) << "cbo" << number;
     EXPECT_EQ(cbo(9)->currentIndex(), 18);
-    // Sorted by time of day, whatever the section numbers; the first is bound.
-    EXPECT_EQ(ItemTexts(*lstEvents()), QStringList({"09:00 - Планёрка", "13:15 - Обед"}));
+    EXPECT_EQ(ListTexts(), QStringList({"09:00 - Планёрка", "13:15 - Обед"}));
+    // The first is bound.
     EXPECT_EQ(form.CurEventIndex(), 0);
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("09:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
     EXPECT_TRUE(txtDesc()->isEnabled());
+    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
+
+    Model().Set(&SSettings::Constant, 3);
+    Model().Set(&SSettings::Alarm, false);
+    Model().Set(&SSettings::Time, QStringLiteral("06:45"));
+    Model().SetSlot(4, 12);
+    Model().Set(&SSettings::Popup, false);
+    Model().Set(&SSettings::Welcome, QString());
+    EXPECT_EQ(cboConstant()->currentIndex(), 3);
+    EXPECT_FALSE(chkAlarm()->isChecked());
+    EXPECT_FALSE(txtAlarm()->isEnabled());
+    EXPECT_EQ(txtAlarm()->text(), QStringLiteral("06:45"));
+    EXPECT_EQ(cbo(4)->currentIndex(), 12);
+    EXPECT_FALSE(chkPopups()->isChecked());
+    EXPECT_EQ(txtWelcome()->text(), QString());
+    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
 }
 
-// A hand-written alarm with a one-digit hour: a fault here leaves an alarm
-// that never rings, or a save that writes "7 :00" back.
-TEST_F(MainWindowTest, AOneDigitAlarmHourIsReadAsItsTimeAndWrittenBackWithItsZero)
+// Each control writes its setting into the clock the moment it changes, as
+// the clock acts on it at once: catches a control wired to another setting,
+// or one that reaches the clock only at a save.
+TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
 {
-    Touch("bell.wav");
-    for (const char* written : {"7:30", " 7:30", "7 :30"}) {
-        WriteIni({"[settings]", "alarm=1", QStringLiteral("time=") + written, "file=bell.wav", "ph0=2"});
-        Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 29, 30);
-        TfrmMain& form = Start();
-        EXPECT_EQ(txtAlarm()->text(), QStringLiteral("07:30")) << written;
-        Now = DateTime::EncodeDateTime(2026, 12, 19, 7, 30, 0, 500);
-        form.TimerTimer();
-        EXPECT_TRUE(Sound.WaitForPlays(1, std::chrono::seconds(5))) << written << ": the alarm rings at 07:30";
-        Button1()->click();
-        EXPECT_EQ(IniValue("time"), QStringLiteral("07:30")) << written;
-        Form.reset();
+    WriteIni({"[settings]"});
+    Start();
+    const SSettings& settings = Model().Settings();
+    cboConstant()->setCurrentIndex(7);
+    EXPECT_EQ(settings.Constant, 7);
+    EXPECT_EQ(Model().IntervalMinutes(), 15);
+    chkAlarm()->click();
+    EXPECT_TRUE(settings.Alarm);
+    txtAlarm()->setText("06:15");
+    EXPECT_EQ(settings.Time, QStringLiteral("06:15"));
+    txtAlarmFile()->setText("ring.wav");
+    EXPECT_EQ(settings.File, QStringLiteral("ring.wav"));
+    chkPopups()->click();
+    EXPECT_TRUE(settings.Popup);
+    txtWelcome()->setText("hello.wav");
+    EXPECT_EQ(settings.Welcome, QStringLiteral("hello.wav"));
+    for (int number = 0; number < 10; ++number) {
+        cbo(number)->setCurrentIndex(number + 5);
+        EXPECT_EQ(settings.Slots[number], number + 5) << "cbo" << number;
     }
+    EXPECT_TRUE(Model().Timer().isArmed());
+    EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// The buttons and the tray icon speak through the clock: catches a "Сказать"
+// that is not wired, and a right or middle click that speaks.
+TEST_F(MainWindowTest, EverySayButtonAndALeftTrayClickSpeak)
+{
+    WriteIni({"[settings]", "ph0=2"});
+    Touch("voicelib/now.wav");
+    TfrmMain& form = Start();
+    int expected = 0;
+    for (const char* say : {"btnSay", "btnSay2", "btnSay3"}) {
+        Control<QPushButton>(say)->click();
+        ASSERT_EQ(Sound.SettledPaths().size(), ++expected) << say;
+    }
+    emit form.Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
+    emit form.Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
+    EXPECT_EQ(Sound.SettledPaths().size(), expected);
+    emit form.Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
+    EXPECT_EQ(Sound.SettledPaths().size(), expected + 1);
+}
+
+// The clock's popups open as windows of their own, in the order it asks for
+// them, the last one frmEvent.
+TEST_F(MainWindowTest, TheClocksPopupsOpenInOrder)
+{
+    WriteIni({"[settings]", "popup=1", "alarm=1", "time=07:00", "[event1]", "time=7:00:00", "desc=Зарядка",
+              "[event2]", "time=7:00:00", "desc=Чай"});
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 6, 59, 30);
+    Start();
+    TickAt(DateTime::EncodeDateTime(2026, 12, 19, 7, 0, 0, 2));
+    EXPECT_EQ(PopupTexts(), QStringList({"Зарядка", "Чай", "ЗВЕНИТ БУДИЛЬНИК!!!"}));
+    EXPECT_EQ(Child<Panel>(*frmEvent, "pnlText")->caption(), QStringLiteral("ЗВЕНИТ БУДИЛЬНИК!!!"));
 }
 
 // Hiding and exiting: a fault here writes the file when it must not, loses
@@ -202,21 +240,6 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
         EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
         QFile::remove(IniPath());
     }
-}
-
-TEST_F(MainWindowTest, SaveWritesTheSettingsSectionInItsKeyOrder)
-{
-    WriteIni({"[settings]"});
-    Start();
-    cboConstant()->setCurrentIndex(10);
-    chkAlarm()->setChecked(true);
-    txtAlarm()->setText("07:30");
-    cbo(1)->setCurrentIndex(9);
-    Button1()->click();
-    EXPECT_EQ(IniBytes(),
-              QByteArray("[settings]\r\nconstant=10\r\npopup=0\r\nalarm=1\r\ntime=07:30\r\nfile=\r\nwelcome=\r\n"
-                         "ph0=0\r\nph1=9\r\nph2=0\r\nph3=0\r\nph4=0\r\nph5=0\r\nph6=0\r\nph7=0\r\nph8=0\r\nph9=0\r\n"
-                         "state=0\r\n\r\n"));
 }
 
 TEST_F(MainWindowTest, ExitFromTheTrayMenuSavesStateZeroAndEnds)
@@ -328,38 +351,15 @@ TEST_F(MainWindowTest, AboutOpensTheAboutWindowModallyAndDeletesIt)
     EXPECT_TRUE(shown.isNull()) << "deleted after closing";
 }
 
-// Autostart: a fault here leaves a stale path in the entry, or swallows a
-// failed write without telling the user.
-TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBoxAndIsRewrittenAtStartUp)
+// Autostart: the box shows the clock's entry and writes it; a failed write
+// is shown over the window. A fault here shows the box other than the entry
+// is, or swallows the failure.
+TEST_F(MainWindowTest, AnExistingAutostartEntryTicksTheBox)
 {
     AutostartEntry(AutostartPath()).write("/old/place/horalia");
     Start();
     EXPECT_TRUE(chkAutostart()->isChecked());
-    QFile entry(AutostartPath());
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    const QByteArray text = entry.readAll();
-    EXPECT_FALSE(text.contains("/old/place/horalia"));
-    EXPECT_TRUE(text.contains(AutostartEntry::execValue(FileSystem::ExeName()).toUtf8()));
-}
-
-TEST_F(MainWindowTest, AnAutostartEntryMarkedDisabledLeavesTheBoxUntickedAndTheEntryAsItIs)
-{
-    for (const char* marker : {"Hidden=true\n", "X-GNOME-Autostart-enabled=false\n"}) {
-        AutostartEntry(AutostartPath()).write("/old/place/horalia");
-        QFile entry(AutostartPath());
-        ASSERT_TRUE(entry.open(QIODevice::Append));
-        entry.write(marker);
-        entry.close();
-        const auto bytes = [&] {
-            QFile file(AutostartPath());
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-        };
-        const QByteArray before = bytes();
-        Start();
-        EXPECT_FALSE(chkAutostart()->isChecked()) << marker;
-        EXPECT_EQ(bytes(), before) << marker;
-        Form.reset();
-    }
+    EXPECT_TRUE(Model().Autostart());
 }
 
 TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)

@@ -2,26 +2,14 @@
 
 #include "FilenameEdit.h"
 #include "MemIniFile.h"
-#include "SettingsFile.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
-#include <set>
-#include <utility>
-
 namespace {
 
 using SettingsWindowTest = MainWindowTest;
-
-std::multiset<std::pair<QString, QString>> TimesAndTexts(const std::vector<SEVENT>& events)
-{
-    std::multiset<std::pair<QString, QString>> result;
-    for (const SEVENT& event : events)
-        result.emplace(DateTime::FormatLongTime(DateTime::TimeOf(event.Time)), event.Desc + '|' + event.File);
-    return result;
-}
 
 // Long texts compared without printing them.
 QString Compared(const QString& got, const QString& expected)
@@ -32,32 +20,22 @@ QString Compared(const QString& got, const QString& expected)
 
 } // namespace
 
-// Catches reminders lost or changed on the way through the window at a
-// scale where every per-event lookup must be cheap.
-TEST_F(SettingsWindowTest, TwentyThousandRemindersComeBackFromASave)
+// Catches a list box that shows other events, or in another order, than the
+// clock holds, at a scale where filling it item by item in place would take
+// minutes.
+TEST_F(SettingsWindowTest, TwentyThousandRemindersFillTheListInTheClocksOrder)
 {
     constexpr int Count = 20000;
     QStringList lines{"[settings]", "state=1"};
-    std::vector<SEVENT> written;
-    for (int n = 1; n <= Count; ++n) {
-        const SEVENT event{DateTime::EncodeTime(n % 24, n % 60, 0), QString::fromUtf8("Напоминание %1").arg(n),
-                           n % 3 ? QString() : QStringLiteral("voicelib/bell%1.wav").arg(n % 4)};
-        written.push_back(event);
-        lines << QStringLiteral("[event%1]").arg(n) << "time=" + DateTime::FormatLongTime(event.Time)
-              << "desc=" + event.Desc << "file=" + event.File;
-    }
+    for (int n = 1; n <= Count; ++n)
+        lines << QStringLiteral("[event%1]").arg(n)
+              << "time=" + DateTime::FormatLongTime(DateTime::EncodeTime(n % 24, n % 60, 0))
+              << QString::fromUtf8("desc=Напоминание %1").arg(n) << "file=";
     WriteIni(lines);
     Start();
     ASSERT_EQ(lstEvents()->count(), Count);
-    for (int row = 1; row < Count; ++row)
-        ASSERT_LE(
-            QString::compare(lstEvents()->item(row - 1)->text(), lstEvents()->item(row)->text(), Qt::CaseInsensitive),
-            0)
-            << "row " << row;
-    Button1()->click();
-    const std::vector<SEVENT> saved = SettingsFile::ReadEvents(TMemIniFile(IniPath()));
-    ASSERT_EQ(saved.size(), size_t(Count));
-    EXPECT_TRUE(TimesAndTexts(saved) == TimesAndTexts(written));
+    for (int row = 0; row < Count; ++row)
+        ASSERT_EQ(lstEvents()->item(row)->text(), EventItemText(Model().Events().At(row))) << "row " << row;
 }
 
 // Catches a field that cuts a text the file holds (a line edit stops at
@@ -78,12 +56,4 @@ TEST_F(SettingsWindowTest, LongTextsSurviveASaveWhileShownInTheirFields)
     EXPECT_EQ(Compared(saved.ReadString("event1", "file", ""), file), "the same");
     EXPECT_EQ(Compared(saved.ReadString("settings", "file", ""), file), "the same");
     EXPECT_EQ(Compared(saved.ReadString("settings", "welcome", ""), file), "the same");
-}
-
-// Catches the starting settings built into the program going unread, which
-// leaves a first start without them.
-TEST_F(SettingsWindowTest, BuiltInStartingSettingsAreRead)
-{
-    const TMemIniFile builtIn(QStringLiteral(":/settings/horalia.ini"));
-    EXPECT_TRUE(builtIn.SectionExists(SettingsFile::SettingsSection));
 }

@@ -25,7 +25,11 @@ defaults_before=$(md5sum < "$defaults")
 screen_height=$(xdotool getdisplaygeometry | cut -d' ' -f2)
 trayer --edge bottom --align left --widthtype pixel --width 200 --heighttype pixel --height 24 >/dev/null 2>&1 &
 tray_pid=$!
-sleep 0.5
+# Its notification area up before the first program looks for one.
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --pid "$tray_pid" >/dev/null 2>&1 && break
+  sleep 0.05
+done
 
 # Starts the program as the user in a fresh home, minimises it into the tray
 # (the first save), clicks the tray icon and lists the files it looked at:
@@ -52,12 +56,14 @@ first_start() {  # NAME XDG_CONFIG_DIRS SPEAKS(yes|no)
     xdotool windowminimize "$window" 2>/dev/null || true
     sleep 0.1
   done
-  # Hidden into the tray, its icon docked.
+  # Hidden into the tray, its icon docked: the program's one visible window.
+  local clock
+  clock=$(pgrep -P $pid)
   for _ in $(seq 100); do
-    xwininfo -id "$window" 2>/dev/null | grep -q IsUnMapped && break
+    xwininfo -id "$window" 2>/dev/null | grep -q IsUnMapped \
+      && xdotool search --all --onlyvisible --pid "$clock" --name '' >/dev/null 2>&1 && break
     sleep 0.1
   done
-  sleep 0.5
   xdotool mousemove 12 $((screen_height - 12)) click 1
   local polls=4
   [ "$speaks" = yes ] && polls=20
@@ -78,7 +84,7 @@ spoken() {  # TRACE
 first_start defaults "$config_dirs" yes
 saved="$work/defaults/.config/horalia/horalia.ini"
 words=$(spoken "$work/defaults.trace")
-echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?\.wav )+minut[a-z]*\.wav $' \
+echo "$words" | grep -qE '^now\.wav (c[0-9]+[fm]?\.wav )+chas[a-z]*\.wav (c[0-9]+[fm]?\.wav )+minut[a-z]*\.wav $' \
   && pass "a tray click says the time: $words" || fail "a tray click said: '$words'"
 [ -f "$saved" ] && grep -q $'^constant=10\r$' "$saved" && grep -q $'^ph0=2\r$' "$saved" && grep -q $'^ph2=8\r$' "$saved" \
   && pass "the first save writes the user's own file" || fail "user file after the first save: $(cat "$saved" 2>/dev/null)"
@@ -89,7 +95,7 @@ mkdir -p "$work/empty"
 first_start none "$work/empty" yes
 saved="$work/none/.config/horalia/horalia.ini"
 words=$(spoken "$work/none.trace")
-echo "$words" | grep -qE '^now\.wav (c[0-9]+f?\.wav )+chas[a-z]*\.wav (c[0-9]+f?\.wav )+minut[a-z]*\.wav $' \
+echo "$words" | grep -qE '^now\.wav (c[0-9]+[fm]?\.wav )+chas[a-z]*\.wav (c[0-9]+[fm]?\.wav )+minut[a-z]*\.wav $' \
   && pass "without starting settings from the system, the built-in ones say the time: $words" \
   || fail "without starting settings from the system it said: '$words'"
 [ -f "$saved" ] && grep -q $'^constant=10\r$' "$saved" && grep -q $'^ph0=2\r$' "$saved" \

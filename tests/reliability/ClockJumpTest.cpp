@@ -1,8 +1,8 @@
-// The real main window's tick while the wall clock jumps: a suspend that
+// The clock's wake-ups while the wall clock jumps: a suspend that
 // moves it hours ahead, and a time-zone or daylight-saving change that moves
 // it back. What the clock says is recorded per announcement, with the tick
 // at which it was made, so repeats and replays are seen directly.
-#include "MainWindowFixture.h"
+#include "ModelFixture.h"
 #include "WaitUntil.h"
 
 #include <QFileInfo>
@@ -11,12 +11,6 @@
 #include <ctime>
 #include <optional>
 #include <string>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -31,11 +25,13 @@ struct Announcement {
     QString Prefix;    // the due events' files
 };
 
-// The form with its Say recorded before it plays.
-class SayRecordingForm : public TfrmMain {
+// The clock with its Say recorded before it plays.
+class SayRecordingClock : public Clock {
 public:
-    SayRecordingForm(const QString& folder, const int& tick, std::vector<Announcement>& said)
-        : TfrmMain(folder), FTick(tick), FSaid(said)
+    SayRecordingClock(const QString& folder, const int& tick, std::vector<Announcement>& said)
+        : Clock(folder)
+        , FTick(tick)
+        , FSaid(said)
     {
     }
 
@@ -43,7 +39,7 @@ public:
     {
         FSaid.push_back({FTick, DateTime::WallNow().utcMsecs, DateTime::Date(),
                          DateTime::FormatHourMinute(DateTime::Now()), alarm, prefix});
-        TfrmMain::Say(alarm, prefix);
+        Clock::Say(alarm, prefix);
     }
 
 private:
@@ -51,7 +47,7 @@ private:
     std::vector<Announcement>& FSaid;
 };
 
-class ClockJumpTest : public MainWindowTest {
+class ClockJumpTest : public ModelTest {
 protected:
     TDateTime At(int day, int hour, int minute, int second) const
     {
@@ -73,14 +69,15 @@ protected:
         Touch("voicelib/now.wav");
         Touch("alarm.wav");
         Now = start;
-        Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said);
+        MakeClock = [this](const QString& folder) { return std::make_unique<SayRecordingClock>(folder, FTick, Said); };
+        StartClock();
     }
 
     // One tick a second, the wall clock moving with it, up to and including to.
     void RunUntil(TDateTime to)
     {
         for (; Now <= to + 1e-9; Now += OneSecond) {
-            Form->TimerTimer();
+            Model().TimerTimer();
             ++FTick;
         }
     }
@@ -124,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        MainWindowTest::TearDown();
+        ModelTest::TearDown();
         DateTime::SetInstantClock({});
         if (FSavedZone) {
             if (FSavedZone->empty())
@@ -134,7 +131,11 @@ protected:
             tzset();
         }
     }
-    void StartForm() { Form = std::make_unique<SayRecordingForm>(ProgramFolder(), FTick, Said); }
+    void StartRecordingClock()
+    {
+        MakeClock = [this](const QString& folder) { return std::make_unique<SayRecordingClock>(folder, FTick, Said); };
+        StartClock();
+    }
     // One tick a second on the instant clock, up to and including to. An
     // announcement is let finish before the clock goes on: an hour passes
     // here in milliseconds, and nothing is made ready while one plays.
@@ -142,7 +143,7 @@ protected:
     {
         for (; Utc <= to; Utc += 1000) {
             const size_t before = Said.size();
-            Form->TimerTimer();
+            Model().TimerTimer();
             ++FTick;
             if (Said.size() != before)
                 Sound.SettledPaths();
@@ -217,7 +218,7 @@ TEST_F(ClockJumpTest, WakingHoursLaterReplaysNothingAndSpeaksOnTheMinute)
         RunUntil(c.until);
         EXPECT_EQ(Spoken(), c.expected);
         ExpectNoRepeatWithinAMinute();
-        Form.reset();
+        FClock.reset();
     }
 }
 
@@ -236,8 +237,8 @@ TEST_F(ClockJumpTest, AnHourBackNeitherRingsNorFiresAgain)
     // The clock tells the new time of day as it comes round; the alarm and
     // the event have had their turn.
     EXPECT_EQ(Spoken(), QStringList({"02:00", "02:15", "02:30", "02:45", "03:00"}));
-    EXPECT_EQ(PopupTexts().count("E"), 1);
-    EXPECT_EQ(PopupTexts().count("ЗВЕНИТ БУДИЛЬНИК!!!"), 1);
+    EXPECT_EQ(Popups.count("E"), 1);
+    EXPECT_EQ(Popups.count("ЗВЕНИТ БУДИЛЬНИК!!!"), 1);
 }
 
 // A correction of a few seconds back over a due minute (a time server
@@ -294,7 +295,7 @@ TEST_F(ClockJumpTest, DaylightSavingNightsOnTheWindow)
         Touch("alarm.wav");
         Touch("e.wav");
         const qsizetype preparedBefore = Sound.Prepared().size();
-        StartForm();
+        StartRecordingClock();
         RunUtcUntil(c.to);
         EXPECT_EQ(SpokenWithInstants(), c.expected);
         QStringList firstFiles;
@@ -302,6 +303,6 @@ TEST_F(ClockJumpTest, DaylightSavingNightsOnTheWindow)
             firstFiles << (said.Alarm ? "alarm.wav" : said.Prefix.isEmpty() ? "voicelib/now.wav" : said.Prefix);
         EXPECT_TRUE(WaitUntil([&] { return Sound.Prepared().size() >= preparedBefore + firstFiles.size(); }));
         EXPECT_EQ(Sound.Prepared().mid(preparedBefore), firstFiles);
-        Form.reset();
+        FClock.reset();
     }
 }

@@ -127,7 +127,7 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
             ASSERT_EQ(Boxes.Boxes.size(), boxes);
             EXPECT_EQ(Boxes.Boxes.back().Icon, trigger == Trigger::Exit ? QMessageBox::Question : QMessageBox::Critical);
             EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
-            EXPECT_EQ(Boxes.Boxes[0].Text, "Не удаётся создать файл " + Form->SettingsPath());
+            EXPECT_EQ(Boxes.Boxes[0].Text, "Не удаётся создать файл " + Model().SettingsPath());
             EXPECT_EQ(IniBytes(), before);
             EXPECT_EQ(LeftOverFiles(), QStringList());
             // Still running: in the tray after OK or minimise, shown after a failed exit.

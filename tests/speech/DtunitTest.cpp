@@ -66,30 +66,31 @@ TEST(HourToFiles, EveryHour)
     }
 }
 
-// Catches masculine one/two in minutes, a wrong noun form, or a units piece after a round ten.
+// Catches masculine one/two in minutes, a wrong noun form, a units piece after
+// a round ten, or the number before the word for minutes not asked for as said there.
 TEST(MinuteToFiles, EveryMinute)
 {
     const char* expected[60] = {
-        "c0.wav,minut.wav", "c1f.wav,minuta.wav", "c2f.wav,minuti.wav", "c3.wav,minuti.wav", "c4.wav,minuti.wav",
-        "c5.wav,minut.wav", "c6.wav,minut.wav", "c7.wav,minut.wav", "c8.wav,minut.wav", "c9.wav,minut.wav",
-        "c10.wav,minut.wav", "c11.wav,minut.wav", "c12.wav,minut.wav", "c13.wav,minut.wav", "c14.wav,minut.wav",
-        "c15.wav,minut.wav", "c16.wav,minut.wav", "c17.wav,minut.wav", "c18.wav,minut.wav", "c19.wav,minut.wav",
-        "c20.wav,minut.wav",
-        "c20.wav,c1f.wav,minuta.wav", "c20.wav,c2f.wav,minuti.wav", "c20.wav,c3.wav,minuti.wav",
-        "c20.wav,c4.wav,minuti.wav", "c20.wav,c5.wav,minut.wav", "c20.wav,c6.wav,minut.wav",
-        "c20.wav,c7.wav,minut.wav", "c20.wav,c8.wav,minut.wav", "c20.wav,c9.wav,minut.wav",
-        "c30.wav,minut.wav",
-        "c30.wav,c1f.wav,minuta.wav", "c30.wav,c2f.wav,minuti.wav", "c30.wav,c3.wav,minuti.wav",
-        "c30.wav,c4.wav,minuti.wav", "c30.wav,c5.wav,minut.wav", "c30.wav,c6.wav,minut.wav",
-        "c30.wav,c7.wav,minut.wav", "c30.wav,c8.wav,minut.wav", "c30.wav,c9.wav,minut.wav",
-        "c40.wav,minut.wav",
-        "c40.wav,c1f.wav,minuta.wav", "c40.wav,c2f.wav,minuti.wav", "c40.wav,c3.wav,minuti.wav",
-        "c40.wav,c4.wav,minuti.wav", "c40.wav,c5.wav,minut.wav", "c40.wav,c6.wav,minut.wav",
-        "c40.wav,c7.wav,minut.wav", "c40.wav,c8.wav,minut.wav", "c40.wav,c9.wav,minut.wav",
-        "c50.wav,minut.wav",
-        "c50.wav,c1f.wav,minuta.wav", "c50.wav,c2f.wav,minuti.wav", "c50.wav,c3.wav,minuti.wav",
-        "c50.wav,c4.wav,minuti.wav", "c50.wav,c5.wav,minut.wav", "c50.wav,c6.wav,minut.wav",
-        "c50.wav,c7.wav,minut.wav", "c50.wav,c8.wav,minut.wav", "c50.wav,c9.wav,minut.wav",
+        "c0m.wav,minut.wav", "c1f.wav,minuta.wav", "c2f.wav,minuti.wav", "c3m.wav,minuti.wav", "c4m.wav,minuti.wav",
+        "c5m.wav,minut.wav", "c6m.wav,minut.wav", "c7m.wav,minut.wav", "c8m.wav,minut.wav", "c9m.wav,minut.wav",
+        "c10m.wav,minut.wav", "c11m.wav,minut.wav", "c12m.wav,minut.wav", "c13m.wav,minut.wav", "c14m.wav,minut.wav",
+        "c15m.wav,minut.wav", "c16m.wav,minut.wav", "c17m.wav,minut.wav", "c18m.wav,minut.wav", "c19m.wav,minut.wav",
+        "c20m.wav,minut.wav",
+        "c20.wav,c1f.wav,minuta.wav", "c20.wav,c2f.wav,minuti.wav", "c20.wav,c3m.wav,minuti.wav",
+        "c20.wav,c4m.wav,minuti.wav", "c20.wav,c5m.wav,minut.wav", "c20.wav,c6m.wav,minut.wav",
+        "c20.wav,c7m.wav,minut.wav", "c20.wav,c8m.wav,minut.wav", "c20.wav,c9m.wav,minut.wav",
+        "c30m.wav,minut.wav",
+        "c30.wav,c1f.wav,minuta.wav", "c30.wav,c2f.wav,minuti.wav", "c30.wav,c3m.wav,minuti.wav",
+        "c30.wav,c4m.wav,minuti.wav", "c30.wav,c5m.wav,minut.wav", "c30.wav,c6m.wav,minut.wav",
+        "c30.wav,c7m.wav,minut.wav", "c30.wav,c8m.wav,minut.wav", "c30.wav,c9m.wav,minut.wav",
+        "c40m.wav,minut.wav",
+        "c40.wav,c1f.wav,minuta.wav", "c40.wav,c2f.wav,minuti.wav", "c40.wav,c3m.wav,minuti.wav",
+        "c40.wav,c4m.wav,minuti.wav", "c40.wav,c5m.wav,minut.wav", "c40.wav,c6m.wav,minut.wav",
+        "c40.wav,c7m.wav,minut.wav", "c40.wav,c8m.wav,minut.wav", "c40.wav,c9m.wav,minut.wav",
+        "c50m.wav,minut.wav",
+        "c50.wav,c1f.wav,minuta.wav", "c50.wav,c2f.wav,minuti.wav", "c50.wav,c3m.wav,minuti.wav",
+        "c50.wav,c4m.wav,minuti.wav", "c50.wav,c5m.wav,minut.wav", "c50.wav,c6m.wav,minut.wav",
+        "c50.wav,c7m.wav,minut.wav", "c50.wav,c8m.wav,minut.wav", "c50.wav,c9m.wav,minut.wav",
     };
     for (int minute = 0; minute < 60; ++minute) {
         EXPECT_EQ(Names(MinuteToFiles(AtTime(13, minute))), L(expected[minute])) << minute;
@@ -188,8 +189,15 @@ TEST(VoiceFiles, ConvertersAskOnlyForListedNames)
     }
     used.insert(L("today.wav"));
     used.insert(L("now.wav"));
-    for (const QString& name : used)
-        EXPECT_TRUE(listed.contains(name)) << name.toStdString();
+    const QStringList minutes = VoiceFiles::MinuteNames();
+    for (const QString& name : used) {
+        // A minute name is optional; the number's own file stands in for it.
+        const bool minute = minutes.contains(name);
+        EXPECT_TRUE(minute ? listed.contains(VoiceFiles::StandInFor(name)) : listed.contains(name))
+            << name.toStdString();
+    }
+    for (const QString& name : minutes)
+        EXPECT_TRUE(used.contains(name)) << name.toStdString();
     // Everything but the chimes is asked for by some moment.
     for (const QString& name : all) {
         if (!name.startsWith(QLatin1String("bell"))) {
@@ -230,10 +238,14 @@ TEST(VoiceFiles, IsLibraryNameKnowsEveryNameInAnyCase)
         EXPECT_TRUE(VoiceFiles::IsLibraryName(name)) << name.toStdString();
         EXPECT_TRUE(VoiceFiles::IsLibraryName(name.toUpper())) << name.toStdString();
     }
-    for (const char* name : {"y1850.wav", "y2150.wav", "Y0987.WAV"})
+    for (const char* name : {"y1850.wav", "y2150.wav", "Y0987.WAV", "c0m.wav", "C50M.WAV"})
         EXPECT_TRUE(VoiceFiles::IsLibraryName(L(name))) << name;
+    EXPECT_EQ(VoiceFiles::StandInFor(L("c12m.wav")), L("c12.wav"));
+    EXPECT_EQ(VoiceFiles::StandInFor(L("C5M.WAV")), L("C5.WAV"));
+    for (const char* name : {"c1m.wav", "c21m.wav", "c5.wav", "minut.wav", "m01.wav"})
+        EXPECT_EQ(VoiceFiles::StandInFor(L(name)), QString()) << name;
     for (const char* name : {"c21.wav", "now.wav.bak", "now", "now.flac", "y26.wav", "y20260.wav", "bell10.wav",
-                             "m1.wav", ".now.wav", "sub/now.wav", ""})
+                             "m1.wav", ".now.wav", "sub/now.wav", "c1m.wav", "c2m.wav", "c60m.wav", ""})
         EXPECT_FALSE(VoiceFiles::IsLibraryName(L(name))) << name;
 }
 
@@ -261,19 +273,20 @@ QStringList Tokens(std::initializer_list<const char*> items)
 // Catches a wrong order, a lost or doubled separator or a converter fed the wrong field.
 TEST(ExpandTokens, WholeAnnouncements)
 {
-    struct Case { std::initializer_list<const char*> tokens; const char* playlist; } cases[] = {
+    struct Case { std::initializer_list<const char*> tokens; const char* playlist;
+    } cases[] = {
         {{"31.12.2006 21:01:00", "TODAY", "WEEKDAY", "DAY", "MONTH", "YEAR", "NOW", "HOUR", "MINUTE"},
          "voicelib\\today.wav|voicelib\\d7.wav|voicelib\\c30.wav|voicelib\\c1d.wav|voicelib\\m12.wav|"
          "voicelib\\y2006.wav|voicelib\\now.wav|voicelib\\c20.wav|voicelib\\c1.wav|voicelib\\chas.wav|"
          "voicelib\\c1f.wav|voicelib\\minuta.wav"},
         {{"19.12.2026 14:00:00", "NOW", "HOUR", "MINUTE"},
-         "voicelib\\now.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c0.wav|voicelib\\minut.wav"},
+         "voicelib\\now.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c0m.wav|voicelib\\minut.wav"},
         {{"19.12.2026 14:05:59", "NOW", "HOUR", "MINUTE"},
-         "voicelib\\now.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c5.wav|voicelib\\minut.wav"},
+         "voicelib\\now.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c5m.wav|voicelib\\minut.wav"},
         {{"29.02.2024 23:59:59", "DAY", "WEEKDAY", "MONTH", "YEAR"},
          "voicelib\\c20.wav|voicelib\\c9d.wav|voicelib\\d4.wav|voicelib\\m02.wav|voicelib\\y2024.wav"},
         {{"01.01.2000 00:00:00", "HOUR", "MINUTE", "DAY", "MONTH", "YEAR", "WEEKDAY"},
-         "voicelib\\c0.wav|voicelib\\chasov.wav|voicelib\\c0.wav|voicelib\\minut.wav|voicelib\\c1d.wav|"
+         "voicelib\\c0.wav|voicelib\\chasov.wav|voicelib\\c0m.wav|voicelib\\minut.wav|voicelib\\c1d.wav|"
          "voicelib\\m01.wav|voicelib\\y2000.wav|voicelib\\d6.wav"},
         // Case of the tokens does not matter.
         {{"19.12.2026 01:02:00", "today", "Now", "hOUR", "minute"},

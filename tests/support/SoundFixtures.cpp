@@ -106,6 +106,40 @@ std::string Describe(const std::vector<Segment>& segments)
     return text.str();
 }
 
+std::vector<Sound> Sounds(const std::vector<float>& samples, int rate, double gapMs, float threshold)
+{
+    std::vector<Sound> sounds;
+    const size_t gap = size_t(gapMs * rate / 1000);
+    size_t start = 0, last = 0;
+    bool open = false;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) <= threshold)
+            continue;
+        if (open && i - last > gap) {
+            sounds.push_back({1000.0 * double(start) / rate, 1000.0 * double(last + 1) / rate});
+            open = false;
+        }
+        if (!open)
+            start = i;
+        open = true;
+        last = i;
+    }
+    if (open)
+        sounds.push_back({1000.0 * double(start) / rate, 1000.0 * double(last + 1) / rate});
+    return sounds;
+}
+
+std::string Describe(const std::vector<Sound>& sounds, double originMs)
+{
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(3);
+    for (size_t i = 0; i < sounds.size(); ++i)
+        text << (i ? ", " : "") << (sounds[i].startMs - originMs) / 1000 << "-" << (sounds[i].endMs - originMs) / 1000
+             << " s";
+    return text.str();
+}
+
 std::pair<size_t, size_t> LoudSpan(const std::vector<float>& samples, float threshold)
 {
     const auto loud = [threshold](float value) { return std::fabs(value) > threshold; };

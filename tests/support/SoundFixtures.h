@@ -35,6 +35,16 @@ std::vector<Segment> ToneSegments(const std::vector<float>& samples, int rate,
                                   const std::vector<double>& candidates, double minMs = 30);
 std::string Describe(const std::vector<Segment>& segments);
 
+// A stretch of the recording louder than the threshold, parted from the
+// next by more than the gap of quiet: a word, or a sentence of them.
+struct Sound {
+    double startMs;
+    double endMs;
+};
+std::vector<Sound> Sounds(const std::vector<float>& samples, int rate, double gapMs, float threshold = 0.02f);
+// "0.512-0.803 s, 0.850-2.210 s", from the given origin.
+std::string Describe(const std::vector<Sound>& sounds, double originMs = 0);
+
 // Index of the first and one past the last sample louder than threshold; {0,0} when none.
 std::pair<size_t, size_t> LoudSpan(const std::vector<float>& samples, float threshold = 0.02f);
 // The longest run of samples quieter than threshold inside [from, to).

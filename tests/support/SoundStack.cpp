@@ -1,7 +1,5 @@
 #include "SoundStack.h"
 
-#include "ProgramRun.h"
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,12 +30,20 @@ TestSoundServer SharedTestServer(SoundStack stack)
     return { stack, Environment("HORALIA_PULSEAUDIO_SERVER"), Environment("HORALIA_PULSEAUDIO_SINK") };
 }
 
+// Through popen, not RunToEnd: a QProcess started before libpulse's thread
+// makes ThreadSanitizer report the thread's first lock of the context as a
+// race, and these are the sound service's own tests under it.
 std::string PactlOutput(const std::string& address, const std::string& arguments)
 {
-    return ToolOutput(QStringLiteral("pactl"),
-                      QStringList{QStringLiteral("--server=") + QString::fromStdString(address)}
-                          + QString::fromStdString(arguments).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        .toStdString();
+    const std::string command = "pactl --server=" + address + " " + arguments + " 2>/dev/null";
+    std::string text;
+    if (FILE* output = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (const size_t got = std::fread(buffer, 1, sizeof buffer, output))
+            text.append(buffer, got);
+        ::pclose(output);
+    }
+    return text;
 }
 
 std::vector<std::string> HoraliaStreams(const std::string& address)

@@ -100,6 +100,32 @@ TEST_F(VoiceLayersTest, LocateTakesTheHighestLayerThatHoldsTheWord)
     EXPECT_EQ(layers.Find(L("c5.wav")).layer, -1);
 }
 
+// Catches a minute recording that drowns a number the user recorded in a
+// higher layer, or a missing one that silences the number instead of
+// falling back to its own file.
+TEST_F(VoiceLayersTest, AMinuteNameGivesWayToTheNumberInAHigherLayer)
+{
+    for (const char* file :
+         {"user/c5.wav", "sys2/c5m.wav", "sys2/c7.wav", "sys1/c9m.wav", "sys1/c9.wav", "sys2/c9.wav", "user/c40m.wav"})
+        MakeFile(FRoot.filePath(L(file)));
+    VoiceLayers layers(Folders());
+    const struct {
+        const char* entry;
+        const char* played;
+    } cases[] = {
+        {"voicelib\\c5m.wav", "user/c5.wav"},    // the user's own number over the library's minute file
+        {"voicelib\\c7m.wav", "sys2/c7.wav"},    // no minute file anywhere
+        {"voicelib\\c9m.wav", "sys1/c9m.wav"},   // both in one layer: the minute file
+        {"voicelib\\c40m.wav", "user/c40m.wav"}, // no number at all
+        {"voicelib\\c8m.wav", "voicelib\\c8m.wav"}, {"voicelib\\c5.wav", "user/c5.wav"},
+    };
+    for (const auto& c : cases) {
+        const QString played = L(c.played);
+        EXPECT_EQ(layers.Locate(L(c.entry)), played.startsWith(L("voicelib")) ? played : FRoot.filePath(played))
+            << c.entry;
+    }
+}
+
 // Catches a kept listing that hides a word the user has just added (within
 // the same tick of the folder's clock), or still offers one removed, or a
 // folder that appears, goes or is replaced after the first look.

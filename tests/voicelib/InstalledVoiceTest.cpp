@@ -7,6 +7,8 @@
 #include "SoundFixtures.h"
 #include "SoundStack.h"
 
+#include "VoiceFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -95,7 +97,7 @@ protected:
         // The user's recordings of the words of 14:00, by another synthesiser than the library's.
         ASSERT_TRUE(QDir().mkpath(Words()));
         const std::pair<const char*, const char*> words[] = {
-            {"now", "сейчас"}, {"c14", "четырнадцать"}, {"chasov", "часов"}, {"c0", "ноль"}, {"minut", "минут"}};
+            {"now", "сейчас"}, {"c14", "четырнадцать"}, {"chasov", "часов"}, {"c0m", "ноль"}, {"minut", "минут"}};
         for (const auto& [name, text] : words) {
             const QString raw = Words() + QStringLiteral("/raw-%1.wav").arg(QLatin1String(name));
             ASSERT_EQ(
@@ -146,9 +148,14 @@ protected:
     static QString Prefix() { return FShared->filePath(QStringLiteral("prefix")); }
     static QString Words() { return FShared->filePath(QStringLiteral("words")); }
     static QString Word(const QString& name) { return Words() + QLatin1Char('/') + name + QStringLiteral(".wav"); }
+    // The installed file the clock plays for a name: where the library left
+    // out a number said as before «минут» (c0m), the number's own (c0).
     static QString Installed(const QString& name)
     {
-        return Prefix() + QStringLiteral("/lib/horalia/voicelib/") + name + QStringLiteral(".wav");
+        const QString path = Prefix() + QStringLiteral("/lib/horalia/voicelib/") + name + QStringLiteral(".wav");
+        const QString standIn = VoiceFiles::StandInFor(name + QStringLiteral(".wav"));
+        return QFile::exists(path) || standIn.isEmpty() ? path
+                                                        : Prefix() + QStringLiteral("/lib/horalia/voicelib/") + standIn;
     }
     QString UserLayer() const { return FHome.filePath(QStringLiteral(".local/share/horalia/voicelib")); }
 
@@ -245,7 +252,7 @@ protected:
 
 std::unique_ptr<QTemporaryDir> InstalledVoiceTest::FShared;
 
-const char* const kWordsOf1400[] = {"now", "c14", "chasov", "c0", "minut"};
+const char* const kWordsOf1400[] = {"now", "c14", "chasov", "c0m", "minut"};
 
 } // namespace
 

@@ -4,11 +4,15 @@
 #include "Dtunit.h"
 #include "VoiceFiles.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -161,7 +165,11 @@ protected:
     static void SetUpTestSuite()
     {
         recordings = new std::vector<Recording>;
-        const QStringList names = VoiceFiles::AllNames(HORALIA_VOICE_FIRST_YEAR, HORALIA_VOICE_LAST_YEAR);
+        QStringList names = VoiceFiles::AllNames(HORALIA_VOICE_FIRST_YEAR, HORALIA_VOICE_LAST_YEAR);
+        // The minute names are optional; those the render made are measured like the rest.
+        for (const QString& minute : VoiceFiles::MinuteNames())
+            if (QFile::exists(QString::fromStdString(LibraryDir()) + minute))
+                names << minute;
         for (const QString& fileName : names) {
             Recording r;
             r.name = fileName.chopped(4).toStdString();
@@ -203,7 +211,7 @@ std::vector<Recording>* VoiceLibraryTest::recordings = nullptr;
 // A name the program asks for that the build did not render, or wrote unreadable.
 TEST_F(VoiceLibraryTest, EveryFileTheProgramAsksForIsThereAndReadable)
 {
-    ASSERT_EQ(recordings->size(), size_t(84 + HORALIA_VOICE_LAST_YEAR - HORALIA_VOICE_FIRST_YEAR + 1));
+    ASSERT_GE(recordings->size(), size_t(84 + HORALIA_VOICE_LAST_YEAR - HORALIA_VOICE_FIRST_YEAR + 1));
     for (const Recording& r : *recordings) {
         EXPECT_GT(r.rate, 0) << r.name << ".wav is missing or not a sound file in " << LibraryDir();
         EXPECT_FALSE(r.samples.empty()) << r.name;
@@ -247,16 +255,41 @@ TEST_F(VoiceLibraryTest, WordsRiseOutOfSilenceAndFallBackWithoutAJump)
     }
 }
 
+// The words of the table that start with a voiceless stop (п, т, к, ц, ч).
+std::set<std::string> WordsStartingWithAStop()
+{
+    std::set<std::string> names;
+    std::ifstream table(std::string(std::getenv("HORALIA_SOURCE_DIR") ? std::getenv("HORALIA_SOURCE_DIR") : ".")
+                        + "/voicelib/words.tsv");
+    std::string line;
+    while (std::getline(table, line)) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos)
+            continue;
+        const QString first = QString::fromUtf8(line.substr(tab + 1).c_str()).left(1);
+        if (QStringLiteral("пткцч").contains(first))
+            names.insert(line.substr(0, tab));
+    }
+    return names;
+}
+
 // Silence at the ends becomes a pause between two words that a sentence does
-// not have: about 10 ms at most, more only where a long fade was needed
-// (a stop's closure, a sound that rises fast).
-TEST_F(VoiceLibraryTest, WordsHaveAlmostNoSilenceAtTheirEnds)
+// not have: about 10 ms at most, more only where a long fade was needed (a
+// sound that rises fast), except before a voiceless stop, which keeps the
+// closure a sentence gives it (up to about 100 ms).
+TEST_F(VoiceLibraryTest, WordsHaveAlmostNoSilenceAtTheirEndsButAStopsClosure)
 {
     const auto words = Select([](const std::string& name) { return !IsBell(name); });
+    const std::set<std::string> stops = WordsStartingWithAStop();
+    ASSERT_TRUE(stops.count("c5")) << "words.tsv not found";
     size_t longer = 0;
     for (const Recording* r : words) {
         for (const bool atEnd : {false, true}) {
             const double silence = EdgeSilenceSeconds(*r, atEnd);
+            if (!atEnd && stops.count(r->name)) {
+                EXPECT_LE(silence, 0.120) << r->name << " begins with a closure longer than any sentence's";
+                continue;
+            }
             EXPECT_LE(silence, 0.040) << r->name << (atEnd ? " ends" : " begins") << " with silence";
             longer += silence > 0.012;
         }
@@ -285,7 +318,12 @@ TEST_F(VoiceLibraryTest, JoinedWordsCarryNoClickAtTheJoins)
         std::vector<double> joined;
         std::vector<size_t> joins;
         for (const QString& entry : playlist.split(QLatin1Char('|'))) {
-            const std::string name = entry.section(QLatin1Char('\\'), -1).chopped(4).toStdString();
+            const QString file = entry.section(QLatin1Char('\\'), -1);
+            std::string name = file.chopped(4).toStdString();
+            // A minute name the library left out is played as the number's own file.
+            if (Select([&](const std::string& n) { return n == name; }).empty()
+                && !VoiceFiles::StandInFor(file).isEmpty())
+                name = VoiceFiles::StandInFor(file).chopped(4).toStdString();
             const auto found = Select([&](const std::string& n) { return n == name; });
             ASSERT_EQ(found.size(), 1u) << name;
             if (!joined.empty())

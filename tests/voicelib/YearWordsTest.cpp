@@ -1,8 +1,8 @@
 // The words years.awk gives each year, which the renderer speaks into y<year>.wav.
+#include "ProgramRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -15,22 +15,18 @@ struct AwkResult {
 
 AwkResult SpellYears(const std::string& first, const std::string& last)
 {
-    const char* source = std::getenv("HORALIA_SOURCE_DIR");
-    const std::string command = "awk -v first=" + first + " -v last=" + last + " -f '" +
-        std::string(source ? source : ".") + "/voicelib/years.awk' 2>/dev/null";
+    const QString source = qEnvironmentVariable("HORALIA_SOURCE_DIR", QStringLiteral("."));
+    const SRun awk =
+        RunToEnd(QStringLiteral("awk"), {QStringLiteral("-v"), QStringLiteral("first=") + QString::fromStdString(first),
+                                         QStringLiteral("-v"), QStringLiteral("last=") + QString::fromStdString(last),
+                                         QStringLiteral("-f"), source + QStringLiteral("/voicelib/years.awk")});
     AwkResult run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
+    run.status = awk.exitCode;
+    for (const QString& line : awk.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const std::string text = line.toStdString();
         const size_t tab = text.find('\t');
         run.words[text.substr(0, tab)] = tab == std::string::npos ? "<no tab>" : text.substr(tab + 1);
     }
-    run.status = pclose(pipe);
     return run;
 }
 

@@ -2,6 +2,7 @@
 
 #include "PhraseTable.h"
 #include "SpeechFrames.h"
+#include "VoiceFiles.h"
 #include "WordEdges.h"
 #include "WordSound.h"
 
@@ -21,9 +22,14 @@ namespace {
 // At most this many takes of a word are tried, each against at most this many sentences.
 constexpr size_t kMostCandidates = 16;
 constexpr size_t kMostReferences = 40;
-// A semitone of pitch at an edge weighs as much as a decibel of cepstral
-// distance; a word 10 % longer or shorter as 1 dB.
+// A semitone of pitch at an edge, or of the pitch step to a neighbour, weighs
+// as much as a decibel of cepstral distance; a decibel of the level step to a
+// neighbour 0.3 of that; a word 10 % longer or shorter as 1 dB.
 constexpr double kPitchWeight = 1.0;
+constexpr double kLevelStepWeight = 0.3;
+constexpr double kWithinLoudestDb = 20;
+// Rounds of choosing each word again beside its neighbours' takes.
+constexpr int kRounds = 3;
 constexpr double kLengthWeight = 10.0;
 constexpr double kEdgeSeconds = 0.05;
 // The last sound of a word ending in a «ть» or «с» is its hiss, 3-7 kHz in
@@ -31,6 +37,8 @@ constexpr double kEdgeSeconds = 0.05;
 // as it is a small part of the word.
 constexpr double kFinalSeconds = 0.06;
 constexpr double kFinalWeight = 0.2;
+// A word said apart for one place must be this much closer to the sentences there.
+constexpr double kClearlyBetter = 0.85;
 // Silence is what lies 30 dB below the sentence, as in WordEdges.
 constexpr double kSilenceBelowSentenceDb = 30;
 // Letters of the voiceless stops and affricates: the words they start keep
@@ -42,15 +50,17 @@ struct Measured {
     double finalHissDb = 0;
     double startPitch = 0, endPitch = 0;
     double levelDb = -200;
+    double startLevelDb = -200, endLevelDb = -200;
     double closure = 0;
     double seconds = 0;
 };
 
 struct Scores {
-    double total = 0, cepstral = 0, pitch = 0, length = 0, hiss = 0;
+    double total = 0, cepstral = 0, pitch = 0, length = 0, hiss = 0, level = 0;
     void Add(const Scores& s, double weight)
     {
         total += weight * s.total;
+        level += weight * s.level;
         cepstral += weight * s.cepstral;
         pitch += weight * s.pitch;
         length += weight * s.length;
@@ -119,7 +129,7 @@ Scores Compare(const Measured& take, const Measured& reference)
 } // namespace
 
 std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& takes, double keptTrailing,
-                           QString& error)
+                           std::vector<Choice>& dropped, QString& error)
 {
     // Each sentence is read and analysed once, for all the words it holds.
     QStringList waves;
@@ -152,6 +162,8 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
             m.startPitch = frames.EdgePitchHz(begin, end, false, kEdgeSeconds);
             m.endPitch = frames.EdgePitchHz(begin, end, true, kEdgeSeconds);
             m.levelDb = frames.LevelDb(begin, end);
+            m.startLevelDb = frames.EdgeLevelDb(begin, end, false, kEdgeSeconds, kWithinLoudestDb);
+            m.endLevelDb = frames.EdgeLevelDb(begin, end, true, kEdgeSeconds, kWithinLoudestDb);
             m.closure = WordEdges::SilenceAround(*sound, sound->FramesIn(take.start), silence);
             m.seconds = std::max(0.01, take.end - take.start);
             m.finalHissDb = frames.FinalHissDb(begin, end, kFinalSeconds);
@@ -167,69 +179,206 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
             names << takes[i].name;
         takesOfName[takes[i].name].push_back(i);
     }
-    std::vector<Choice> choices(size_t(names.size()));
-    ParallelFor(size_t(names.size()), [&](size_t n) {
+    const size_t count = size_t(names.size());
+    QHash<QString, size_t> indexOf;
+    for (size_t n = 0; n < count; ++n)
+        indexOf.insert(names[qsizetype(n)], n);
+
+    // The takes beside each take in its sentence.
+    std::vector<long> before(takes.size(), -1), after(takes.size(), -1);
+    for (auto wave = takesOfWave.begin(); wave != takesOfWave.end(); ++wave) {
+        std::vector<size_t> inOrder = wave.value();
+        std::sort(inOrder.begin(), inOrder.end(), [&](size_t a, size_t b) { return takes[a].start < takes[b].start; });
+        for (size_t k = 1; k < inOrder.size(); ++k) {
+            before[inOrder[k]] = long(inOrder[k - 1]);
+            after[inOrder[k - 1]] = long(inOrder[k]);
+        }
+    }
+
+    // Per word: the takes tried, the sentences they are judged by, and what
+    // does not depend on the neighbours' takes, measured once.
+    std::vector<std::vector<size_t>> candidatesOf(count), referencesOf(count);
+    std::vector<std::vector<Scores>> alone(count);
+    std::vector<std::vector<double>> gainOf(count);
+    // What brings a take to the level its edges have in the sentences.
+    const auto gainFor = [&](size_t take, const std::vector<size_t>& references) {
+        std::vector<double> gains;
+        for (size_t r : references) {
+            gains.push_back(measured[r].startLevelDb - measured[take].startLevelDb);
+            gains.push_back(measured[r].endLevelDb - measured[take].endLevelDb);
+        }
+        return Median(gains);
+    };
+    ParallelFor(count, [&](size_t n) {
         const std::vector<size_t>& all = takesOfName[names[qsizetype(n)]];
-        std::vector<size_t> references;
         for (size_t i : Spread(all.size(), kMostReferences))
-            references.push_back(all[i]);
-        size_t best = all.front();
-        Scores bestScores;
-        bestScores.total = std::numeric_limits<double>::infinity();
-        size_t tried = 0;
-        for (size_t c : Spread(all.size(), kMostCandidates)) {
-            const size_t candidate = all[c];
-            // A take is not judged by the sentence it was cut from.
-            QHash<QString, std::vector<size_t>> byRole;
-            for (size_t r : references)
-                if (takes[r].wave != takes[candidate].wave || references.size() == 1)
-                    byRole[takes[r].next].push_back(r);
-            ++tried;
-            if (byRole.isEmpty())
-                continue;
-            Scores sum;
-            for (const std::vector<size_t>& role : byRole)
-                for (size_t r : role)
-                    sum.Add(Compare(measured[candidate], measured[r]), 1.0 / double(role.size() * byRole.size()));
-            choices[n].tried << QStringLiteral("%1 %2-%3: %4 (cepstra %5, pitch %6, length %7, hiss %8)")
-                                    .arg(takes[candidate].wave)
-                                    .arg(takes[candidate].start, 0, 'f', 3)
-                                    .arg(takes[candidate].end, 0, 'f', 3)
-                                    .arg(sum.total, 0, 'f', 2)
-                                    .arg(sum.cepstral, 0, 'f', 2)
-                                    .arg(sum.pitch, 0, 'f', 2)
-                                    .arg(sum.length, 0, 'f', 3)
-                                    .arg(sum.hiss, 0, 'f', 1);
-            if (sum.total < bestScores.total) {
-                bestScores = sum;
-                best = candidate;
+            referencesOf[n].push_back(all[i]);
+        for (size_t i : Spread(all.size(), kMostCandidates)) {
+            candidatesOf[n].push_back(all[i]);
+            gainOf[n].push_back(gainFor(all[i], referencesOf[n]));
+            for (size_t r : referencesOf[n])
+                alone[n].push_back(Compare(measured[all[i]], measured[r]));
+        }
+    });
+
+    std::vector<size_t> chosen(count, 0); // index into candidatesOf
+    const auto takeOf = [&](size_t n) { return candidatesOf[n][chosen[n]]; };
+    const auto gainOfChosen = [&](size_t n) { return gainOf[n][chosen[n]]; };
+    // A take against the sentences of a word, every role of the word alike
+    // (the word after it: «часов», «минут», …); a take is not judged by the
+    // sentence it was cut from. From the second round on, the pitch and the
+    // level of its edges count as steps to its neighbours' takes against the
+    // steps of the sentence.
+    const auto scoreOf = [&](size_t n, size_t take, double gain, const Scores* base, bool beside) {
+        const std::vector<size_t>& references = referencesOf[n];
+        QHash<QString, std::vector<size_t>> byRole;
+        for (size_t k = 0; k < references.size(); ++k)
+            if (takes[references[k]].wave != takes[take].wave || references.size() == 1)
+                byRole[takes[references[k]].next].push_back(k);
+        Scores sum;
+        if (byRole.isEmpty()) {
+            sum.total = std::numeric_limits<double>::infinity();
+            return sum;
+        }
+        const Measured& c = measured[take];
+        for (const std::vector<size_t>& role : byRole)
+            for (size_t k : role) {
+                const size_t r = references[k];
+                Scores one = base ? base[k] : Compare(c, measured[r]);
+                if (beside) {
+                    double pitch = 0, level = 0;
+                    int pitches = 0, levels = 0;
+                    for (const bool isBefore : {true, false}) {
+                        const long neighbour = isBefore ? before[r] : after[r];
+                        const auto m = neighbour < 0 ? indexOf.end() : indexOf.find(takes[size_t(neighbour)].name);
+                        if (m == indexOf.end())
+                            continue;
+                        const Measured& there = measured[size_t(neighbour)];
+                        const Measured& theirs = measured[takeOf(m.value())];
+                        const double theirGain = gainOfChosen(m.value());
+                        const double joinedPitch = isBefore ? Semitones(c.startPitch, theirs.endPitch)
+                                                            : Semitones(theirs.startPitch, c.endPitch);
+                        const double sentencePitch = isBefore ? Semitones(measured[r].startPitch, there.endPitch)
+                                                              : Semitones(there.startPitch, measured[r].endPitch);
+                        const bool voiced = isBefore ? c.startPitch > 0 && theirs.endPitch > 0
+                                                           && measured[r].startPitch > 0 && there.endPitch > 0
+                                                     : c.endPitch > 0 && theirs.startPitch > 0
+                                                           && measured[r].endPitch > 0 && there.startPitch > 0;
+                        if (voiced) {
+                            pitch += std::abs(joinedPitch - sentencePitch);
+                            ++pitches;
+                        }
+                        const double joinedLevel = isBefore ? c.startLevelDb + gain - theirs.endLevelDb - theirGain
+                                                            : theirs.startLevelDb + theirGain - c.endLevelDb - gain;
+                        const double sentenceLevel = isBefore ? measured[r].startLevelDb - there.endLevelDb
+                                                              : there.startLevelDb - measured[r].endLevelDb;
+                        level += std::abs(joinedLevel - sentenceLevel);
+                        ++levels;
+                    }
+                    one.pitch = pitches ? pitch / pitches : 0;
+                    one.level = levels ? level / levels : 0;
+                    one.total = one.cepstral + kPitchWeight * one.pitch + kLengthWeight * one.length
+                                + kFinalWeight * one.hiss + kLevelStepWeight * one.level;
+                }
+                sum.Add(one, 1.0 / double(role.size() * byRole.size()));
+            }
+        return sum;
+    };
+    const auto best = [&](size_t n, bool beside, std::vector<Scores>* all) {
+        size_t pick = 0;
+        double lowest = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < candidatesOf[n].size(); ++i) {
+            const Scores sum =
+                scoreOf(n, candidatesOf[n][i], gainOf[n][i], alone[n].data() + i * referencesOf[n].size(), beside);
+            if (all)
+                all->push_back(sum);
+            if (sum.total < lowest) {
+                lowest = sum.total;
+                pick = i;
             }
         }
+        return pick;
+    };
+    // First each word alone, then again and again beside its neighbours' takes.
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<size_t> next(count);
+        ParallelFor(count, [&](size_t n) { next[n] = best(n, round > 0, nullptr); });
+        chosen = next;
+    }
+
+    std::vector<Choice> choices(count);
+    std::vector<Scores> bestOf(count);
+    ParallelFor(count, [&](size_t n) {
+        std::vector<Scores> all;
+        best(n, kRounds > 1, &all);
+        const size_t pick = chosen[n];
+        bestOf[n] = all[pick];
         Choice& choice = choices[n];
-        choice.take = takes[best];
-        std::vector<double> gains, closures;
-        for (size_t r : references) {
-            gains.push_back(measured[r].levelDb - measured[best].levelDb);
-            closures.push_back(measured[r].closure);
+        for (size_t i = 0; i < candidatesOf[n].size(); ++i) {
+            const Take& t = takes[candidatesOf[n][i]];
+            choice.tried << QStringLiteral("%1 %2-%3: %4 (cepstra %5, pitch %6, level %7, length %8, hiss %9)")
+                                .arg(t.wave)
+                                .arg(t.start, 0, 'f', 3)
+                                .arg(t.end, 0, 'f', 3)
+                                .arg(all[i].total, 0, 'f', 2)
+                                .arg(all[i].cepstral, 0, 'f', 2)
+                                .arg(all[i].pitch, 0, 'f', 2)
+                                .arg(all[i].level, 0, 'f', 2)
+                                .arg(all[i].length, 0, 'f', 3)
+                                .arg(all[i].hiss, 0, 'f', 1);
         }
-        choice.gainDb = Median(gains);
+        const size_t take = takeOf(n);
+        choice.take = takes[take];
+        choice.gainDb = gainOfChosen(n);
+        std::vector<double> closures;
+        for (size_t r : referencesOf[n])
+            closures.push_back(measured[r].closure);
         const QString words = table.Words(names[qsizetype(n)]);
         // The word before keeps a little silence at its end, which the closure includes.
         if (!words.isEmpty() && kStops.contains(words.front()))
             choice.leadSeconds = std::max(0.0, Median(closures) - keptTrailing);
-        if (std::isfinite(bestScores.total))
-            choice.why = QStringLiteral("best of %1 takes against %2 sentences: %3 (cepstra %4 dB, pitch at the "
-                                        "edges %5 semitones, length %6 %, final hiss %7 dB)")
-                             .arg(tried)
-                             .arg(references.size())
-                             .arg(bestScores.total, 0, 'f', 2)
-                             .arg(bestScores.cepstral, 0, 'f', 2)
-                             .arg(bestScores.pitch, 0, 'f', 2)
-                             .arg(100 * (std::exp(bestScores.length) - 1), 0, 'f', 1)
-                             .arg(bestScores.hiss, 0, 'f', 1);
+        const Scores& b = bestOf[n];
+        if (std::isfinite(b.total))
+            choice.why = QStringLiteral("best of %1 takes against %2 sentences: %3 (cepstra %4 dB, pitch %5 semitones, "
+                                        "level step %6 dB, length %7 %, final hiss %8 dB)")
+                             .arg(candidatesOf[n].size())
+                             .arg(referencesOf[n].size())
+                             .arg(b.total, 0, 'f', 2)
+                             .arg(b.cepstral, 0, 'f', 2)
+                             .arg(b.pitch, 0, 'f', 2)
+                             .arg(b.level, 0, 'f', 2)
+                             .arg(100 * (std::exp(b.length) - 1), 0, 'f', 1)
+                             .arg(b.hiss, 0, 'f', 1);
         else
             choice.why = QStringLiteral("the only take");
     });
+
+    // A word said apart where it stands before another (a number before the
+    // word for minutes) is kept only where it sounds clearly more like the
+    // sentences there than the word's own take; elsewhere that take stands in.
+    std::vector<Choice> kept;
+    for (size_t n = 0; n < size_t(names.size()); ++n) {
+        const QString standIn = VoiceFiles::StandInFor(names[qsizetype(n)] + QStringLiteral(".wav")).chopped(4);
+        const qsizetype own = names.indexOf(standIn);
+        if (standIn.isEmpty() || own < 0 || !std::isfinite(bestOf[n].total)) {
+            kept.push_back(choices[n]);
+            continue;
+        }
+        const size_t standInTake = takeOf(size_t(own));
+        const Scores there = scoreOf(n, standInTake, gainOfChosen(size_t(own)), nullptr, kRounds > 1);
+        const bool better = bestOf[n].total < kClearlyBetter * there.total;
+        choices[n].why +=
+            QStringLiteral("; %1's own take there: %2 (final hiss %3 dB): %4")
+                .arg(standIn)
+                .arg(there.total, 0, 'f', 2)
+                .arg(there.hiss, 0, 'f', 1)
+                .arg(better ? QStringLiteral("kept") : QStringLiteral("left out, %1 stands in").arg(standIn));
+        if (better)
+            kept.push_back(choices[n]);
+        else
+            dropped.push_back(choices[n]);
+    }
+    choices = kept;
     return choices;
 }
 

@@ -32,9 +32,11 @@ struct Choice {
 
 // takes: several per name, in any order; names keep the order they first
 // appear in. keptTrailing: the silence each word keeps at its end, which the
-// next word's lead need not repeat. Returns nothing and sets error when a
-// sentence cannot be read.
+// next word's lead need not repeat. A minute name (VoiceFiles::MinuteName)
+// whose best take is not clearly closer to its sentences than the number's
+// own goes to dropped, not into the result: the number stands in for it.
+// Returns nothing and sets error when a sentence cannot be read.
 std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& takes, double keptTrailing,
-                           QString& error);
+                           std::vector<Choice>& dropped, QString& error);
 
 } // namespace TakeChooser

@@ -7,14 +7,15 @@
 //       name, NEXT the file after it in its sentence (- for none);
 //       prints NAME<tab>WAVE<tab>START<tab>END<tab>LEAD<tab>GAIN_DB: the take
 //       kept, the silence to keep before it (below 0: the usual) and the gain
-//       that gives it its level in the sentences; KEPT: the silence each word
+//       that gives it its level in the sentences; a minute name that the
+//       number's own take serves as well is left out. KEPT: the silence each word
 //       keeps at its end; EXPLAIN gets every take's scores
 //   horalia-voicecut cut IN START END KEPT LEAD OUT
 //       cuts the word between START and END s out of the sentence IN (END
 //       below 0: the whole recording), each cut moved to the quietest point
 //       within a few milliseconds, and shortens the silence at its ends to
-//       KEPT s, the start's to LEAD s (below 0: KEPT; padded where the take
-//       has less); OUT is 32-bit float
+//       KEPT s; LEAD at or above 0: the word starts with a stop, whose closure
+//       becomes LEAD s of silence; OUT is 32-bit float
 //   horalia-voicecut level IN GAIN_DB OUT [SHORTEST_FADE]
 //       makes IN GAIN_DB louder and fades its edges as it will sound at that
 //       level, over SHORTEST_FADE s at least; OUT is 16-bit PCM. Fails rather than clip.
@@ -84,7 +85,8 @@ int Choose(const QString& phrases, const QString& takesPath, double kept, const 
             return Fail(QStringLiteral("%1: want NAME<tab>WAVE<tab>START<tab>END<tab>NEXT lines").arg(takesPath));
         takes.push_back({f[0], f[1], f[2].toDouble(), f[3].toDouble(), f[4]});
     }
-    const std::vector<TakeChooser::Choice> choices = TakeChooser::Choose(table, takes, kept, error);
+    std::vector<TakeChooser::Choice> dropped;
+    const std::vector<TakeChooser::Choice> choices = TakeChooser::Choose(table, takes, kept, dropped, error);
     if (!error.isEmpty())
         return Fail(error);
     QFile explain(explainPath);
@@ -104,6 +106,9 @@ int Choose(const QString& phrases, const QString& takesPath, double kept, const 
                 why << "    " << line << '\n';
         }
     }
+    for (const TakeChooser::Choice& c : dropped)
+        if (explain.isOpen())
+            why << c.take.name << ": " << c.why << '\n';
     return 0;
 }
 
@@ -122,7 +127,7 @@ int Cut(const QString& in, double start, double end, double kept, double lead, c
     }
     WordShaper::TrimSilence(*sound, lead >= 0 ? lead : kept, kept);
     if (lead >= 0)
-        WordShaper::PadLeadingSilence(*sound, lead);
+        WordShaper::SetClosure(*sound, lead);
     if (!sound->Save(out, SF_FORMAT_FLOAT, error))
         return Fail(QStringLiteral("%1: %2").arg(out, error));
     return 0;

@@ -80,7 +80,12 @@ int Check(const QStringList& folders)
         return 1;
     }
     VoiceLayers layers(folders);
-    const LibraryCheck::Result result = LibraryCheck::Run(layers, LibraryNames());
+    // The minute names are optional: checked where a layer holds them.
+    QStringList names = LibraryNames();
+    for (const QString& minute : VoiceFiles::MinuteNames())
+        if (!layers.Find(minute).path.isEmpty())
+            names << minute;
+    const LibraryCheck::Result result = LibraryCheck::Run(layers, names);
     for (const QString& origin : result.origins)
         PrintLine(stdout, origin);
     for (const QString& problem : result.problems)

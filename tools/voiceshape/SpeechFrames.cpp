@@ -276,6 +276,22 @@ double SpeechFrames::LevelDb(size_t begin, size_t end) const
     return end > begin ? Decibels(power / double(end - begin)) : -200;
 }
 
+double SpeechFrames::EdgeLevelDb(size_t begin, size_t end, bool atEnd, double seconds, double withinLoudestDb) const
+{
+    end = std::min(end, FFrames.size());
+    double loudest = -200;
+    for (size_t f = begin; f < end; ++f)
+        loudest = std::max(loudest, FFrames[f].levelDb);
+    // Two steps in a row: one alone is a neighbour's sound smeared over a silence.
+    const auto loud = [&](size_t f) { return FFrames[f].levelDb >= loudest - withinLoudestDb; };
+    while (begin + 1 < end && !(loud(begin) && loud(begin + 1)))
+        ++begin;
+    while (end > begin + 1 && !(loud(end - 1) && loud(end - 2)))
+        --end;
+    const size_t span = std::max<size_t>(1, size_t(std::lround(seconds / kStepSeconds)));
+    return atEnd ? LevelDb(end > begin + span ? end - span : begin, end) : LevelDb(begin, std::min(end, begin + span));
+}
+
 double SpeechFrames::FinalHissDb(size_t begin, size_t end, double seconds) const
 {
     end = std::min(end, FFrames.size());

@@ -30,6 +30,10 @@ public:
     double EdgePitchHz(size_t begin, size_t end, bool atEnd, double seconds) const;
     // The level of the frames [begin, end) taken together, dBFS.
     double LevelDb(size_t begin, size_t end) const;
+    // The level of the first (or last) `seconds` of [begin, end) from where
+    // the frames come within withinLoudestDb of the loudest: a stop's closure,
+    // and a neighbour's sound smeared into the word by the window, left out.
+    double EdgeLevelDb(size_t begin, size_t end, bool atEnd, double seconds, double withinLoudestDb) const;
     // The hiss of the last `seconds` of [begin, end) against the level of all of it, dB.
     double FinalHissDb(size_t begin, size_t end, double seconds) const;
     std::vector<Cepstrum> Cepstra(size_t begin, size_t end) const;

@@ -66,11 +66,30 @@ Trimmed TrimSilence(WordSound& sound, double keptLeading, double keptTrailing)
     return total;
 }
 
-void PadLeadingSilence(WordSound& sound, double seconds)
+void SetClosure(WordSound& sound, double seconds, double withinSeconds)
 {
-    const double missing = seconds - WordEdges::Measure(sound).leadingSilence;
-    if (missing > 0)
-        sound.samples.insert(sound.samples.begin(), sound.FramesIn(missing) * size_t(sound.channels), 0.0f);
+    const WordEdges edges = WordEdges::Measure(sound);
+    const double quietPower = std::pow(10.0, (edges.rmsDb - WordEdges::kQuietBelowRmsDb) / 10);
+    const size_t block = std::max<size_t>(1, sound.FramesIn(WordEdges::kBlockSeconds));
+    const size_t blocks = sound.Frames() / block;
+    const auto quiet = [&](size_t b) {
+        double power = 0;
+        for (size_t i = b * block * size_t(sound.channels); i < (b + 1) * block * size_t(sound.channels); ++i)
+            power += double(sound.samples[i]) * sound.samples[i];
+        return power / double(block * size_t(sound.channels)) < quietPower;
+    };
+    // The first quiet run that starts within withinSeconds: the closure; the
+    // burst follows it. A word without one keeps its start as it is.
+    size_t first = 0;
+    while (first < blocks && !quiet(first))
+        ++first;
+    if (first == blocks || first * block > sound.FramesIn(withinSeconds))
+        return;
+    size_t last = first;
+    while (last < blocks && quiet(last))
+        ++last;
+    sound.Keep(last * block, sound.Frames());
+    sound.samples.insert(sound.samples.begin(), sound.FramesIn(seconds) * size_t(sound.channels), 0.0f);
 }
 
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)

@@ -25,8 +25,11 @@ struct Trimmed {
 // Shortens the silence at the start to keptLeading and at the end to keptTrailing.
 Trimmed TrimSilence(WordSound& sound, double keptLeading = kKeptSilenceSeconds,
                     double keptTrailing = kKeptSilenceSeconds);
-// Lengthens the silence at the start to `seconds` with zeros, where it is shorter.
-void PadLeadingSilence(WordSound& sound, double seconds);
+// For a word that starts with a voiceless stop: the first silence that
+// begins within withinSeconds is the stop's closure; it becomes `seconds` of
+// zeros, and what lay before it (the last of the word before, where the
+// synthesiser's units overlap) goes.
+void SetClosure(WordSound& sound, double seconds, double withinSeconds = 0.040);
 
 // Fades both ends in and out from where the sound begins and ends (the first
 // and last samples above -60 dBFS: the word is at its final level), evenly

@@ -44,3 +44,22 @@ TEST(ComposerJoinPlaylist, PutsAlarmThenPrefixThenSpoken)
         EXPECT_EQ(Composer::JoinPlaylist(c.alarm, c.alarmFile, c.prefix, c.spoken), QString(c.playlist))
             << c.playlist;
 }
+
+// The words of each entry, in the playlist's place: a word out of place, or
+// given to a chime or a user's file, would say the wrong thing or leave a
+// sound unplayed.
+TEST(ComposerSpokenWords, GivesTheLibrarysWordsInPlaceAndNoneElse)
+{
+    const QString playlist = QStringLiteral("/home/u/alarm.wav|VOICELIB\\BELL0.WAV|voicelib\\now.wav|voicelib\\c14.wav|"
+                                            "voicelib\\chasov.wav||voicelib\\y2026.wav|voicelib\\unknown.wav");
+    const QStringList words = {"",
+                               "",
+                               QString::fromUtf8("сейчас"),
+                               QString::fromUtf8("четырнадцать"),
+                               QString::fromUtf8("часов"),
+                               "",
+                               QString::fromUtf8("две тысячи двадцать шестого года"),
+                               ""};
+    EXPECT_EQ(Composer::SpokenWords(playlist), words);
+    EXPECT_EQ(Composer::SpokenWords(QString()), QStringList{QString()});
+}

@@ -17,28 +17,22 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-// The main window as the scheduler sees it, writing every Say and popup into
-// one log, in the order they happen, stamped with the clock. Counts how often
-// the settings are read.
+// The clock as the scheduler sees it, writing every Say and popup into one
+// log, in the order they happen, stamped with the clock. Counts how often
+// the settings and the events are read.
 class RecordingHost : public SchedulerHost {
 public:
-    bool alarmChecked = false;
-    QString alarmText = QStringLiteral("00:00");
-    bool popupsChecked = false;
-    int intervalItemIndex = 0;
+    SSettings settings;
     SQuiet quiet;
     std::deque<SEVENT> events; // list order; a deque keeps the records in place
     QStringList log;
     std::function<void(const QString&)> onPopup;
     mutable int reads = 0;
 
-    bool AlarmChecked() const override { return Read(alarmChecked); }
-    QString AlarmText() const override { return Read(alarmText); }
-    bool PopupsChecked() const override { return Read(popupsChecked); }
-    int IntervalItemIndex() const override { return Read(intervalItemIndex); }
+    const SSettings& Settings() const override { return Read(settings); }
     SQuiet Quiet() const override { return Read(quiet); }
     int EventCount() const override { return Read(int(events.size())); }
-    SEVENT* EventAt(int index) const override { return Read(const_cast<SEVENT*>(&events.at(size_t(index)))); }
+    SEVENT& EventAt(int index) override { return Read(events.at(size_t(index))); }
 
     void Say(bool alarm, const QString& prefix) override
     {
@@ -68,7 +62,12 @@ public:
 
 private:
     template <class T>
-    T Read(T value) const
+    T& Read(T& value) const
+    {
+        ++reads;
+        return value;
+    }
+    int Read(int value) const
     {
         ++reads;
         return value;

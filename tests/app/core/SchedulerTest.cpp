@@ -88,10 +88,10 @@ protected:
         const TDateTime start = At(scenario.start);
         SetNow(start);
 
-        host.intervalItemIndex = scenario.intervalItem;
-        host.alarmChecked = scenario.alarm;
-        host.alarmText = QString::fromUtf8(scenario.alarmText);
-        host.popupsChecked = scenario.popups;
+        host.settings.Constant = scenario.intervalItem;
+        host.settings.Alarm = scenario.alarm;
+        host.settings.Time = QString::fromUtf8(scenario.alarmText);
+        host.settings.Popup = scenario.popups;
         for (const EventRow& wanted : scenario.events)
             host.events.push_back(MakeEvent(DateTime::DateOf(start), wanted));
 
@@ -190,7 +190,7 @@ TEST_F(SchedulerScenario, WholeRuns)
         {"a change of interval takes effect at the next tick",
          "19.12.2026 10:00:30", "19.12.2026 10:06:30", 0, false, "00:00", false, {},
          {"19 10:05:30 say []", "19 10:06:00 say []"},
-         {{"19.12.2026 10:05:30", [](RecordingHost& h) { h.intervalItemIndex = 1; }}}},
+         {{"19.12.2026 10:05:30", [](RecordingHost& h) { h.settings.Constant = 1; }}}},
         {"an event whose time had passed when it was loaded fires on the next day",
          "19.12.2026 10:00:30", "20.12.2026 06:00:30", 0, false, "00:00", false,
          {{"06:00", "Пробежка", "run.wav"}},
@@ -224,7 +224,7 @@ TEST_F(SchedulerScenario, WholeRuns)
 TEST_F(SchedulerScenario, AlarmTimeChangedAfterARing)
 {
     const auto setAlarm = [](const char* text) {
-        return [text](RecordingHost& h) { h.alarmText = QString::fromUtf8(text); };
+        return [text](RecordingHost& h) { h.settings.Time = QString::fromUtf8(text); };
     };
     const std::vector<Scenario> scenarios = {
         {"to a later time the same day: rings again there",
@@ -242,8 +242,8 @@ TEST_F(SchedulerScenario, AlarmTimeChangedAfterARing)
         {"ticked off and on again after the ring: the next ring is the next day's",
          "19.12.2026 06:59:30", "20.12.2026 07:00:30", 0, true, "07:00", false, {},
          {"19 07:00:00 say alarm []", "20 07:00:00 say alarm []"},
-         {{"19.12.2026 07:00:10", [](RecordingHost& h) { h.alarmChecked = false; }},
-          {"19.12.2026 07:00:20", [](RecordingHost& h) { h.alarmChecked = true; }}}},
+         {{"19.12.2026 07:00:10", [](RecordingHost& h) { h.settings.Alarm = false; }},
+          {"19.12.2026 07:00:20", [](RecordingHost& h) { h.settings.Alarm = true; }}}},
     };
     for (const Scenario& scenario : scenarios) {
         SCOPED_TRACE(scenario.name);
@@ -420,9 +420,9 @@ TEST_F(ClockFixture, AMinuteIsLookedAtOnceUntilSomethingChanges)
 {
     const TDateTime today = At("19.12.2026");
     RecordingHost host;
-    host.alarmChecked = true;
-    host.alarmText = QStringLiteral("18:00");
-    host.intervalItemIndex = 1;
+    host.settings.Alarm = true;
+    host.settings.Time = QStringLiteral("18:00");
+    host.settings.Constant = 1;
     for (int n = 0; n < 50; ++n)
         host.events.push_back(MakeEvent(today, {"13:00", "Событие", ""}));
     host.events.push_back(MakeEvent(today, {"10:02:30", "С секундами", "late.wav"}));
@@ -476,9 +476,9 @@ TEST_F(ClockFixture, ForetellAgreesWithTheTick)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingHost host;
-        host.alarmChecked = true;
-        host.alarmText = QString::fromUtf8(c.alarmText);
-        host.intervalItemIndex = c.intervalItem;
+        host.settings.Alarm = true;
+        host.settings.Time = QString::fromUtf8(c.alarmText);
+        host.settings.Constant = c.intervalItem;
         host.events.push_back(MakeEvent(today, c.event));
         Scheduler scheduler(host);
         scheduler.Start(Reading(today + DateTime::EncodeTime(10, 0, 30)));
@@ -528,7 +528,7 @@ TEST_F(ClockFixture, AMinuteSilencedByTheDesktopAloneIsWokenEarly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingHost host;
-        host.intervalItemIndex = 10;
+        host.settings.Constant = 10;
         host.quiet = c.quiet;
         Scheduler scheduler(host);
         scheduler.Start(Reading(today + DateTime::EncodeTime(9, 30, 30)));
@@ -597,8 +597,8 @@ TEST_F(ClockFixture, FailingPopupEndsTheTickAndKeepsTheMarks)
 {
     const TDateTime today = At("19.12.2026");
     RecordingHost host;
-    host.popupsChecked = true;
-    host.intervalItemIndex = 10;
+    host.settings.Popup = true;
+    host.settings.Constant = 10;
     host.events.push_back(MakeEvent(today, {"9:00", "first", "first.wav"}));
     host.events.push_back(MakeEvent(today, {"9:00", "second", "second.wav"}));
     host.onPopup = [](const QString& text) {

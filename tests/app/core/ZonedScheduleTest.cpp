@@ -88,9 +88,9 @@ public:
         : FNow(now)
         , host(now)
     {
-        host.intervalItemIndex = intervalItem;
-        host.alarmChecked = alarm != nullptr;
-        host.alarmText = QString::fromLatin1(alarm ? alarm : "00:00");
+        host.settings.Constant = intervalItem;
+        host.settings.Alarm = alarm != nullptr;
+        host.settings.Time = QString::fromLatin1(alarm ? alarm : "00:00");
         for (const auto& [time, file] : events) {
             SEVENT event;
             event.Time = DateTime::EncodeDate(2026, 1, 1) + DateTime::StrToDateTime(QString::fromLatin1(time));

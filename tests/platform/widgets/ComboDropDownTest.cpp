@@ -8,14 +8,18 @@
 
 #include "WidgetTestSupport.h"
 
+#include <memory>
+
 // Catches a list that drops down all its items, in the styles that show it as
 // a menu, however many the box is to show.
 TEST(ComboDropDown, ShowsMaxVisibleItemsRows)
 {
     for (const char* style : {"Fusion", "Windows"}) {
         SCOPED_TRACE(style);
+        // A widget does not own the style it is given: the style outlives the box.
+        const std::unique_ptr<QStyle> look(QStyleFactory::create(QString::fromLatin1(style)));
         QComboBox box;
-        box.setStyle(QStyleFactory::create(QString::fromLatin1(style)));
+        box.setStyle(look.get());
         for (int item = 0; item < 19; ++item)
             box.addItem(QStringLiteral("Слово %1").arg(item));
         box.setMaxVisibleItems(9);

@@ -1,4 +1,6 @@
 #include "MaskEdit.h"
+#include "TimeFittingCases.h"
+#include "TimeMask.h"
 #include "WidgetTestSupport.h"
 
 #include <QLineEdit>
@@ -35,29 +37,16 @@ TEST(MaskEdit, TextKeepsTheColonAndTheBlanks)
     }
 }
 
-// Catches a one-digit hour that the alarm comparison would never match, or
-// that a save turns into "7 :00", and a time out of range taken as complete.
-TEST(MaskEdit, AOneDigitHourGetsItsZeroAndOnlyATimeOfDayIsValid)
+// Catches the field and the clock's settings disagreeing on a hand-written
+// alarm time: a clock whose window was never opened would ring (or save)
+// otherwise than one whose window shows the time.
+TEST(MaskEdit, HoldsWhatTheMaskRuleFits)
 {
-    struct Case {
-        const char* given;
-        const char* normalized;
-        bool timeOfDay;
-    };
-    const Case cases[] = {
-        {" 7:30", "07:30", true},    {"7:30", "07:30", true},     {"7 :00", "07:00", true},  {"07:30", "07:30", true},
-        {"00:00", "00:00", true},    {"23:59", "23:59", true},    {"24:00", "24:00", false}, {"25:00", "25:00", false},
-        {"12:60", "12:60", false},   {" 7:3", " 7:3", false},     {"  :  ", "  :  ", false}, {"7:3 ", "7:3 ", false},
-        {" 7:300", " 7:300", false}, {"17:30 ", "17:30 ", false},
-    };
     MaskEdit edit;
-    for (const Case& c : cases) {
-        EXPECT_EQ(MaskEdit::NormalizedTime(QString::fromLatin1(c.given)), QString::fromLatin1(c.normalized)) << c.given;
-        EXPECT_EQ(MaskEdit::IsTimeOfDay(QString::fromLatin1(c.given)), c.timeOfDay) << c.given;
-    }
-    for (const char* written : {" 7:30", "7:30", "7 :30"}) {
-        edit.setText(QString::fromLatin1(written));
-        EXPECT_EQ(edit.text(), QStringLiteral("07:30")) << written;
+    for (const TimeFittingCase& c : TimeFittingCases) {
+        edit.setText(QString::fromUtf8(c.given));
+        EXPECT_EQ(edit.text(), QString::fromUtf8(c.fitted)) << c.given;
+        EXPECT_EQ(edit.text(), TimeMask::Fitted(QString::fromUtf8(c.given))) << c.given;
     }
 }
 

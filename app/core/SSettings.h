@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ChoiceLists.h"
+
+#include <QString>
+
+#include <array>
+
+// The clock's settings as the "settings" section of the file holds them. A
+// new setting is one field here, its key in SettingsFile, and the control
+// that shows it.
+struct SSettings {
+    int Constant = 0;                                // the interval's item in ChoiceLists::IntervalTexts(), 0..15
+    bool Popup = false;                              // reminder and alarm popups shown
+    bool Alarm = false;                              // the daily alarm on
+    QString Time = QStringLiteral("00:00");          // the alarm's time as its field holds it ("07:30", "  :  ")
+    QString File;                                    // the alarm's sound file
+    QString Welcome;                                 // played at start-up
+    std::array<int, ChoiceLists::SlotCount> Slots{}; // the announcement's items in ChoiceLists::SlotItemTexts(), 0..18
+    int State = 1;                                   // 0: the window hidden in the tray; otherwise shown
+};
