@@ -63,6 +63,7 @@ TfrmMain::TfrmMain(Clock& clock, QWidget* parent)
     Tray->setIcon(windowIcon());
     mnuPopup = new QMenu(this);
     mnuPopup->addAction(FUi->mnuActivate);
+    mnuPopup->addAction(FUi->mnuMute);
     mnuPopup->addSeparator();
     mnuPopup->addAction(FUi->mnuExit);
     Tray->setPopupMenu(mnuPopup);
@@ -86,6 +87,7 @@ TfrmMain::TfrmMain(Clock& clock, QWidget* parent)
     ConnectSettings();
     ConnectEvents();
     chkAlarmClick();
+    chkQuietClick();
     if (FClock.Settings().State != 0)
         ShowWindow();
     else

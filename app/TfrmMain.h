@@ -45,6 +45,8 @@ public:
     void mnuExitClick();
     void btnExitClick();
     void chkAlarmClick();
+    // The quiet hours' fields, and the reminders' tick, enabled as the ticks they belong to are.
+    void chkQuietClick();
     void btnAboutClick();
 
     // Announcements.

@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "Clock.h"
 #include "CommandLine.h"
+#include "DesktopDoNotDisturb.h"
 #include "DisplayLossGuard.h"
 #include "ExitDeadline.h"
 #include "LanguageList.h"
@@ -208,6 +209,9 @@ int main(int argc, char** argv)
     // Ended after the clock, which stops the player that plays through it.
     PulseSoundService sound;
     SetSoundService(&sound);
+    // The desktop's "do not disturb", followed before the clock that listens to it.
+    DesktopDoNotDisturb doNotDisturb;
+    SetDoNotDisturb(&doNotDisturb);
     // The window shows the clock: made after it, gone before it.
     std::unique_ptr<Clock> clock;
     std::unique_ptr<TfrmMain> window;
@@ -242,6 +246,7 @@ int main(int argc, char** argv)
     window.reset();
     TheClock = nullptr;
     clock.reset();
+    SetDoNotDisturb(nullptr);
     SetSoundService(nullptr);
     return status;
 }

@@ -4,6 +4,7 @@
 #include "CPlayer.h"
 #include "ChoiceLists.h"
 #include "Composer.h"
+#include "DoNotDisturb.h"
 #include "Exception.h"
 #include "FileSystem.h"
 #include "MemIniFile.h"
@@ -30,6 +31,14 @@ Clock::Clock(const QString& programFolder)
     FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
     if (!distrust.isEmpty())
         FStartNotices << distrust;
+    // What plays when the desktop's switch turns finishes; what is due from
+    // then on hears it.
+    connect(&CurrentDoNotDisturb(), &DoNotDisturb::changed, this, [this] {
+        if (FSettings.DoNotDisturb) {
+            FScheduler.SettingsChanged();
+            FTimer.armAfter(0);
+        }
+    });
     connect(&FTimer, &WallClockTimer::woken, this, [this] {
         if (FRunWakeUp)
             FRunWakeUp([this] { TimerTimer(); });
@@ -64,7 +73,7 @@ void Clock::Start()
 
 void Clock::PlayWelcome()
 {
-    if (!FSettings.Welcome.isEmpty() && FPlayer)
+    if (!FSettings.Welcome.isEmpty() && !FSettings.Mute && FPlayer)
         FPlayer->Play(FSettings.Welcome);
 }
 
@@ -90,8 +99,29 @@ int Clock::IntervalMinutes() const
     return ChoiceLists::IntervalMinutes(FSettings.Constant);
 }
 
+void Clock::SetMute(bool on)
+{
+    Set(&SSettings::Mute, on);
+    if (on && FPlayer)
+        FPlayer->Stop();
+}
+
+SQuiet Clock::Quiet() const
+{
+    SQuiet quiet;
+    if (FSettings.Quiet)
+        quiet.Hours = QuietHours::FromTexts(FSettings.QuietFrom, FSettings.QuietTo);
+    quiet.DesktopAsks = FSettings.DoNotDisturb && CurrentDoNotDisturb().isOn();
+    quiet.RemindersSilent = FSettings.QuietEvents;
+    quiet.Muted = FSettings.Mute;
+    return quiet;
+}
+
 QString Clock::TrayHint() const
 {
+    // Neither the alarm nor anything else is heard: its time would mislead.
+    if (FSettings.Mute)
+        return QStringLiteral("Horalia: без звука");
     QString hint = QStringLiteral("Horalia");
     // Only an alarm that will ring: one typed out of range never does.
     if (FSettings.Alarm && TimeMask::IsTimeOfDay(FSettings.Time))
@@ -136,6 +166,8 @@ int Clock::LoadSettings()
     FSettings = SettingsFile::ReadSettings(ini);
     // As the alarm's field holds it, whether or not the window is ever opened.
     FSettings.Time = TimeMask::Fitted(FSettings.Time);
+    FSettings.QuietFrom = TimeMask::Fitted(FSettings.QuietFrom);
+    FSettings.QuietTo = TimeMask::Fitted(FSettings.QuietTo);
     FEvents.Reset(SettingsFile::ReadEvents(ini));
     return FSettings.State;
 }
@@ -215,6 +247,9 @@ void Clock::TimerTimer()
     if (plan.prepare && FPlayer)
         FPlayer->Prepare(
             Composer::Playlist(FSettings, plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
+    // A desktop that tells nobody of its switch (an older mako) answers by the minute.
+    if (plan.prepare && FSettings.DoNotDisturb)
+        CurrentDoNotDisturb().aboutToSpeak();
     // Counted from a fresh reading: the time this wake-up took is not added
     // to the sleep, which on a fast test clock would be seconds.
     if (plan.wakeAt == Scheduler::NoInstant)

@@ -55,10 +55,12 @@ public:
         SettingsEdited();
     }
     void SetSlot(int number, int itemIndex);
+    // «Без звука»: ticked, it also silences what is playing.
+    void SetMute(bool on);
     // Minutes of the interval set, 0 for none.
     int IntervalMinutes() const;
     // The tray icon's tooltip: the clock's name and, while an alarm that can
-    // ring is on, its time.
+    // ring is on, its time; while muted, that it is.
     QString TrayHint() const;
 
     // The log-on start entry is on.
@@ -132,6 +134,7 @@ signals:
     void quitRequested();
 
 private:
+    SQuiet Quiet() const override;
     int EventCount() const override { return FEvents.Count(); }
     SEVENT& EventAt(int index) override { return FEvents.At(index); }
     void ShowPopup(const QString& text) override;

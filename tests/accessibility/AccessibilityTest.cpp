@@ -80,7 +80,7 @@ const QStringList Buttons = {"OK", "Сказать", "Выход", "О прог�
 // leaves a control only the mouse can reach, or sends the focus astray.
 TEST_F(AccessibilityTest, TabReachesEveryControlOfEachPageInOrder)
 {
-    WriteIni({"[settings]", "alarm=1", "[event1]", "time=9:00:00", "desc=Планёрка", "file="});
+    WriteIni({"[settings]", "alarm=1", "quiet=1", "[event1]", "time=9:00:00", "desc=Планёрка", "file="});
     TfrmMain& form = StartActive();
     QTabWidget& pages = *ctrlPages();
     QStringList slotNames;
@@ -93,7 +93,8 @@ TEST_F(AccessibilityTest, TabReachesEveryControlOfEachPageInOrder)
         QStringList{"Список событий", "Время события", "Описание события", "Звук события", "Выбрать звук события"}
             + Buttons,
         QStringList{"Автоматический запуск при входе в систему", "Показывать окна с напоминаниями", "Файл приветствия",
-                    "Выбрать файл приветствия"}
+                    "Выбрать файл приветствия", "Тихие часы", "Тихие часы с", "Тихие часы до",
+                    "Молчать, когда рабочий стол просит не беспокоить", "и напоминания без звука"}
             + Buttons,
     };
     for (int page = 0; page < 3; ++page) {

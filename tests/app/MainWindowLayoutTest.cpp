@@ -128,11 +128,12 @@ TEST_F(MainWindowTest, TheListsHoldTheirItems)
         EXPECT_FALSE(slot->isEditable());
         EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lbl%1").arg(number))->text(), QString::number(number));
     }
-    const QStringList tray = {"Открыть...", "", "Выход"};
+    const QStringList tray = {"Открыть...", "Без звука", "", "Выход"};
     QStringList trayTexts;
     for (const QAction* action : form.mnuPopup->actions())
         trayTexts.append(action->isSeparator() ? QString() : action->text());
     EXPECT_EQ(trayTexts, tray);
+    EXPECT_TRUE(form.mnuPopup->actions().at(1)->isCheckable()) << "«Без звука» without its tick";
     QStringList eventTexts;
     for (const QAction* action : form.mnuEvents->actions()) {
         eventTexts.append(action->text());

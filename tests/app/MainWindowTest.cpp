@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QPointer>
 #include <QTabBar>
@@ -179,6 +180,49 @@ TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
     }
     EXPECT_TRUE(Model().Timer().isArmed());
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// The controls of keeping quiet and the tray's «Без звука» show the clock's
+// settings and write them: catches a control wired to another setting, the
+// time fields open while quiet hours are off, the reminders' tick shut
+// though the desktop's switch is followed, and a tray item or tooltip left
+// behind when the mute changes.
+TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
+{
+    WriteIni({"[settings]", "quiet=1", "quietfrom=22:30", "quietto=6:45", "mute=1", "state=1"});
+    TfrmMain& form = Start();
+    const auto check = [&](const char* name) { return Control<QCheckBox>(name); };
+    const auto field = [&](const char* name) { return Control<MaskEdit>(name); };
+    QAction* mute = form.mnuPopup->actions().at(1);
+    EXPECT_TRUE(check("chkQuiet")->isChecked());
+    EXPECT_EQ(field("txtQuietFrom")->text(), QStringLiteral("22:30"));
+    EXPECT_EQ(field("txtQuietTo")->text(), QStringLiteral("06:45"));
+    EXPECT_TRUE(field("txtQuietFrom")->isEnabled());
+    EXPECT_TRUE(check("chkDoNotDisturb")->isChecked()) << "followed unless the file says not";
+    EXPECT_FALSE(check("chkQuietEvents")->isChecked());
+    EXPECT_TRUE(mute->isChecked());
+    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia: без звука"));
+
+    check("chkQuiet")->click();
+    EXPECT_FALSE(Model().Settings().Quiet);
+    EXPECT_FALSE(field("txtQuietFrom")->isEnabled());
+    EXPECT_FALSE(field("txtQuietTo")->isEnabled());
+    EXPECT_TRUE(check("chkQuietEvents")->isEnabled());
+    check("chkDoNotDisturb")->click();
+    EXPECT_FALSE(Model().Settings().DoNotDisturb);
+    EXPECT_FALSE(check("chkQuietEvents")->isEnabled()) << "nothing left that it belongs to";
+    check("chkQuiet")->click();
+    field("txtQuietTo")->setText("07:15");
+    EXPECT_EQ(Model().Settings().QuietTo, QStringLiteral("07:15"));
+    check("chkQuietEvents")->click();
+    EXPECT_TRUE(Model().Settings().QuietEvents);
+
+    mute->trigger();
+    EXPECT_FALSE(Model().Settings().Mute);
+    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    Model().SetMute(true);
+    EXPECT_TRUE(mute->isChecked());
+    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia: без звука"));
 }
 
 // The buttons and the tray icon speak through the clock: catches a "Сказать"

@@ -279,3 +279,55 @@ TEST_F(SettingsFileTest, EventTimeIsSavedAsTimeOfDay)
     EXPECT_EQ(ini.ReadString("event2", "time", ""), QStringLiteral("23:59:59"));
     EXPECT_EQ(ini.ReadString("event3", "time", ""), QStringLiteral("9:05:00"));
 }
+
+// The keys of keeping quiet: catches one read into the wrong setting or with
+// the wrong default (the desktop's switch followed unless said otherwise), a
+// file of the old keys only that a save grows (an older copy and this one
+// would then write different files), and a setting put back to its default
+// that stays as it was in the file.
+TEST_F(SettingsFileTest, QuietKeysAreReadAndWrittenOnceSet)
+{
+    const QByteArray oldKeysOnly =
+        Cp1251Lines("[settings]\nconstant=10\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                    "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\nstate=0\n\n");
+    SSettings settings = SettingsFile::ReadSettings(Load(oldKeysOnly));
+    EXPECT_FALSE(settings.Quiet);
+    EXPECT_EQ(settings.QuietFrom, QStringLiteral("23:00"));
+    EXPECT_EQ(settings.QuietTo, QStringLiteral("07:00"));
+    EXPECT_FALSE(settings.QuietEvents);
+    EXPECT_TRUE(settings.DoNotDisturb);
+    EXPECT_FALSE(settings.Mute);
+    Save(settings, {});
+    EXPECT_EQ(ReadBytes(Path()), oldKeysOnly);
+
+    settings.Quiet = true;
+    settings.QuietFrom = QStringLiteral("22:30");
+    settings.QuietEvents = true;
+    settings.DoNotDisturb = false;
+    settings.Mute = true;
+    Save(settings, {});
+    const QByteArray quietKeys =
+        Cp1251Lines("[settings]\nconstant=10\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                    "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\nstate=0\n"
+                    "quiet=1\nquietfrom=22:30\nquietevents=1\ndonotdisturb=0\nmute=1\n\n");
+    EXPECT_EQ(ReadBytes(Path()), quietKeys);
+    const SSettings read = SettingsFile::ReadSettings(TMemIniFile(Path()));
+    EXPECT_TRUE(read.Quiet);
+    EXPECT_EQ(read.QuietFrom, QStringLiteral("22:30"));
+    EXPECT_EQ(read.QuietTo, QStringLiteral("07:00"));
+    EXPECT_TRUE(read.QuietEvents);
+    EXPECT_FALSE(read.DoNotDisturb);
+    EXPECT_TRUE(read.Mute);
+
+    SSettings back = read;
+    back.Quiet = false;
+    back.QuietFrom = QStringLiteral("23:00");
+    back.QuietEvents = false;
+    back.DoNotDisturb = true;
+    back.Mute = false;
+    Save(back, {});
+    EXPECT_EQ(ReadBytes(Path()),
+              Cp1251Lines("[settings]\nconstant=10\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                          "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\nstate=0\n"
+                          "quiet=0\nquietfrom=23:00\nquietevents=0\ndonotdisturb=1\nmute=0\n\n"));
+}
