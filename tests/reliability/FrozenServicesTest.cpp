@@ -92,7 +92,9 @@ protected:
         return environment;
     }
 
-    // The clock, once its window is there.
+    // The clock, once its window is there and it is past its start-up:
+    // a display that stops in the middle of it holds the window's thread,
+    // which then takes no command at all (only a signal ends the clock).
     void StartClock()
     {
         FClock.setProcessEnvironment(Environment());
@@ -106,6 +108,8 @@ protected:
             search.waitForFinished();
             return !search.readAllStandardOutput().trimmed().isEmpty();
         })) << "no window";
+        const SRun say = RunToEnd(Program(), {"--say"}, Environment());
+        ASSERT_EQ(say.exitCode, 0) << say.err.toStdString();
     }
 
     QTemporaryDir FFolder;
