@@ -199,7 +199,8 @@ void TfrmMain::FormClose(TCloseAction& Action)
         // there, and the clock goes on.
         if (!FTray.isHiddenInTray()) {
             Action = caNone;
-            HideIntoTray();
+            if (!RefuseInvalidEventTime())
+                HideIntoTray();
             return;
         }
         // Hidden, the window is closed only from outside: the session ends.
@@ -251,6 +252,13 @@ static bool IsMenuKey(const QKeyEvent& key)
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click into the list, which would select another item or none, while
+    // the time typed for the bound one is refused: the click is dropped.
+    if (watched == FUi->lstEvents->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::ContextMenu)
+        && RefuseInvalidEventTime())
+        return true;
     if (watched == FUi->lstEvents && event->type() == QEvent::KeyPress && IsMenuKey(*static_cast<QKeyEvent*>(event))) {
         const QRect current = FUi->lstEvents->visualItemRect(FUi->lstEvents->currentItem());
         PopupEventsMenu(current.isValid() ? current.center() : QPoint());
@@ -262,16 +270,17 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
     // list; a message box or a menu taking the activation does not.
     const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
     const bool withinWindow = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
-    // A time left half typed is reported by its field, which takes the focus
+    // A time that is refused is reported by its field, which takes the focus
     // back: the focus never really moves between that field and the list.
-    const bool halfTypedTime = FUi->txtEvent->isModified() && !FUi->txtEvent->hasValidTime();
-    if (withinWindow && !halfTypedTime)
+    if (withinWindow && !EventTimeInvalid())
         Application::runHandler([this] { lstEventsEnter(); });
     return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::AppEventsMinimize()
 {
+    if (RefuseInvalidEventTime())
+        return;
     if (!FTray.isActive())
         HideIntoTray();
     FClock.SaveSettings();
@@ -295,6 +304,8 @@ void TfrmMain::mnuExitClick()
 
 void TfrmMain::btnExitClick()
 {
+    if (RefuseInvalidEventTime())
+        return;
     FExiting = true;
     close();
 }

@@ -90,6 +90,16 @@ private:
     // The reminder list follows the clock's events.
     void ConnectEvents();
     void PopupEventsMenu(const QPoint& position);
+    // The time typed for the bound event is no time of day. Whatever would
+    // take it from the field (another item, the page, OK, minimising,
+    // closing, «Выход») is refused: the field says so and keeps the focus,
+    // with the window shown on the events page, and true is returned.
+    bool RefuseInvalidEventTime();
+    bool EventTimeInvalid() const;
+    // The editor's commit for a save that nobody can be asked about (the
+    // session's end, a signal, the display gone): an invalid time is left
+    // out, said on the standard error, and the rest is saved.
+    void CommitEventForSave();
     // False when the save failed and the user chose to stay.
     bool SaveSettingsOnExit();
     void BindEditor(bool bound);

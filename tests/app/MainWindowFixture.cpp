@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -29,6 +31,13 @@ void MainWindowTest::TearDown()
 {
     Form.reset();
     ModelTest::TearDown();
+}
+
+int RunUntilExit(std::function<void()> action)
+{
+    QTimer::singleShot(0, action);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); });
+    return QCoreApplication::exec();
 }
 
 TfrmMain& MainWindowTest::Start()

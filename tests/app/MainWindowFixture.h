@@ -23,6 +23,9 @@ class QTabWidget;
 // Runs a handler from the event loop, as the program runs its handlers: an
 // exception it raises ends in the application's standard error box.
 void RunHandler(const std::function<void()>& handler);
+// Runs the event loop until the program asks it to end; -1 when it does not
+// within the time-out.
+int RunUntilExit(std::function<void()> action);
 
 // The clock of ModelTest (its folder, clock and recording sound) with its
 // main window.

@@ -25,19 +25,6 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-// Runs the event loop until the program asks it to end; -1 when it does not
-// within the time-out.
-int RunUntilExit(std::function<void()> action)
-{
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); });
-    return QCoreApplication::exec();
-}
-
-} // namespace
-
 // Start-up: a fault here leaves the user without a window, or with one that
 // shows other settings than the clock's: the built-in starting settings of a
 // first start, the window shown on its first page.
