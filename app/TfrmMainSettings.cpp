@@ -7,7 +7,6 @@
 #include "ChoiceLists.h"
 #include "Clock.h"
 #include "ControlColor.h"
-#include "TrayIcon.h"
 
 namespace {
 
@@ -50,8 +49,6 @@ void TfrmMain::ShowSettings()
     ShowText(*FUi->txtQuietTo, settings.QuietTo);
     FUi->chkQuietEvents->setChecked(settings.QuietEvents);
     FUi->chkDoNotDisturb->setChecked(settings.DoNotDisturb);
-    FUi->mnuMute->setChecked(settings.Mute);
-    Tray->setHint(FClock.TrayHint());
 }
 
 void TfrmMain::chkQuietClick()
@@ -95,5 +92,4 @@ void TfrmMain::ConnectSettings()
             [this](bool on) { FClock.Set(&SSettings::QuietEvents, on); });
     connect(FUi->chkDoNotDisturb, &QCheckBox::toggled, this,
             [this](bool on) { FClock.Set(&SSettings::DoNotDisturb, on); });
-    connect(FUi->mnuMute, &QAction::toggled, this, [this](bool on) { FClock.SetMute(on); });
 }

@@ -10,7 +10,7 @@
 #include "SessionBusProbe.h"
 #include "SingleInstance.h"
 #include "TerminationRequests.h"
-#include "TfrmMain.h"
+#include "ClockShell.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -86,8 +86,9 @@ std::optional<int> EndOfStart(SingleInstance::Role role)
     return std::nullopt;
 }
 
-// The clock while it runs; null before and after.
+// The clock and its shell while they run; null before and after.
 Clock* TheClock = nullptr;
+ClockShell* TheShell = nullptr;
 
 // The end asked for from outside: a signal, the session, a command. Nobody
 // may be there to answer a dialog: a save that fails is told on the standard
@@ -96,14 +97,14 @@ void EndFromOutside()
 {
     ExitDeadline::Arm(TerminationRequests::DeadlineMs, 0);
     Application::setDialogsAllowed(false);
-    if (frmMain)
-        frmMain->mnuExitClick();
+    if (TheShell)
+        TheShell->Exit();
 }
 
-// A command for the clock, carried out as the window's own commands are.
+// A command for the clock, carried out as the tray's and the window's own are.
 void Perform(InstanceCommand command)
 {
-    if (!frmMain) // a failed start is showing its error
+    if (!TheShell) // a failed start is showing its error
         return;
     Application::runHandler([command] {
         if (command == InstanceCommand::Quit)
@@ -119,7 +120,7 @@ void LastWordsWithoutADisplay()
 {
     Application::setDialogsAllowed(false);
     CurrentSoundService().purge();
-    if (!frmMain)
+    if (!TheShell)
         return;
     try {
         TheClock->SaveSettings();
@@ -212,15 +213,16 @@ int main(int argc, char** argv)
     // The desktop's "do not disturb", followed before the clock that listens to it.
     DesktopDoNotDisturb doNotDisturb;
     SetDoNotDisturb(&doNotDisturb);
-    // The window shows the clock: made after it, gone before it.
+    // The shell shows the clock: made after it, gone before it.
     std::unique_ptr<Clock> clock;
-    std::unique_ptr<TfrmMain> window;
+    std::unique_ptr<ClockShell> shell;
     int status = 0;
     try {
         clock = std::make_unique<Clock>();
         TheClock = clock.get();
-        window = std::make_unique<TfrmMain>(*clock);
-        frmMain = window.get();
+        shell = std::make_unique<ClockShell>(*clock);
+        shell->Start();
+        TheShell = shell.get();
     } catch (const std::exception&) {
         // A later start must not hand its command to a clock that has not
         // started: it tries for itself, and is told the same.
@@ -228,7 +230,7 @@ int main(int argc, char** argv)
         Application::showCurrentException();
         status = 1;
     }
-    if (frmMain) {
+    if (TheShell) {
         try {
             const TerminationRequests termination(&EndFromOutside);
             const DisplayLossGuard displayLoss(&LastWordsWithoutADisplay);
@@ -243,7 +245,8 @@ int main(int argc, char** argv)
         // letting go, which a display or a bus that no longer answers must not hold.
         ExitDeadline::Arm(TeardownMs, status);
     }
-    window.reset();
+    TheShell = nullptr;
+    shell.reset();
     TheClock = nullptr;
     clock.reset();
     SetDoNotDisturb(nullptr);

@@ -235,15 +235,15 @@ TEST_F(AccessibilityTest, TheAboutWindowsLinksOpenFromTheKeyboard)
 TEST_F(AccessibilityTest, TheTrayTooltipShowsTheAlarmWhileItIsOn)
 {
     WriteIni({"[settings]", "alarm=1", "time=07:30"});
-    TfrmMain& form = Start();
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
+    Start();
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
     txtAlarm()->setText(QStringLiteral(" 6:45"));
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 06:45")) << "the optional hour digit is a blank";
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 06:45")) << "the optional hour digit is a blank";
     for (const char* never : {" 6:4", "25:00", "12:60"}) {
         txtAlarm()->setText(QString::fromLatin1(never));
-        EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia")) << never << ": no alarm rings at it";
+        EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia")) << never << ": no alarm rings at it";
     }
     txtAlarm()->setText(QStringLiteral("06:45"));
     chkAlarm()->setChecked(false);
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
 }

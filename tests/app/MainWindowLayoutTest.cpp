@@ -53,9 +53,9 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_EQ(ctrlPages()->tabText(0), QStringLiteral("Основные"));
     EXPECT_EQ(ctrlPages()->tabText(1), QStringLiteral("События"));
     EXPECT_EQ(ctrlPages()->tabText(2), QStringLiteral("Прочие"));
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
     EXPECT_FALSE(form.windowIcon().isNull());
-    EXPECT_FALSE(form.Tray->isActive());
+    EXPECT_FALSE(Shell().Tray->isActive());
 }
 
 TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, EveryTextFitsInEachDesktopFont)
         ASSERT_EQ(form.fontInfo().family(), QString::fromLatin1(family));
         for (const QString& clipped : ClippedTexts(form))
             ADD_FAILURE() << clipped.toStdString();
-        Form.reset();
+        Stop();
     }
     QApplication::setFont(desktopFont);
 }
@@ -130,10 +130,10 @@ TEST_F(MainWindowTest, TheListsHoldTheirItems)
     }
     const QStringList tray = {"Открыть...", "Без звука", "", "Выход"};
     QStringList trayTexts;
-    for (const QAction* action : form.mnuPopup->actions())
+    for (const QAction* action : Shell().mnuPopup.actions())
         trayTexts.append(action->isSeparator() ? QString() : action->text());
     EXPECT_EQ(trayTexts, tray);
-    EXPECT_TRUE(form.mnuPopup->actions().at(1)->isCheckable()) << "«Без звука» without its tick";
+    EXPECT_TRUE(Shell().mnuPopup.actions().at(1)->isCheckable()) << "«Без звука» without its tick";
     QStringList eventTexts;
     for (const QAction* action : form.mnuEvents->actions()) {
         eventTexts.append(action->text());

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     TfrmMain& form = Start();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_EQ(Model().Settings().State, 1);
     EXPECT_EQ(ctrlPages()->currentIndex(), 0);
     EXPECT_EQ(lstEvents()->count(), 0);
@@ -57,12 +57,12 @@ TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
 {
     WriteIni({"[settings]", "state=0"});
     TfrmMain& form = Start();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     // No notification area here: the window waits on the task bar instead.
     EXPECT_TRUE(form.isMinimized());
 
     mnuActivate()->trigger();
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
@@ -71,8 +71,8 @@ TEST_F(MainWindowTest, ADoubleClickOnTheTrayIconRestoresTheWindow)
 {
     WriteIni({"[settings]", "state=0"});
     TfrmMain& form = Start();
-    emit form.Tray->dblClick();
-    EXPECT_FALSE(form.TrayActive());
+    emit Shell().Tray->dblClick();
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
@@ -85,11 +85,11 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     // Shown at once it would be a window manager that cannot minimise; the user takes longer.
     QTest::qWait(1100);
     form.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TrayActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shell().TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);
     // Minimised again by the user, it goes back into the tray and saves.
     form.showMinimized();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
     EXPECT_NE(IniBytes(), before);
 }
@@ -122,7 +122,7 @@ TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("09:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
     EXPECT_TRUE(txtDesc()->isEnabled());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
 
     Model().Set(&SSettings::Constant, 3);
     Model().Set(&SSettings::Alarm, false);
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
     EXPECT_EQ(cbo(4)->currentIndex(), 12);
     EXPECT_FALSE(chkPopups()->isChecked());
     EXPECT_EQ(txtWelcome()->text(), QString());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
 }
 
 // Each control writes its setting into the clock the moment it changes, as
@@ -177,10 +177,10 @@ TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
 TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
 {
     WriteIni({"[settings]", "quiet=1", "quietfrom=22:30", "quietto=6:45", "mute=1", "state=1"});
-    TfrmMain& form = Start();
+    Start();
     const auto check = [&](const char* name) { return Control<QCheckBox>(name); };
     const auto field = [&](const char* name) { return Control<MaskEdit>(name); };
-    QAction* mute = form.mnuPopup->actions().at(1);
+    QAction* mute = Shell().mnuPopup.actions().at(1);
     EXPECT_TRUE(check("chkQuiet")->isChecked());
     EXPECT_EQ(field("txtQuietFrom")->text(), QStringLiteral("22:30"));
     EXPECT_EQ(field("txtQuietTo")->text(), QStringLiteral("06:45"));
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
     EXPECT_TRUE(check("chkDoNotDisturb")->isChecked()) << "followed unless the file says not";
     EXPECT_FALSE(check("chkQuietEvents")->isChecked());
     EXPECT_TRUE(mute->isChecked());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia: без звука"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia: без звука"));
 
     check("chkQuiet")->click();
     EXPECT_FALSE(Model().Settings().Quiet);
@@ -206,10 +206,10 @@ TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
 
     mute->trigger();
     EXPECT_FALSE(Model().Settings().Mute);
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
     Model().SetMute(true);
     EXPECT_TRUE(mute->isChecked());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia: без звука"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia: без звука"));
 }
 
 // The buttons and the tray icon speak through the clock: catches a "Сказать"
@@ -218,16 +218,16 @@ TEST_F(MainWindowTest, EverySayButtonAndALeftTrayClickSpeak)
 {
     WriteIni({"[settings]", "ph0=2"});
     Touch("voicelib/now.wav");
-    TfrmMain& form = Start();
+    Start();
     int expected = 0;
     for (const char* say : {"btnSay", "btnSay2", "btnSay3"}) {
         Control<QPushButton>(say)->click();
         ASSERT_EQ(Sound.SettledPaths().size(), ++expected) << say;
     }
-    emit form.Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
-    emit form.Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(Sound.SettledPaths().size(), expected);
-    emit form.Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(Sound.SettledPaths().size(), expected + 1);
 }
 
@@ -250,8 +250,8 @@ TEST_F(MainWindowTest, CloseBoxHidesIntoTheTrayAndWritesNothing)
 {
     TfrmMain& form = Start();
     form.close();
-    EXPECT_TRUE(form.TrayActive());
-    EXPECT_FALSE(form.Exiting());
+    EXPECT_TRUE(Shell().TrayActive());
+    EXPECT_FALSE(Shell().Exiting());
     EXPECT_FALSE(IniExists());
 }
 
@@ -259,7 +259,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
 {
     TfrmMain& form = Start();
     form.showMinimized();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
 
     mnuActivate()->trigger();
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
     for (const char* ok : {"Button1", "btnOK2", "btnOK3"}) {
         mnuActivate()->trigger();
         Control<QPushButton>(ok)->click();
-        EXPECT_TRUE(form.TrayActive());
+        EXPECT_TRUE(Shell().TrayActive());
         EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
         QFile::remove(IniPath());
     }
@@ -288,7 +288,7 @@ TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
         EXPECT_EQ(RunUntilExit([&] { Control<QPushButton>(exitButton)->click(); }), 0);
         EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
         EXPECT_FALSE(form.isVisible());
-        Form.reset();
+        Stop();
         QFile::remove(IniPath());
     }
 }
@@ -305,8 +305,8 @@ TEST_F(MainWindowTest, CloseFromOutsideWithoutATrayLeavesTheWindowMinimisedAndTh
     form.close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.isMinimized());
-    EXPECT_TRUE(form.TrayActive());
-    EXPECT_FALSE(form.Exiting());
+    EXPECT_TRUE(Shell().TrayActive());
+    EXPECT_FALSE(Shell().Exiting());
     EXPECT_EQ(IniValue("constant"), QStringLiteral("3"));
 }
 
@@ -331,8 +331,8 @@ TEST_F(MainWindowTest, AFailedSaveOnExitAsksWhetherToExitWithoutSaving)
     EXPECT_EQ(Boxes.Boxes[1].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[1].ButtonCount, 2);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.TrayActive());
-    EXPECT_TRUE(form.Exiting());
+    EXPECT_FALSE(Shell().TrayActive());
+    EXPECT_TRUE(Shell().Exiting());
 
     // Still failing, answered "Выйти": the program ends without the file.
     Boxes.Answer = QStringLiteral("Выйти");
@@ -356,11 +356,11 @@ TEST_F(MainWindowTest, AfterAFailedSaveOnExitTheNextCloseSavesAgain)
 
 TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
 {
-    TfrmMain& form = Start();
+    Start();
     ASSERT_TRUE(QDir().mkdir(IniPath()));
     RunHandler([&] { Button1()->click(); });
     EXPECT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
 }
 
 // The about window: modal, owned by the main window, gone once closed.
