@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 
 #include "AboutUnit.h"
 #include "Application.h"
@@ -167,6 +168,36 @@ TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
     }
     EXPECT_TRUE(Model().Timer().isArmed());
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// The voice box on «Прочие»: catches a box that shows or writes another
+// voice, a screen reader not told its name and value, and a synthesiser's
+// failure that the page does not say, or goes on saying once the
+// recordings are chosen.
+TEST_F(MainWindowTest, TheVoiceBoxShowsTheVoiceAndWhetherTheSynthesiserAnswers)
+{
+    WriteIni({"[settings]", "voice=1"});
+    Speech.SetAnswer(SpeechService::Outcome::Unavailable);
+    Start();
+    auto* voice = Control<QComboBox>("cboVoice");
+    auto* failure = Control<QLabel>("lblVoiceFailure");
+    EXPECT_EQ(voice->count(), 2);
+    EXPECT_EQ(voice->itemText(0), QStringLiteral("Голос: записанные слова"));
+    EXPECT_EQ(voice->itemText(1), QStringLiteral("Голос: синтезатор речи системы"));
+    EXPECT_EQ(voice->currentIndex(), 1);
+    EXPECT_EQ(voice->accessibleDescription(), voice->currentText());
+    EXPECT_TRUE(WaitUntil([&] { return !failure->isHidden(); })) << "the failure is not said";
+    EXPECT_EQ(failure->text(), QStringLiteral("Синтезатор речи не отвечает: говорят записанные слова."));
+
+    voice->setCurrentIndex(0);
+    EXPECT_EQ(Model().Settings().Voice, 0);
+    EXPECT_TRUE(failure->isHidden());
+    EXPECT_EQ(voice->accessibleDescription(), QStringLiteral("Голос: записанные слова"));
+    Speech.SetAnswer(SpeechService::Outcome::Done);
+    voice->setCurrentIndex(1);
+    EXPECT_EQ(Model().Settings().Voice, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failure->isHidden()) << "the failure before is said of the new choice";
 }
 
 // The controls of keeping quiet and the tray's «Без звука» show the clock's
@@ -455,7 +486,7 @@ TEST_F(MainWindowTest, AnAutostartEntryThatIsNoFileIsRefusedAtStartUp)
         ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &after), 0);
         EXPECT_TRUE(after.st_mode == before.st_mode && after.st_size == before.st_size && after.st_ino == before.st_ino)
             << "the entry was replaced";
-        Form.reset();
+        Stop();
         Boxes.Boxes.clear();
     }
 }
