@@ -27,7 +27,10 @@ Clock::Clock(const QString& programFolder)
         qWarning(
             "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
             qUtf8Printable(programFolder), std::strerror(errno));
-    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
+    QString distrust;
+    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
+    if (!distrust.isEmpty())
+        FStartNotices << distrust;
     // Told on a play thread; acted on here.
     FPlayer->SetSpeechListener([this](bool answered) {
         QMetaObject::invokeMethod(
@@ -60,8 +63,9 @@ void Clock::Start()
 {
     try {
         FAutostart = AutostartEntry().isEnabled();
-    } catch (const Exception&) {
-        // Start-up goes on with the entry taken as off.
+    } catch (const Exception& error) {
+        // Start-up goes on with the entry taken as off, and left alone.
+        FStartNotices << error.message();
     }
     // A clock moved to another folder and started from there registers its new path.
     if (FAutostart)
@@ -153,18 +157,25 @@ void Clock::SetAutostart(bool on)
         FAutostart = on;
         emit settingsChanged();
     }
-    if (on)
-        WriteAutostart();
-    else
+    if (!on) {
         AutostartEntry().remove();
+        return;
+    }
+    // On, it would promise a start at log-on that will not come.
+    if (!WriteAutostart()) {
+        FAutostart = false;
+        emit settingsChanged();
+    }
 }
 
-void Clock::WriteAutostart()
+bool Clock::WriteAutostart()
 {
     try {
         AutostartEntry().write(FileSystem::ExeName());
+        return true;
     } catch (const Exception& error) {
         emit autostartFailed(error.message());
+        return false;
     }
 }
 

@@ -65,9 +65,13 @@ public:
 
     // The log-on start entry is on.
     bool Autostart() const { return FAutostart; }
-    // Writes the entry for this executable, or removes it. A failure is
-    // signalled (autostartFailed); the setting stays as given.
+    // Writes the entry for this executable, or removes it. A write that
+    // fails is signalled (autostartFailed), and the setting is off again.
     void SetAutostart(bool on);
+    // What the start-up could not use, for the user to be told, in Russian:
+    // a settings place that another user can reach into, an autostart entry
+    // that is no file.
+    const QStringList& StartNotices() const { return FStartNotices; }
 
     // ---- The settings file ----
 
@@ -144,13 +148,14 @@ private:
 
     void SettingsEdited();
     void EventsEdited();
+    bool WriteAutostart();
     QStringList WordsFor(const QString& playlist) const;
     void VoiceChosen();
     void UpdateVoiceFailure();
     void SpeechAnswered(bool answered);
-    void WriteAutostart();
 
     QString FSettingsPath;
+    QStringList FStartNotices;
     SSettings FSettings;
     Reminders FEvents;
     bool FAutostart = false;

@@ -267,6 +267,15 @@ TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
     const QString box = WaitForWindow(QStringLiteral("."));
     ASSERT_FALSE(box.isEmpty());
     EXPECT_FALSE(FProcess.waitForFinished(500)) << "the error must wait for the user";
+    // A later start is not told that a clock took its command: none runs.
+    QProcess later;
+    later.setProcessEnvironment(FProcess.processEnvironment());
+    later.start(Program(), {QStringLiteral("--say")});
+    if (later.waitForFinished(2000)) {
+        EXPECT_NE(later.exitCode(), 0) << "handed over to a clock whose start failed";
+    }
+    later.kill();
+    later.waitForFinished();
     Run(QStringLiteral("xdotool"), {"windowactivate", "--sync", box});
     Run(QStringLiteral("xdotool"), {"key", "--window", box, "Return"});
     // The box goes with the press, and the release may never reach the
@@ -274,7 +283,7 @@ TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
     Run(QStringLiteral("xdotool"), {"keyup", "Return"});
     ASSERT_TRUE(FProcess.waitForFinished(10000));
     EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProcess.exitCode(), 0);
+    EXPECT_EQ(FProcess.exitCode(), 1) << "a start that failed ended as if it had run";
 }
 
 // With a notification area: minimising hides the window into it, and a
