@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "Clock.h"
+#include "ClockShell.h"
 #include "ControlColor.h"
 #include "EventList.h"
 
@@ -80,8 +81,8 @@ bool TfrmMain::RefuseInvalidEventTime()
 {
     if (!EventTimeInvalid())
         return false;
-    if (FTray.isActive() || isMinimized())
-        RestoreFromTray();
+    if (FShell.TrayActive() || isMinimized())
+        FShell.RestoreFromTray();
     FUi->ctrlPages->setCurrentWidget(FUi->tsAdditional);
     BindEditor(true);
     FUi->txtEvent->refuseInvalidInput();

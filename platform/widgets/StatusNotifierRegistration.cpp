@@ -56,13 +56,13 @@ void StatusNotifierRegistration::joined()
 {
     FBus = QDBusConnection::sessionBus();
     if (!FBus.isConnected())
-        return;
+        return settle();
     const auto exports = QDBusConnection::ExportScriptableContents;
     if (!FBus.registerObject(FItemPath, &FItem, exports))
-        return;
+        return settle();
     if (!FBus.registerObject(FMenuPath, &FMenu, exports)) {
         FBus.unregisterObject(FItemPath);
-        return;
+        return settle();
     }
     FExported = true;
 
@@ -79,6 +79,8 @@ void StatusNotifierRegistration::joined()
     ask(owner, [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ReplyMessage)
             watcherOwnerChanged(reply.arguments().value(0).toString());
+        else
+            settle();
     });
     followWanted();
 }
@@ -123,6 +125,14 @@ void StatusNotifierRegistration::followWanted()
     }
 }
 
+void StatusNotifierRegistration::settle()
+{
+    if (FSettled)
+        return;
+    FSettled = true;
+    emit settled();
+}
+
 void StatusNotifierRegistration::ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply)
 {
     auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(message), this);
@@ -144,7 +154,9 @@ void StatusNotifierRegistration::watcherOwnerChanged(const QString& owner)
     FHostRegistered = false;
     FWatcherIsShell = false;
     update();
-    if (!owner.isEmpty()) {
+    if (owner.isEmpty()) {
+        settle();
+    } else {
         if (FName == Name::Owned)
             registerItem();
         askForHost();
@@ -185,6 +197,7 @@ void StatusNotifierRegistration::askForHost()
         FHostRegistered = reply.type() == QDBusMessage::ReplyMessage
                           && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
         update();
+        settle();
     });
 }
 

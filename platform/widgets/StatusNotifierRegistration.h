@@ -34,6 +34,9 @@ public:
     bool isShown() const { return FShown; }
     // A watcher says that a host draws its items: a wanted item would be shown.
     bool hostAvailable() const { return FHostAvailable; }
+    // The first answers are in: whether there is a bus, a watcher on it, and
+    // whether a host draws its items.
+    bool isSettled() const { return FSettled; }
     // The host sends Activate only for a double click: GNOME Shell's
     // AppIndicator extension, whose watcher is the shell itself, opens the
     // menu on a single click.
@@ -42,6 +45,7 @@ public:
 signals:
     // isShown() or hostAvailable() changed.
     void changed();
+    void settled();
 
 private slots:
     void hostsChanged();
@@ -55,6 +59,7 @@ private:
     void askForHost();
     void askWhetherTheShellWatches();
     void update();
+    void settle();
     // The reply, unless the watcher has changed hands since the question.
     void ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
 
@@ -73,5 +78,7 @@ private:
     bool FWatcherIsShell = false;
     const QString FItemService;
     bool FWanted = false;
-    enum class Name { Released, Requested, Owned } FName = Name::Released;
+    enum class Name { Released, Requested, Owned };
+    Name FName = Name::Released;
+    bool FSettled = false;
 };

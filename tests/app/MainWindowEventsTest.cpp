@@ -47,7 +47,7 @@ protected:
     // Types into the event's time field on the events page, as a user would.
     void TypeEventTime(const char* keys)
     {
-        QApplication::setActiveWindow(Form.get());
+        QApplication::setActiveWindow(Form);
         ctrlPages()->setCurrentIndex(1);
         txtEvent()->setFocus();
         txtEvent()->selectAll();
@@ -200,7 +200,7 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
     EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по странице"));
 
     Form->activateWindow();
-    QApplication::setActiveWindow(Form.get());
+    QApplication::setActiveWindow(Form);
     txtDesc()->setFocus();
     txtDesc()->setText("по фокусу");
     lstEvents()->setFocus();
@@ -255,8 +255,8 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsRefusedWhereItIsTyped)
         EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
         EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Horalia"));
         EXPECT_TRUE(Form->isVisible());
-        EXPECT_FALSE(Form->TrayActive());
-        EXPECT_FALSE(Form->Exiting());
+        EXPECT_FALSE(Shell().TrayActive());
+        EXPECT_FALSE(Shell().Exiting());
         EXPECT_EQ(ctrlPages()->currentIndex(), 1);
         EXPECT_EQ(SelectedRow(*lstEvents()), 0);
         ExpectEditorBound(true);
@@ -290,7 +290,7 @@ TEST_F(MainWindowEventsTest, AnExitFromOutsideSavesAllButARefusedTime)
     TypeEventTime("2500");
     txtDesc()->setText("Летучка");
     cboConstant()->setCurrentIndex(9);
-    EXPECT_EQ(RunUntilExit([&] { Form->mnuExitClick(); }), 0);
+    EXPECT_EQ(RunUntilExit([&] { Shell().mnuExitClick(); }), 0);
     EXPECT_EQ(IniValue("constant"), QStringLiteral("9"));
     const QByteArray bytes = IniBytes();
     EXPECT_TRUE(bytes.contains(TextCodec::ToCp1251("[event1]\r\ntime=9:00:00\r\ndesc=Летучка\r\n")))
