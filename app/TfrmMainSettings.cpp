@@ -6,7 +6,7 @@
 #include "Application.h"
 #include "ChoiceLists.h"
 #include "Clock.h"
-#include "TrayIcon.h"
+#include "ControlColor.h"
 
 namespace {
 
@@ -44,7 +44,28 @@ void TfrmMain::ShowSettings()
     for (int number = 0; number < ChoiceLists::SlotCount; ++number)
         Slot(number)->setCurrentIndex(settings.Slots[number]);
     FUi->chkAutostart->setChecked(FClock.Autostart());
-    Tray->setHint(FClock.TrayHint());
+    FUi->chkQuiet->setChecked(settings.Quiet);
+    ShowText(*FUi->txtQuietFrom, settings.QuietFrom);
+    ShowText(*FUi->txtQuietTo, settings.QuietTo);
+    FUi->chkQuietEvents->setChecked(settings.QuietEvents);
+    FUi->chkDoNotDisturb->setChecked(settings.DoNotDisturb);
+    FUi->cboVoice->setCurrentIndex(settings.Voice);
+    ShowVoiceFailure();
+}
+
+void TfrmMain::ShowVoiceFailure()
+{
+    FUi->lblVoiceFailure->setVisible(FClock.SystemVoiceFails());
+}
+
+void TfrmMain::chkQuietClick()
+{
+    const bool hours = FUi->chkQuiet->isChecked();
+    SetControlEnabled(*FUi->txtQuietFrom, hours);
+    SetControlEnabled(*FUi->txtQuietTo, hours);
+    FUi->lblQuietTo->setEnabled(hours);
+    // The reminders' tick belongs to both ways of keeping quiet.
+    FUi->chkQuietEvents->setEnabled(hours || FUi->chkDoNotDisturb->isChecked());
 }
 
 void TfrmMain::ConnectSettings()
@@ -67,4 +88,18 @@ void TfrmMain::ConnectSettings()
         connect(Slot(number), &QComboBox::currentIndexChanged, this,
                 [this, number](int index) { FClock.SetSlot(number, index); });
     connect(FUi->chkAutostart, &QCheckBox::toggled, this, Application::guarded([this] { chkAutostartClick(); }));
+    for (QCheckBox* quiet : {FUi->chkQuiet, FUi->chkDoNotDisturb})
+        connect(quiet, &QCheckBox::toggled, this, [this] { chkQuietClick(); });
+    connect(FUi->chkQuiet, &QCheckBox::toggled, this, [this](bool on) { FClock.Set(&SSettings::Quiet, on); });
+    connect(FUi->txtQuietFrom, &QLineEdit::textChanged, this,
+            [this] { FClock.Set(&SSettings::QuietFrom, FUi->txtQuietFrom->text()); });
+    connect(FUi->txtQuietTo, &QLineEdit::textChanged, this,
+            [this] { FClock.Set(&SSettings::QuietTo, FUi->txtQuietTo->text()); });
+    connect(FUi->chkQuietEvents, &QCheckBox::toggled, this,
+            [this](bool on) { FClock.Set(&SSettings::QuietEvents, on); });
+    connect(FUi->chkDoNotDisturb, &QCheckBox::toggled, this,
+            [this](bool on) { FClock.Set(&SSettings::DoNotDisturb, on); });
+    connect(FUi->cboVoice, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FClock.Set(&SSettings::Voice, index); });
+    connect(&FClock, &Clock::voiceFailureChanged, this, [this] { ShowVoiceFailure(); });
 }

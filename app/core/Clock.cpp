@@ -4,6 +4,7 @@
 #include "CPlayer.h"
 #include "ChoiceLists.h"
 #include "Composer.h"
+#include "DoNotDisturb.h"
 #include "Exception.h"
 #include "FileSystem.h"
 #include "MemIniFile.h"
@@ -26,7 +27,23 @@ Clock::Clock(const QString& programFolder)
         qWarning(
             "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
             qUtf8Printable(programFolder), std::strerror(errno));
-    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
+    QString distrust;
+    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
+    if (!distrust.isEmpty())
+        FStartNotices << distrust;
+    // Told on a play thread; acted on here.
+    FPlayer->SetSpeechListener([this](bool answered) {
+        QMetaObject::invokeMethod(
+            this, [this, answered] { SpeechAnswered(answered); }, Qt::QueuedConnection);
+    });
+    // What plays when the desktop's switch turns finishes; what is due from
+    // then on hears it.
+    connect(&CurrentDoNotDisturb(), &DoNotDisturb::changed, this, [this] {
+        if (FSettings.DoNotDisturb) {
+            FScheduler.SettingsChanged();
+            FTimer.armAfter(0);
+        }
+    });
     connect(&FTimer, &WallClockTimer::woken, this, [this] {
         if (FRunWakeUp)
             FRunWakeUp([this] { TimerTimer(); });
@@ -46,13 +63,15 @@ void Clock::Start()
 {
     try {
         FAutostart = AutostartEntry().isEnabled();
-    } catch (const Exception&) {
-        // Start-up goes on with the entry taken as off.
+    } catch (const Exception& error) {
+        // Start-up goes on with the entry taken as off, and left alone.
+        FStartNotices << error.message();
     }
     // A clock moved to another folder and started from there registers its new path.
     if (FAutostart)
         WriteAutostart();
     LoadSettings();
+    VoiceChosen();
     FScheduler.Start(DateTime::WallNow());
     // The first wake-up can only come once the event loop runs.
     FTimer.armAfter(0);
@@ -60,7 +79,7 @@ void Clock::Start()
 
 void Clock::PlayWelcome()
 {
-    if (!FSettings.Welcome.isEmpty() && FPlayer)
+    if (!FSettings.Welcome.isEmpty() && !FSettings.Mute && FPlayer)
         FPlayer->Play(FSettings.Welcome);
 }
 
@@ -71,7 +90,23 @@ void Clock::SettingsEdited()
     // Looked at within the current minute, from the event loop once the edit is done.
     FScheduler.SettingsChanged();
     FTimer.armAfter(0);
+    VoiceChosen();
     emit settingsChanged();
+}
+
+// The synthesiser is asked at once whether it answers, so that the page
+// says so while the user is on it, not at the next announcement.
+void Clock::VoiceChosen()
+{
+    if (FSettings.Voice != FVoiceAsked) {
+        FVoiceAsked = FSettings.Voice;
+        if (FSettings.Voice == ChoiceLists::SystemVoice && FPlayer) {
+            // What the synthesiser did before may no longer hold.
+            FSpeechFailed = false;
+            FPlayer->CheckSpeech();
+        }
+    }
+    UpdateVoiceFailure();
 }
 
 void Clock::SetSlot(int number, int itemIndex)
@@ -86,8 +121,29 @@ int Clock::IntervalMinutes() const
     return ChoiceLists::IntervalMinutes(FSettings.Constant);
 }
 
+void Clock::SetMute(bool on)
+{
+    Set(&SSettings::Mute, on);
+    if (on && FPlayer)
+        FPlayer->Stop();
+}
+
+SQuiet Clock::Quiet() const
+{
+    SQuiet quiet;
+    if (FSettings.Quiet)
+        quiet.Hours = QuietHours::FromTexts(FSettings.QuietFrom, FSettings.QuietTo);
+    quiet.DesktopAsks = FSettings.DoNotDisturb && CurrentDoNotDisturb().isOn();
+    quiet.RemindersSilent = FSettings.QuietEvents;
+    quiet.Muted = FSettings.Mute;
+    return quiet;
+}
+
 QString Clock::TrayHint() const
 {
+    // Neither the alarm nor anything else is heard: its time would mislead.
+    if (FSettings.Mute)
+        return QStringLiteral("Horalia: без звука");
     QString hint = QStringLiteral("Horalia");
     // Only an alarm that will ring: one typed out of range never does.
     if (FSettings.Alarm && TimeMask::IsTimeOfDay(FSettings.Time))
@@ -101,18 +157,25 @@ void Clock::SetAutostart(bool on)
         FAutostart = on;
         emit settingsChanged();
     }
-    if (on)
-        WriteAutostart();
-    else
+    if (!on) {
         AutostartEntry().remove();
+        return;
+    }
+    // On, it would promise a start at log-on that will not come.
+    if (!WriteAutostart()) {
+        FAutostart = false;
+        emit settingsChanged();
+    }
 }
 
-void Clock::WriteAutostart()
+bool Clock::WriteAutostart()
 {
     try {
         AutostartEntry().write(FileSystem::ExeName());
+        return true;
     } catch (const Exception& error) {
         emit autostartFailed(error.message());
+        return false;
     }
 }
 
@@ -125,6 +188,8 @@ int Clock::LoadSettings()
     FSettings = SettingsFile::ReadSettings(ini);
     // As the alarm's field holds it, whether or not the window is ever opened.
     FSettings.Time = TimeMask::Fitted(FSettings.Time);
+    FSettings.QuietFrom = TimeMask::Fitted(FSettings.QuietFrom);
+    FSettings.QuietTo = TimeMask::Fitted(FSettings.QuietTo);
     FEvents.Reset(SettingsFile::ReadEvents(ini));
     return FSettings.State;
 }
@@ -182,8 +247,30 @@ void Clock::DeleteEvent(int index)
 
 void Clock::Say(bool alarm, const QString& prefix)
 {
-    if (FPlayer) // gone once the way out has been taken
-        FPlayer->Play(Composer::Playlist(FSettings, alarm, prefix, DateTime::Now()));
+    if (!FPlayer) // gone once the way out has been taken
+        return;
+    const QString playlist = Composer::Playlist(FSettings, alarm, prefix, DateTime::Now());
+    FPlayer->Play(playlist, WordsFor(playlist),
+                  alarm ? SpeechService::Urgency::Alarm : SpeechService::Urgency::Announcement);
+}
+
+QStringList Clock::WordsFor(const QString& playlist) const
+{
+    return FSettings.Voice == ChoiceLists::SystemVoice ? Composer::SpokenWords(playlist) : QStringList();
+}
+
+void Clock::SpeechAnswered(bool answered)
+{
+    FSpeechFailed = !answered;
+    UpdateVoiceFailure();
+}
+
+void Clock::UpdateVoiceFailure()
+{
+    if (SystemVoiceFails() == FVoiceFailureTold)
+        return;
+    FVoiceFailureTold = SystemVoiceFails();
+    emit voiceFailureChanged();
 }
 
 void Clock::ShowPopup(const QString& text)
@@ -201,9 +288,14 @@ void Clock::TimerTimer()
     // The sound is made ready for the first file of what plays next (the
     // alarm's, an event's or the first word), which then leaves on the
     // minute however slow the server is to open a stream.
-    if (plan.prepare && FPlayer)
-        FPlayer->Prepare(
-            Composer::Playlist(FSettings, plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
+    if (plan.prepare && FPlayer) {
+        const QString playlist =
+            Composer::Playlist(FSettings, plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next));
+        FPlayer->Prepare(playlist, WordsFor(playlist));
+    }
+    // A desktop that tells nobody of its switch (an older mako) answers by the minute.
+    if (plan.prepare && FSettings.DoNotDisturb)
+        CurrentDoNotDisturb().aboutToSpeak();
     // Counted from a fresh reading: the time this wake-up took is not added
     // to the sleep, which on a fast test clock would be seconds.
     if (plan.wakeAt == Scheduler::NoInstant)

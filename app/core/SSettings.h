@@ -18,4 +18,14 @@ struct SSettings {
     QString Welcome;                                 // played at start-up
     std::array<int, ChoiceLists::SlotCount> Slots{}; // the announcement's items in ChoiceLists::SlotItemTexts(), 0..18
     int State = 1;                                   // 0: the window hidden in the tray; otherwise shown
+
+    // When the clock keeps quiet (the scheduler's SQuiet, with the desktop's word).
+    bool Quiet = false;                          // «Тихие часы» on
+    QString QuietFrom = QStringLiteral("23:00"); // their first minute, as its field holds it
+    QString QuietTo = QStringLiteral("07:00");   // the minute they end at
+    bool QuietEvents = false;                    // the reminders' sounds silent in them too
+    bool DoNotDisturb = true;                    // quiet while the desktop asks not to be disturbed
+    bool Mute = false;                           // «Без звука»: nothing heard that the clock says by itself
+
+    int Voice = ChoiceLists::RecordedVoice; // the voice's item in ChoiceLists::VoiceTexts()
 };

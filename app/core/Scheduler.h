@@ -30,9 +30,8 @@ public:
     // A reminder or alarm popup with the text; returns at once.
     virtual void ShowPopup(const QString& text) = 0;
 
-    // When the clock keeps quiet; read at every tick. A host that offers
-    // none of these settings is never quiet.
-    virtual SQuiet Quiet() const { return {}; }
+    // When the clock keeps quiet: its settings and the desktop's word, read at every tick.
+    virtual SQuiet Quiet() const = 0;
 };
 
 // What the clock will do at an instant, as things stand.

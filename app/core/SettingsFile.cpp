@@ -39,6 +39,14 @@ SSettings ReadSettings(const TMemIniFile& ini)
     for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         settings.Slots[slot] = ReadSlot(ini, slot);
     settings.State = ini.ReadInteger(section, QStringLiteral("state"), 1);
+    const SSettings defaults;
+    settings.Quiet = ini.ReadInteger(section, QStringLiteral("quiet"), 0) != 0;
+    settings.QuietFrom = ini.ReadString(section, QStringLiteral("quietfrom"), defaults.QuietFrom);
+    settings.QuietTo = ini.ReadString(section, QStringLiteral("quietto"), defaults.QuietTo);
+    settings.QuietEvents = ini.ReadInteger(section, QStringLiteral("quietevents"), 0) != 0;
+    settings.DoNotDisturb = ini.ReadInteger(section, QStringLiteral("donotdisturb"), 1) != 0;
+    settings.Mute = ini.ReadInteger(section, QStringLiteral("mute"), 0) != 0;
+    settings.Voice = InRangeOrZero(ini.ReadInteger(section, QStringLiteral("voice"), 0), ChoiceLists::VoiceCount - 1);
     return settings;
 }
 
@@ -54,6 +62,30 @@ void WriteSettings(TMemIniFile& ini, const SSettings& settings)
     for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         WriteSlot(ini, slot, settings.Slots[slot]);
     ini.WriteInteger(section, QStringLiteral("state"), settings.State);
+    // The keys of keeping quiet and of the voice are written once one holds
+    // something other than its default, or the file has it already: the file
+    // of a clock where they were never set stays byte for byte as older
+    // copies write it, and an older copy keeps them, as it keeps every key
+    // it does not know.
+    const SSettings defaults;
+    const auto writeFlag = [&](const char* key, bool value, bool defaultValue) {
+        const QString ident = QLatin1String(key);
+        if (value != defaultValue || ini.ValueExists(section, ident))
+            ini.WriteInteger(section, ident, value ? 1 : 0);
+    };
+    const auto writeText = [&](const char* key, const QString& value, const QString& defaultValue) {
+        const QString ident = QLatin1String(key);
+        if (value != defaultValue || ini.ValueExists(section, ident))
+            ini.WriteString(section, ident, value);
+    };
+    writeFlag("quiet", settings.Quiet, defaults.Quiet);
+    writeText("quietfrom", settings.QuietFrom, defaults.QuietFrom);
+    writeText("quietto", settings.QuietTo, defaults.QuietTo);
+    writeFlag("quietevents", settings.QuietEvents, defaults.QuietEvents);
+    writeFlag("donotdisturb", settings.DoNotDisturb, defaults.DoNotDisturb);
+    writeFlag("mute", settings.Mute, defaults.Mute);
+    if (settings.Voice != defaults.Voice || ini.ValueExists(section, QStringLiteral("voice")))
+        ini.WriteInteger(section, QStringLiteral("voice"), settings.Voice);
 }
 
 int ReadSlot(const TMemIniFile& ini, int slot)

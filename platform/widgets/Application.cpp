@@ -1,7 +1,9 @@
 #include "Application.h"
 
+#include "AccessibleLineEdit.h"
 #include "Exception.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -15,9 +17,25 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-Application::Application(int& argc, char** argv)
-    : QApplication(argc, argv)
+namespace {
+
+// Before the application object: Qt 6.4 asks whether a screen reader runs
+// only once, when the accessibility bus first shows itself, and never hears
+// of one that comes later (the usual order at log-on). On that bus from the
+// start, the clock is there for a screen reader whenever it comes.
+int& ReachableByScreenReaders(int& argc)
 {
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    return argc;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv)
+    : QApplication(ReachableByScreenReaders(argc), argv)
+{
+    QAccessible::installFactory(&AccessibleLineEdit::Factory);
     // The name every window's class (WM_CLASS) and every box's caption
     // carries, by which a task bar groups the windows: not the file's
     // lower-case one.
@@ -79,6 +97,11 @@ void Application::setDialogsAllowed(bool allowed)
     DialogsAllowed = allowed;
 }
 
+bool Application::dialogsAllowed()
+{
+    return DialogsAllowed;
+}
+
 bool Application::displayAvailable()
 {
     // Qt tries the platforms of the list in turn, xcb alone when none is named
@@ -131,6 +154,16 @@ void Application::showException(const QString& message)
     }
     QMessageBox box(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok);
     box.exec();
+}
+
+void Application::showExceptionWithoutWaiting(const QString& message)
+{
+    std::fprintf(stderr, "horalia: %s\n", qUtf8Printable(message));
+    if (!DialogsAllowed)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 QFont Application::desktopFont()

@@ -48,7 +48,21 @@ void MaskEdit::focusInEvent(QFocusEvent* event)
 {
     if (!isModified())
         FTextOnEntry = text();
-    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason) {
+        QLineEdit::focusInEvent(event);
+        return;
+    }
+    // Reached by a key, the edit puts the caret on the first position. Done
+    // within the focus change, that move reaches a screen reader before the
+    // focus does, and Orca then says nothing of the field: so it is done
+    // once the focus has been told.
+    QFocusEvent withoutCaretMove(QEvent::FocusIn, Qt::OtherFocusReason);
+    QLineEdit::focusInEvent(&withoutCaretMove);
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            setCursorPosition(0);
+    });
 }
 
 void MaskEdit::focusOutEvent(QFocusEvent* event)
@@ -62,7 +76,7 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
         return;
     if (!hasValidTime()) {
         // The focus change is still under way; take the focus back after it.
-        QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
+        refuseInvalidInput();
     } else if (TimeMask::Normalized(text()) != text()) {
         // Kept as changed, so that Escape back in the field still abandons it.
         const QString entry = FTextOnEntry;
@@ -72,11 +86,20 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
     }
 }
 
+void MaskEdit::refuseInvalidInput()
+{
+    if (FReportPending)
+        return;
+    FReportPending = true;
+    QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
+}
+
 void MaskEdit::reportInvalidInput()
 {
     Application::showException(invalidInputMessage());
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+    FReportPending = false;
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent* event)

@@ -43,13 +43,13 @@ void StatusNotifierRegistration::joined()
 {
     FBus = QDBusConnection::sessionBus();
     if (!FBus.isConnected())
-        return;
+        return settle();
     const auto exports = QDBusConnection::ExportScriptableContents;
     if (!FBus.registerObject(FItemPath, &FItem, exports))
-        return;
+        return settle();
     if (!FBus.registerObject(FMenuPath, &FMenu, exports)) {
         FBus.unregisterObject(FItemPath);
-        return;
+        return settle();
     }
     FExported = true;
 
@@ -68,7 +68,17 @@ void StatusNotifierRegistration::joined()
     ask(owner, [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ReplyMessage)
             watcherOwnerChanged(reply.arguments().value(0).toString());
+        else
+            settle();
     });
+}
+
+void StatusNotifierRegistration::settle()
+{
+    if (FSettled)
+        return;
+    FSettled = true;
+    emit settled();
 }
 
 void StatusNotifierRegistration::ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply)
@@ -92,7 +102,9 @@ void StatusNotifierRegistration::watcherOwnerChanged(const QString& owner)
     FHostRegistered = false;
     FWatcherIsShell = false;
     update();
-    if (!owner.isEmpty()) {
+    if (owner.isEmpty()) {
+        settle();
+    } else {
         registerItem();
         askWhetherTheShellWatches();
     }
@@ -122,6 +134,8 @@ void StatusNotifierRegistration::registerItem()
         update();
         if (FRegistered)
             askForHost();
+        else
+            settle();
     });
 }
 
@@ -134,6 +148,7 @@ void StatusNotifierRegistration::askForHost()
         FHostRegistered = reply.type() == QDBusMessage::ReplyMessage
                           && reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
         update();
+        settle();
     });
 }
 

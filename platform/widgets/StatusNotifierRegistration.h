@@ -27,6 +27,9 @@ public:
     ~StatusNotifierRegistration() override;
 
     bool isShown() const { return FShown; }
+    // The first answers are in: whether there is a bus, a watcher on it, and
+    // whether it took the item with a host to draw it.
+    bool isSettled() const { return FSettled; }
     // The host sends Activate only for a double click: GNOME Shell's
     // AppIndicator extension, whose watcher is the shell itself, opens the
     // menu on a single click.
@@ -34,6 +37,7 @@ public:
 
 signals:
     void shownChanged(bool shown);
+    void settled();
 
 private slots:
     void hostsChanged();
@@ -45,6 +49,7 @@ private:
     void askForHost();
     void askWhetherTheShellWatches();
     void update();
+    void settle();
     // The reply, unless the watcher has changed hands since the question.
     void ask(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
 
@@ -60,4 +65,5 @@ private:
     bool FHostRegistered = false;
     bool FShown = false;
     bool FWatcherIsShell = false;
+    bool FSettled = false;
 };

@@ -24,6 +24,7 @@ TrayIcon::TrayIcon(QObject* parent)
     connect(&FItem, &StatusNotifierItem::secondaryActivated, this, [this] { activate(QSystemTrayIcon::MiddleClick); });
     connect(&FItem, &StatusNotifierItem::contextMenuRequested, this, &TrayIcon::popUpMenu);
     connect(&FRegistration, &StatusNotifierRegistration::shownChanged, this, &TrayIcon::place);
+    connect(&FRegistration, &StatusNotifierRegistration::settled, this, &TrayIcon::availabilityKnown);
     connect(&FNotificationArea, &NotificationAreaWatcher::trayChanged, this, [this] {
         FDocked.reset();
         place();

@@ -5,7 +5,10 @@ accessible tree walked with pyatspi as Orca walks it. Every control a user can
 act on must have a name; each window has the role it is announced by; each
 combo box carries its chosen item; the about window is opened through its
 button's accessible action, as a screen reader user would press it, and a
-reminder that falls due opens as an alert that holds its text.
+reminder that falls due opens as an alert that holds its text. Each text
+field answers for the word, the sentence and the line at the end of its
+text, promptly, and its text attributes cover the whole text (Orca reads a
+field by those runs).
 
     AtspiTreeTest.py PROGRAM
 """
@@ -36,7 +39,7 @@ EXPECTED_MAIN = ["Слово %d" % n for n in range(10)] + [
     "Постоянный интервал", "Будильник", "Время будильника", "Звук будильника",
     "Выбрать звук будильника", "Список событий", "Время события", "Описание события",
     "Звук события", "Выбрать звук события", "Файл приветствия", "Выбрать файл приветствия",
-    "Автоматический запуск при входе в систему", "Показывать окна с напоминаниями",
+    "Автоматический запуск при входе в систему", "Показывать окна с напоминаниями", "Голос",
     "Основные", "События", "Прочие", "OK", "Сказать", "Выход", "О программе",
 ]
 
@@ -135,6 +138,7 @@ def check_combo_boxes(main_window):
     reader speaks after the label, as well as in the name Qt gives it."""
     boxes = {spoken_name(node): node for node in walk(main_window) if node.getRole() == pyatspi.ROLE_COMBO_BOX}
     expected = [("Постоянный интервал", CONSTANT[1])] + [("Слово %d" % slot, item) for slot, (_, item) in enumerate(SLOTS)]
+    expected.append(("Голос", "Голос: записанные слова"))
     for label, item in expected:
         box = boxes.get(label)
         if box is None:
@@ -162,6 +166,43 @@ def check_reminder(app):
     check_names(alert, "reminder popup")
 
 
+def check_text_fields(main_window):
+    """Each text field answers a screen reader's questions about the end of
+    its text within a second (Qt 6.4's own interface spins for ever on the
+    word or sentence there and freezes the clock), and its attribute runs
+    cover the text."""
+    boundaries = [("char", pyatspi.TEXT_BOUNDARY_CHAR), ("word start", pyatspi.TEXT_BOUNDARY_WORD_START),
+                  ("word end", pyatspi.TEXT_BOUNDARY_WORD_END), ("sentence", pyatspi.TEXT_BOUNDARY_SENTENCE_START),
+                  ("line", pyatspi.TEXT_BOUNDARY_LINE_START)]
+    fields = [node for node in walk(main_window) if node.getRole() == pyatspi.ROLE_TEXT]
+    if not fields:
+        fail("no text field in the main window")
+    for node in fields:
+        name = node.name
+        text = node.queryText()
+        count = text.characterCount
+        whole = text.getText(0, -1)
+        for what, boundary in boundaries:
+            started = time.monotonic()
+            try:
+                answer = text.getTextAtOffset(count, boundary)
+            except Exception as error:
+                fail("'%s' (%r): the %s at the end of the text: no answer (%s)" % (name, whole, what, error))
+                return
+            if time.monotonic() - started > 1.0:
+                fail("'%s': the %s at the end took %.1f s" % (name, what, time.monotonic() - started))
+            if what != "char" and count and answer[2] != count:
+                fail("'%s' (%r): the %s at the end is %r (%d-%d)" % (name, whole, what, answer[0], answer[1], answer[2]))
+        offset = 0
+        while offset < count:
+            _, start, end = text.getAttributeRun(offset)
+            if not start <= offset < end:
+                fail("'%s' (%r): the attribute run at %d is %d-%d, which leaves it out" % (name, whole, offset, start, end))
+                break
+            offset = end
+    print("text fields: %s" % ", ".join("'%s'" % node.name for node in fields))
+
+
 def press(node):
     action = node.queryAction()
     for index in range(action.nActions):
@@ -181,7 +222,7 @@ def main():
         # just after that minute begins.
         start = datetime.datetime.combine(datetime.date.today(), datetime.time(9, 59, 60 - REMINDER_DELAY))
         due = start + datetime.timedelta(seconds=REMINDER_DELAY + 2)
-        lines = ["[settings]", "alarm=1", "popup=1", "constant=%d" % CONSTANT[0]]
+        lines = ["[settings]", "alarm=1", "time=07:30", "popup=1", "constant=%d" % CONSTANT[0]]
         lines += ["ph%d=%d" % (slot, item) for slot, (item, _) in enumerate(SLOTS)]
         lines += ["", "[event1]", "time=9:00:00", "desc=Планёрка", "file=",
                   "", "[event2]", "time=%d:%02d:%02d" % (due.hour, due.minute, due.second),
@@ -212,6 +253,9 @@ def main():
             print("main window: %d controls" % len(names))
             check_role(main_window, pyatspi.ROLE_FRAME, "the main window")
             check_combo_boxes(main_window)
+            # An answer the clock does not give in time fails the test instead of waiting.
+            pyatspi.Atspi.set_timeout(3000, -1)
+            check_text_fields(main_window)
 
             about_button = next(node for node in walk(main_window)
                                 if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == "О программе")

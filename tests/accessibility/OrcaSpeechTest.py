@@ -4,8 +4,10 @@ running on the AT-SPI bus that scripts/with-services.sh starts, driven from
 the keyboard as a user who cannot see the screen drives it. Orca writes every
 utterance to its debug log ("SPEECH OUTPUT: '...'"), with or without a speech
 server; that log is what is checked. A reminder popup must be read out with
-its text when it opens, and each combo box must say its chosen item when it
-gets the focus and when Up/Down change it.
+its text when it opens, each combo box must say its chosen item when it
+gets the focus and when Up/Down change it, and each time field and the
+description must be read whole when they get the focus and go on answering
+after Ctrl+Right at the end of their text.
 
 Orca's speech and the clock sound on a PulseAudio of the test's own with a
 null sink: Orca stops answering without a sound server, and a recording on
@@ -31,6 +33,11 @@ PHRASES = ["(нет)", '"сегодня"', '"сейчас"', "<год>", "<ме�
 SLOT_ITEMS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 0]
 CONSTANT = 5
 REMINDER = "Планёрка у директора"
+ALARM = "07:30"
+# An earlier event, which the list shows first and its editor holds: the
+# reminder's own time has seconds, which the editor would drop and so arm
+# it anew.
+DESCRIPTION = "Позвонить маме"
 # The clock starts (libfaketime) this long before a minute, as nothing is
 # acted on in the minute it starts; the reminder is due just after it begins.
 REMINDER_DELAY = 5
@@ -191,10 +198,10 @@ def only_orcas_of_this_test(folder):
 
 
 def write_settings(folder, due):
-    lines = ["[settings]", "state=1", "popup=1", "constant=%d" % CONSTANT]
+    lines = ["[settings]", "state=1", "popup=1", "alarm=1", "time=" + ALARM, "constant=%d" % CONSTANT]
     lines += ["ph%d=%d" % (slot, item) for slot, item in enumerate(SLOT_ITEMS)]
     lines += ["", "[event1]", "time=%d:%02d:%02d" % (due.hour, due.minute, due.second),
-              "desc=" + REMINDER, "file=", ""]
+              "desc=" + REMINDER, "file=", "", "[event2]", "time=6:00:00", "desc=" + DESCRIPTION, "file=", ""]
     with open(os.path.join(folder, "horalia.ini"), "wb") as ini:
         ini.write("\r\n".join(lines).encode("cp1251"))
 
@@ -219,7 +226,8 @@ def check_combo_boxes(speech):
         # alarm's check box lies between it and the slots.
         said = []
         announced, other = said_with(label, item), elsewhere(label)
-        for _ in range(6 if number == 0 else 2):
+        # The alarm's fields lie between the first two.
+        for _ in range(6 if number < 2 else 2):
             said = speech.after_key("Tab", lambda lines: announced(lines) or other(lines))
             if any(label in line for line in said):
                 break
@@ -240,6 +248,45 @@ def check_combo_boxes(speech):
         print("%s on Слово 9: %s" % (key, spoken))
         if not any(item in line for line in said):
             fail("%s on 'Слово 9' did not say the new item '%s' (Orca said: %s)" % (key, item, spoken))
+
+
+def check_text_field(speech, label, text, next_label):
+    """Tab reaches the field labelled label: Orca says its whole text after
+    its name; Ctrl+Right word by word to the end of the text leaves the clock
+    answering: Tab then announces next_label."""
+    said = []
+    for _ in range(8):
+        said = speech.after_key("Tab", lambda lines: any(label in line for line in lines), 2)
+        if any(label in line for line in said):
+            break
+    said = speech.wait_for(lambda lines: any(label in line for line in lines[:-1]), 3,
+                           len(speech.read()) - len(said)) or said
+    spoken = " | ".join(said)
+    print("focus on %s: %s" % (label, spoken))
+    named = next((index for index, line in enumerate(said) if label in line), None)
+    if named is None:
+        fail("the focus never reached '%s' (Orca said: %s)" % (label, spoken))
+        return
+    if not any(line.startswith(text) for line in said[named + 1:]):
+        fail("'%s' is not read as its whole text '%s' (Orca said: %s)" % (label, text, spoken))
+    # Word by word to the end, Ctrl held as a user holds it: Orca tells word
+    # from character moves by the keys, and asks for the word at each stop.
+    speech.after_key("Home", lambda lines: bool(lines), 2)
+    for _ in range(len(text.split()) + 2):
+        start = len(speech.read())
+        subprocess.run(["xdotool", "keydown", "ctrl", "key", "Right", "keyup", "ctrl"], check=True)
+        speech.wait_for(lambda lines: bool(lines), 1, start)
+    said = speech.after_key("Tab", lambda lines: any(next_label in line for line in lines), 10)
+    if not any(next_label in line for line in said):
+        fail("after Ctrl+Right at the end of '%s', Tab to '%s' was not announced: the clock stopped answering "
+             "(Orca said: %s)" % (label, next_label, " | ".join(said)))
+
+
+def check_text_fields(speech):
+    subprocess.run(["xdotool", "key", "ctrl+Tab"], check=True)
+    check_text_field(speech, "Описание события", DESCRIPTION, "Звук события")
+    subprocess.run(["xdotool", "key", "ctrl+shift+Tab"], check=True)
+    check_text_field(speech, "Время будильника", ALARM, "Звук будильника")
 
 
 def main():
@@ -295,6 +342,7 @@ def main():
         # The popup keeps the focus: back to the main window's first page.
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
         check_combo_boxes(speech)
+        check_text_fields(speech)
     finally:
         for process in (clock, orca):
             if process is not None:

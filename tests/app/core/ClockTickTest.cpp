@@ -3,6 +3,7 @@
 #include "ModelFixture.h"
 #include "WaitUntil.h"
 
+#include "DoNotDisturb.h"
 #include "Dtunit.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,51 @@ protected:
         for (int number = 0; number < 10; ++number)
             Model().SetSlot(number, number < int(items.size()) ? items[number] : 0);
     }
+};
+
+// The desktop's switch as a test turns it, counting how often the clock
+// asks it again before speaking; a desktop that tells nobody (an older
+// mako) answers only then.
+class TestDoNotDisturb : public DoNotDisturb {
+public:
+    bool isOn() const override { return FOn; }
+    void aboutToSpeak() override
+    {
+        ++asked;
+        if (FOnWhenAsked != FOn)
+            turn(FOnWhenAsked);
+    }
+    void turn(bool on)
+    {
+        FOn = on;
+        FOnWhenAsked = on;
+        emit changed(on);
+    }
+    // Turned silently: the clock learns of it when it asks.
+    void turnUnannounced(bool on) { FOnWhenAsked = on; }
+    int asked = 0;
+
+private:
+    bool FOn = false;
+    bool FOnWhenAsked = false;
+};
+
+class ClockQuietTest : public ClockTickTest {
+protected:
+    void SetUp() override
+    {
+        ClockTickTest::SetUp();
+        SetDoNotDisturb(&Desktop);
+    }
+    void TearDown() override
+    {
+        ClockTickTest::TearDown();
+        SetDoNotDisturb(nullptr);
+    }
+    TestDoNotDisturb Desktop;
+    // Each file plays until the test ends it; it outlives the clock, whose
+    // play threads may still be returning from it when a test ends.
+    RecordingSoundService Held;
 };
 
 } // namespace
@@ -283,4 +329,115 @@ TEST_F(ClockTickTest, TheLastSecondBeforeASpeakingMinuteMakesItsFirstWordReady)
     Model().Set(&SSettings::Constant, 0);
     tickAt(6, 59);
     EXPECT_EQ(Sound.Prepared().size(), 1) << "nothing speaks at 14:07";
+}
+
+// What the settings and the desktop make of an interval minute, 14:07: catches
+// quiet hours read from the wrong key or a half-typed field taken as a
+// range, the desktop's switch heeded though the user said not to follow it,
+// a mute that lets the interval through, and «Сказать» silenced with it
+// (the user asked).
+TEST_F(ClockQuietTest, WhatKeepsTheIntervalQuietAndSayStillSpeaks)
+{
+    struct Case {
+        const char* name;
+        QStringList settings;
+        bool desktopOn;
+        bool intervalSpoken;
+    };
+    const std::vector<Case> cases = {
+        {"nothing set", {}, false, true},
+        {"quiet hours 14:00-15:00", {"quiet=1", "quietfrom=14:00", "quietto=15:00"}, false, false},
+        {"quiet hours not ticked", {"quiet=0", "quietfrom=14:00", "quietto=15:00"}, false, true},
+        {"quiet hours half typed", {"quiet=1", "quietfrom=14:00", "quietto=15:  "}, false, true},
+        {"quiet hours across midnight", {"quiet=1", "quietfrom=22:00", "quietto=14:08"}, false, false},
+        {"the desktop asks", {}, true, false},
+        {"the desktop asks, not followed", {"donotdisturb=0"}, true, true},
+        {"muted", {"mute=1"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(QStringList{"constant=1"} + c.settings);
+        Desktop.turn(c.desktopOn);
+        Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 6, 30);
+        StartClock();
+        const qsizetype before = Sound.SettledPaths().size();
+        TickThrough(14, 6, 58, 14, 7, 2);
+        EXPECT_EQ(Sound.SettledPaths().size() - before, c.intervalSpoken ? 1 : 0);
+        Model().Perform(InstanceCommand::Say);
+        EXPECT_EQ(Sound.SettledPaths().size() - before, c.intervalSpoken ? 2 : 1) << "«Сказать» speaks";
+    }
+}
+
+// The desktop's switch turned while the clock speaks: catches a clock that
+// cuts off what plays, one that speaks an announcement it silenced once the
+// switch goes off later in its minute, and one that hears of the switch only
+// at its next edit. A desktop that announces nothing is asked a second before
+// a minute it silences, and its answer holds for that minute.
+TEST_F(ClockQuietTest, TheDesktopsSwitchActsFromNowAndWhatPlaysFinishes)
+{
+    WriteSettings({QStringLiteral("constant=1")});
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 5, 30);
+    StartClock();
+    SetSoundService(&Held);
+    TickThrough(14, 5, 58, 14, 6, 0);
+    ASSERT_TRUE(Held.WaitForPlays(1));
+    Desktop.turn(true);
+    TickThrough(14, 6, 1, 14, 6, 2);
+    EXPECT_EQ(Held.Purges(), 0) << "the announcement is cut off";
+    Held.End(0);
+    TickThrough(14, 6, 3, 14, 7, 20);
+    Desktop.turn(false);
+    TickThrough(14, 7, 21, 14, 7, 59);
+    EXPECT_EQ(Held.Paths().size(), 1u) << "14:07 spoken late, or spoken though the desktop asked";
+
+    Desktop.turnUnannounced(false);
+    Desktop.turn(true);
+    Desktop.turnUnannounced(false);
+    const int askedBefore = Desktop.asked;
+    TickThrough(14, 8, 0, 14, 8, 58);
+    EXPECT_EQ(Held.Paths().size(), 1u);
+    TickThrough(14, 8, 59, 14, 9, 0);
+    EXPECT_GT(Desktop.asked, askedBefore) << "not asked before the minute";
+    ASSERT_TRUE(Held.WaitForPlays(2)) << "14:09, the desktop's switch off when asked";
+    Held.End(1);
+    SetSoundService(&Sound);
+}
+
+// «Без звука»: catches a mute that lets the alarm or a reminder be heard or
+// keeps their popups shut, one that lets what plays go on, a tooltip that
+// does not say so, a welcome played at a muted start, and a mute lost at the
+// next start.
+TEST_F(ClockQuietTest, MuteSilencesTheClockUntilUntickedAndSurvivesARestart)
+{
+    WriteSettings({QStringLiteral("constant=1"), QStringLiteral("popup=1"), QStringLiteral("alarm=1"),
+                   QStringLiteral("time=14:07"), QStringLiteral("file=alarm.wav"),
+                   QStringLiteral("welcome=welcome.wav")},
+                  {QStringLiteral("[event1]"), QStringLiteral("time=14:08:00"), QStringLiteral("desc=Чай"),
+                   QStringLiteral("file=tea.wav")});
+    for (const char* file : {"alarm.wav", "tea.wav", "welcome.wav"})
+        Touch(QString::fromLatin1(file));
+    Now = DateTime::EncodeDateTime(2026, 12, 19, 14, 6, 30);
+    StartClock();
+    SetSoundService(&Held);
+    Model().PlayWelcome();
+    ASSERT_TRUE(Held.WaitForPlays(1));
+    Model().SetMute(true);
+    EXPECT_EQ(Held.Plays().at(0).ending, RecordingSoundService::Ending::Cut) << "what plays goes on";
+    EXPECT_EQ(Model().TrayHint(), QStringLiteral("Horalia: без звука"));
+    SetSoundService(&Sound);
+    const qsizetype before = Sound.SettledPaths().size();
+    TickThrough(14, 6, 58, 14, 8, 2);
+    EXPECT_EQ(Sound.SettledPaths().size(), before) << PlayedNames().join(' ').toStdString();
+    EXPECT_EQ(Popups, QStringList({"ЗВЕНИТ БУДИЛЬНИК!!!", "Чай"}));
+
+    Model().SaveSettings();
+    EXPECT_EQ(IniValue(QStringLiteral("mute")), QStringLiteral("1"));
+    StartClock();
+    Model().PlayWelcome();
+    EXPECT_TRUE(Model().Settings().Mute);
+    EXPECT_TRUE(Sound.SettledPaths().isEmpty()) << "the welcome at a muted start";
+    Model().SetMute(false);
+    EXPECT_EQ(Model().TrayHint(), QStringLiteral("Horalia, будильник на 14:07"));
+    TickThrough(14, 8, 59, 14, 9, 1);
+    EXPECT_EQ(PlayedNames(), QStringList({"now.wav"}));
 }

@@ -8,28 +8,29 @@
 namespace {
 
 // The example file the program writes: interval item 10, popups on, alarm at
-// 07:30 with a chime, slots 0..2 set to 2, 7, 8, hidden in the tray, two events.
-const char* const ExampleFile =
-    "[settings]\n"
-    "constant=10\n"
-    "popup=1\n"
-    "alarm=1\n"
-    "time=07:30\n"
-    "file=C:\\Programs\\Horalia\\voicelib\\bell3.wav\n"
-    "welcome=\n"
-    "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\n"
-    "state=0\n"
-    "\n"
-    "[event1]\n"
-    "time=9:00:00\n"
-    "desc=Планёрка\n"
-    "file=\n"
-    "\n"
-    "[event2]\n"
-    "time=13:15:00\n"
-    "desc=Обед\n"
-    "file=C:\\Programs\\Horalia\\voicelib\\bell1.wav\n"
-    "\n";
+// 07:30 with a chime, slots 0..2 set to 2, 7, 8, hidden in the tray, the
+// system's voice, two events.
+const char* const ExampleFile = "[settings]\n"
+                                "constant=10\n"
+                                "popup=1\n"
+                                "alarm=1\n"
+                                "time=07:30\n"
+                                "file=C:\\Programs\\Horalia\\voicelib\\bell3.wav\n"
+                                "welcome=\n"
+                                "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\n"
+                                "state=0\n"
+                                "voice=1\n"
+                                "\n"
+                                "[event1]\n"
+                                "time=9:00:00\n"
+                                "desc=Планёрка\n"
+                                "file=\n"
+                                "\n"
+                                "[event2]\n"
+                                "time=13:15:00\n"
+                                "desc=Обед\n"
+                                "file=C:\\Programs\\Horalia\\voicelib\\bell1.wav\n"
+                                "\n";
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -91,6 +92,7 @@ TEST_F(SettingsFileTest, ExampleFileReadsAndWritesBackExactly)
     EXPECT_EQ(settings.Welcome, QString());
     EXPECT_EQ(settings.Slots, (std::array<int, 10>{2, 7, 8, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(settings.State, 0);
+    EXPECT_EQ(settings.Voice, 1);
 
     const std::vector<SEVENT> events = EventsOnDisk();
     ASSERT_EQ(events.size(), 2u);
@@ -141,6 +143,7 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndTheFirstSaveWritesThemInOrde
     EXPECT_TRUE(settings.Welcome.isEmpty());
     EXPECT_EQ(settings.Slots, (std::array<int, 10>{}));
     EXPECT_EQ(settings.State, 1);
+    EXPECT_EQ(settings.Voice, 0);
     EXPECT_TRUE(SettingsFile::ReadEvents(ini).empty());
 
     Save(settings, {Event(0, 0, "(новое событие)")});
@@ -181,6 +184,10 @@ TEST_F(SettingsFileTest, ValuesAreClampedAsRead)
         EXPECT_EQ(settings.Popup, c.popup) << label;
         EXPECT_EQ(settings.State, c.state) << label;
     }
+    // The voice: the recordings unless the file names the system's.
+    for (const auto& [value, voice] : {std::pair{"1", 1}, {"0", 0}, {"2", 0}, {"-1", 0}, {"abc", 0}, {"", 0}})
+        EXPECT_EQ(SettingsFile::ReadSettings(Load(QByteArray("[settings]\r\nvoice=") + value + "\r\n")).Voice, voice)
+            << "voice=" << value;
     // Each slot reads its own key.
     const TMemIniFile ini = Load("[settings]\r\nph3=4\r\nph9=18\r\nph10=5\r\n");
     EXPECT_EQ(SettingsFile::ReadSettings(ini).Slots, (std::array<int, 10>{0, 0, 0, 4, 0, 0, 0, 0, 0, 18}));
@@ -278,4 +285,76 @@ TEST_F(SettingsFileTest, EventTimeIsSavedAsTimeOfDay)
     EXPECT_EQ(ini.ReadString("event1", "time", ""), QStringLiteral("0:00:00"));
     EXPECT_EQ(ini.ReadString("event2", "time", ""), QStringLiteral("23:59:59"));
     EXPECT_EQ(ini.ReadString("event3", "time", ""), QStringLiteral("9:05:00"));
+}
+
+// The voice's key: catches a file of the recordings that a save grows (an
+// older copy and this one would then write different files), and a switch
+// back to the recordings that leaves the system's voice in the file.
+TEST_F(SettingsFileTest, TheVoiceIsWrittenOnceSet)
+{
+    const QByteArray oldKeysOnly = Cp1251Lines("[settings]\nconstant=0\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                                               "ph0=0\nph1=0\nph2=0\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\n"
+                                               "state=1\n\n");
+    SSettings settings = SettingsFile::ReadSettings(Load(oldKeysOnly));
+    Save(settings, {});
+    EXPECT_EQ(ReadBytes(Path()), oldKeysOnly);
+    for (const int voice : {1, 0}) {
+        settings.Voice = voice;
+        Save(settings, {});
+        const QByteArray expected = oldKeysOnly.chopped(2) + "voice=" + QByteArray::number(voice) + "\r\n\r\n";
+        EXPECT_EQ(ReadBytes(Path()), expected) << "voice " << voice;
+        EXPECT_EQ(SettingsFile::ReadSettings(TMemIniFile(Path())).Voice, voice);
+    }
+}
+
+// The keys of keeping quiet: catches one read into the wrong setting or with
+// the wrong default (the desktop's switch followed unless said otherwise), a
+// file of the old keys only that a save grows (an older copy and this one
+// would then write different files), and a setting put back to its default
+// that stays as it was in the file.
+TEST_F(SettingsFileTest, QuietKeysAreReadAndWrittenOnceSet)
+{
+    const QByteArray oldKeysOnly =
+        Cp1251Lines("[settings]\nconstant=10\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                    "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\nstate=0\n\n");
+    SSettings settings = SettingsFile::ReadSettings(Load(oldKeysOnly));
+    EXPECT_FALSE(settings.Quiet);
+    EXPECT_EQ(settings.QuietFrom, QStringLiteral("23:00"));
+    EXPECT_EQ(settings.QuietTo, QStringLiteral("07:00"));
+    EXPECT_FALSE(settings.QuietEvents);
+    EXPECT_TRUE(settings.DoNotDisturb);
+    EXPECT_FALSE(settings.Mute);
+    Save(settings, {});
+    EXPECT_EQ(ReadBytes(Path()), oldKeysOnly);
+
+    settings.Quiet = true;
+    settings.QuietFrom = QStringLiteral("22:30");
+    settings.QuietEvents = true;
+    settings.DoNotDisturb = false;
+    settings.Mute = true;
+    Save(settings, {});
+    const QByteArray quietKeys =
+        Cp1251Lines("[settings]\nconstant=10\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                    "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\nstate=0\n"
+                    "quiet=1\nquietfrom=22:30\nquietevents=1\ndonotdisturb=0\nmute=1\n\n");
+    EXPECT_EQ(ReadBytes(Path()), quietKeys);
+    const SSettings read = SettingsFile::ReadSettings(TMemIniFile(Path()));
+    EXPECT_TRUE(read.Quiet);
+    EXPECT_EQ(read.QuietFrom, QStringLiteral("22:30"));
+    EXPECT_EQ(read.QuietTo, QStringLiteral("07:00"));
+    EXPECT_TRUE(read.QuietEvents);
+    EXPECT_FALSE(read.DoNotDisturb);
+    EXPECT_TRUE(read.Mute);
+
+    SSettings back = read;
+    back.Quiet = false;
+    back.QuietFrom = QStringLiteral("23:00");
+    back.QuietEvents = false;
+    back.DoNotDisturb = true;
+    back.Mute = false;
+    Save(back, {});
+    EXPECT_EQ(ReadBytes(Path()),
+              Cp1251Lines("[settings]\nconstant=10\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                          "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\nstate=0\n"
+                          "quiet=0\nquietfrom=23:00\nquietevents=0\ndonotdisturb=1\nmute=0\n\n"));
 }
