@@ -38,6 +38,8 @@ TfrmMain::TfrmMain(Clock& clock, ClockShell& shell, QWidget* parent)
         SpeakCurrentItem(*Slot(number));
         LimitDropDownToMaxVisibleItems(*Slot(number));
     }
+    FUi->cboVoice->addItems(ChoiceLists::VoiceTexts());
+    SpeakCurrentItem(*FUi->cboVoice);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());

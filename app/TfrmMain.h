@@ -71,6 +71,7 @@ private:
     // The settings' controls: each shown from the clock, each writing its change back.
     void ShowSettings();
     void ConnectSettings();
+    void ShowVoiceFailure();
     QComboBox* Slot(int number) const;
     // The reminder list follows the clock's events.
     void ConnectEvents();

@@ -49,6 +49,13 @@ void TfrmMain::ShowSettings()
     ShowText(*FUi->txtQuietTo, settings.QuietTo);
     FUi->chkQuietEvents->setChecked(settings.QuietEvents);
     FUi->chkDoNotDisturb->setChecked(settings.DoNotDisturb);
+    FUi->cboVoice->setCurrentIndex(settings.Voice);
+    ShowVoiceFailure();
+}
+
+void TfrmMain::ShowVoiceFailure()
+{
+    FUi->lblVoiceFailure->setVisible(FClock.SystemVoiceFails());
 }
 
 void TfrmMain::chkQuietClick()
@@ -92,4 +99,7 @@ void TfrmMain::ConnectSettings()
             [this](bool on) { FClock.Set(&SSettings::QuietEvents, on); });
     connect(FUi->chkDoNotDisturb, &QCheckBox::toggled, this,
             [this](bool on) { FClock.Set(&SSettings::DoNotDisturb, on); });
+    connect(FUi->cboVoice, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FClock.Set(&SSettings::Voice, index); });
+    connect(&FClock, &Clock::voiceFailureChanged, this, [this] { ShowVoiceFailure(); });
 }

@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 
 #include "AboutUnit.h"
 #include "Application.h"
@@ -22,6 +23,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTabWidget>
+
+#include <sys/stat.h>
 
 // Start-up: a fault here leaves the user without a window, or with one that
 // shows other settings than the clock's: the built-in starting settings of a
@@ -80,8 +83,9 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     WriteIni({"[settings]", "state=0"});
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
-    // Shown at once it would be a window manager that cannot minimise; the user takes longer.
-    QTest::qWait(1100);
+    // Shown this soon it would be a window manager that cannot minimise,
+    // unless the time for that is none.
+    Shell().Presence().setRefusedMinimiseMilliseconds(0);
     form.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Shell().TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);
@@ -165,6 +169,36 @@ TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
     }
     EXPECT_TRUE(Model().Timer().isArmed());
     EXPECT_TRUE(Boxes.Boxes.empty());
+}
+
+// The voice box on «Прочие»: catches a box that shows or writes another
+// voice, a screen reader not told its name and value, and a synthesiser's
+// failure that the page does not say, or goes on saying once the
+// recordings are chosen.
+TEST_F(MainWindowTest, TheVoiceBoxShowsTheVoiceAndWhetherTheSynthesiserAnswers)
+{
+    WriteIni({"[settings]", "voice=1"});
+    Speech.SetAnswer(SpeechService::Outcome::Unavailable);
+    Start();
+    auto* voice = Control<QComboBox>("cboVoice");
+    auto* failure = Control<QLabel>("lblVoiceFailure");
+    EXPECT_EQ(voice->count(), 2);
+    EXPECT_EQ(voice->itemText(0), QStringLiteral("Голос: записанные слова"));
+    EXPECT_EQ(voice->itemText(1), QStringLiteral("Голос: синтезатор речи системы"));
+    EXPECT_EQ(voice->currentIndex(), 1);
+    EXPECT_EQ(voice->accessibleDescription(), voice->currentText());
+    EXPECT_TRUE(WaitUntil([&] { return !failure->isHidden(); })) << "the failure is not said";
+    EXPECT_EQ(failure->text(), QStringLiteral("Синтезатор речи не отвечает: говорят записанные слова."));
+
+    voice->setCurrentIndex(0);
+    EXPECT_EQ(Model().Settings().Voice, 0);
+    EXPECT_TRUE(failure->isHidden());
+    EXPECT_EQ(voice->accessibleDescription(), QStringLiteral("Голос: записанные слова"));
+    Speech.SetAnswer(SpeechService::Outcome::Done);
+    voice->setCurrentIndex(1);
+    EXPECT_EQ(Model().Settings().Voice, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failure->isHidden()) << "the failure before is said of the new choice";
 }
 
 // The controls of keeping quiet and the tray's «Без звука» show the clock's
@@ -403,7 +437,7 @@ TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
-TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
+TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxIsUntickedAgain)
 {
     TfrmMain& form = Start();
     // A file where the autostart folder should be: no entry can be written.
@@ -417,5 +451,43 @@ TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes.Boxes[0].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[0].ButtonCount, 1);
-    EXPECT_TRUE(chkAutostart()->isChecked());
+    EXPECT_FALSE(chkAutostart()->isChecked()) << "ticked, it promises a start at log-on that will not come";
+    EXPECT_EQ(Boxes.Boxes.size(), 1u) << "unticking it again tried the entry once more";
+}
+
+// Catches a start that waits for ever on an autostart entry made a FIFO, or
+// fills the memory from one that is a device or a huge file: each is refused
+// with the settings file's message, and the start goes on with the box unticked.
+TEST_F(MainWindowTest, AnAutostartEntryThatIsNoFileIsRefusedAtStartUp)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"a file larger than any entry",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.resize(AutostartEntry::MaxFileSize + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(AutostartPath());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(AutostartPath()).path()));
+        ASSERT_TRUE(c.make(AutostartPath()));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &before), 0);
+        Start();
+        EXPECT_FALSE(chkAutostart()->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(Boxes.Boxes.size(), size_t(1), 5000);
+        EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Не удаётся открыть файл ") + AutostartPath());
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &after), 0);
+        EXPECT_TRUE(after.st_mode == before.st_mode && after.st_size == before.st_size && after.st_ino == before.st_ino)
+            << "the entry was replaced";
+        Stop();
+        Boxes.Boxes.clear();
+    }
 }

@@ -58,6 +58,13 @@ void RecordingSpeechService::purge()
     FChanged.notify_all();
 }
 
+bool RecordingSpeechService::answers()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    Note(QStringLiteral("answers"));
+    return FAnswer != Outcome::Unavailable;
+}
+
 void RecordingSpeechService::prepare(bool startService)
 {
     std::lock_guard<std::mutex> guard(FLock);

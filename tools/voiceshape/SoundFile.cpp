@@ -15,6 +15,23 @@ SoundFile::SoundFile(const QString& path)
         FError = QString::fromLocal8Bit(std::strerror(errno));
         return;
     }
+    open(descriptor);
+}
+
+SoundFile::SoundFile(int descriptor)
+{
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (own < 0 || ::lseek(own, 0, SEEK_SET) != 0) {
+        FError = QString::fromLocal8Bit(std::strerror(errno));
+        if (own >= 0)
+            ::close(own);
+        return;
+    }
+    open(own);
+}
+
+void SoundFile::open(int descriptor)
+{
     struct stat status;
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);

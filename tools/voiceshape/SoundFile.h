@@ -12,6 +12,10 @@ public:
     static constexpr qint64 kLargestFile = 32 << 20;
 
     explicit SoundFile(const QString& path);
+    // The file already open at descriptor, read from its start; the
+    // descriptor stays the caller's. What was checked is then what is read,
+    // whatever the name has come to mean since.
+    explicit SoundFile(int descriptor);
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;
@@ -22,6 +26,9 @@ public:
     SNDFILE* handle() const { return FFile; }
 
 private:
+    // Takes descriptor, which libsndfile closes.
+    void open(int descriptor);
+
     SNDFILE* FFile = nullptr;
     SF_INFO FInfo{};
     QString FError;

@@ -4,12 +4,15 @@
 
 #include <QFile>
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cmath>
 
-std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
+namespace {
+
+std::optional<WordSound> LoadFrom(const SoundFile& file, QString& error)
 {
-    SoundFile file(path);
     if (!file.isOpen()) {
         error = file.error();
         return std::nullopt;
@@ -31,25 +34,53 @@ std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
     return sound;
 }
 
-bool WordSound::Save(const QString& path, int subtype, QString& error) const
+bool SaveInto(const WordSound& sound, SNDFILE* file, QString& error)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) {
         error = QString::fromUtf8(sf_strerror(nullptr));
         return false;
     }
     // Rounded, not dithered: the faded edges must reach true zero.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(Frames()));
-    const bool ok = written == sf_count_t(Frames()) && sf_error(file) == SF_ERR_NO_ERROR;
+    const sf_count_t written = sf_writef_float(file, sound.samples.data(), sf_count_t(sound.Frames()));
+    const bool ok = written == sf_count_t(sound.Frames()) && sf_error(file) == SF_ERR_NO_ERROR;
     if (!ok)
         error = QString::fromUtf8(sf_strerror(file));
     sf_close(file);
     return ok;
+}
+
+SF_INFO WavInfo(int rate, int channels, int subtype)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    return info;
+}
+
+} // namespace
+
+std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
+{
+    return LoadFrom(SoundFile(path), error);
+}
+
+std::optional<WordSound> WordSound::Load(int descriptor, QString& error)
+{
+    return LoadFrom(SoundFile(descriptor), error);
+}
+
+bool WordSound::Save(const QString& path, int subtype, QString& error) const
+{
+    SF_INFO info = WavInfo(rate, channels, subtype);
+    return SaveInto(*this, sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info), error);
+}
+
+bool WordSound::Save(int descriptor, int subtype, QString& error) const
+{
+    SF_INFO info = WavInfo(rate, channels, subtype);
+    return SaveInto(*this, sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE), error);
 }
 
 float WordSound::Peak(size_t frame) const

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sndfile.h>
 
@@ -246,6 +250,77 @@ TEST_F(VoicelibInstall, SkipsWhatIsNoWordFileWithoutWaitingOnIt)
         EXPECT_TRUE(std::any_of(skipped.begin(), skipped.end(),
                                 [&](const QString& line) { return line.startsWith(QLatin1String(name)); }))
             << name << " in " << run.out.toStdString();
+}
+
+// A tone under every name the clock asks for, and the layer's files once the
+// tool, started on them, has come as far as making the layer.
+class VoicelibInstallRace : public VoicelibInstall {
+protected:
+    void SetUp() override
+    {
+        VoicelibInstall::SetUp();
+        FNames = Run({QStringLiteral("files")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GT(FNames.size(), 100);
+        for (const QString& name : FNames)
+            Tone(Mine(name), 22050, 1);
+    }
+
+    void StartInstall()
+    {
+        FInstall.setProcessEnvironment([this] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(FEnvironment);
+            return environment;
+        }());
+        FInstall.start(Tool(), {QStringLiteral("install"), Mine()});
+        ASSERT_TRUE(FInstall.waitForStarted());
+        // Every file has been checked by the time the layer is made.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(Layer()) && FInstall.state() == QProcess::Running && waited.elapsed() < 20000)
+            QThread::usleep(200);
+        ASSERT_TRUE(QFileInfo::exists(Layer())) << "the layer was never made";
+    }
+
+    QStringList Hidden() const
+    {
+        return QDir(Layer()).entryList(QDir::Hidden | QDir::Files | QDir::System).filter(QRegularExpression("^\\."));
+    }
+
+    QStringList FNames;
+    QProcess FInstall;
+};
+
+// Catches a file swapped for a FIFO between its check and its copy holding
+// the install for ever: the name was opened again, waiting for a writer.
+TEST_F(VoicelibInstallRace, AFileSwappedForAFifoAfterItsCheckHoldsNothing)
+{
+    StartInstall();
+    // The last ones are copied last.
+    for (int i = FNames.size() - 1; i >= FNames.size() / 2; --i) {
+        const QByteArray path = QFile::encodeName(Mine(FNames[i]));
+        ASSERT_EQ(::unlink(path.constData()), 0);
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    }
+    const bool ended = FInstall.waitForFinished(20000);
+    if (!ended)
+        FInstall.kill();
+    ASSERT_TRUE(ended) << "install hung on a FIFO";
+    EXPECT_EQ(Hidden(), QStringList());
+}
+
+// Catches an install killed half-way leaving its staged copies in the
+// user's folder for good (184 hidden files before).
+TEST_F(VoicelibInstallRace, AKilledInstallLeavesNothingStaged)
+{
+    StartInstall();
+    QThread::msleep(5);
+    FInstall.kill();
+    FInstall.waitForFinished();
+    // A copy being put in place at the kill is cleared by the next run.
+    EXPECT_EQ(Run({QStringLiteral("install"), Mine()}).exitCode, 0);
+    EXPECT_EQ(Hidden(), QStringList());
+    EXPECT_EQ(LayerFiles().size(), FNames.size());
 }
 
 // A copy that the disk cannot take says why, as the system says it, not "Unknown error".
