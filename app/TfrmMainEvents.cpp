@@ -6,10 +6,13 @@
 
 #include "Application.h"
 #include "Clock.h"
+#include "ClockShell.h"
 #include "ControlColor.h"
 #include "EventList.h"
 
 #include <QMenu>
+
+#include <cstdio>
 
 void TfrmMain::ConnectEvents()
 {
@@ -24,11 +27,13 @@ void TfrmMain::ConnectEvents()
         EventList::SetText(*FUi->lstEvents, index, EventItemText(FClock.Events().At(index)));
     });
     connect(&FClock, &Clock::eventRemoved, this, [this](int index) { EventList::Remove(*FUi->lstEvents, index); });
-    FClock.SetEditorCommit([this] { CommitEvent(); });
+    FClock.SetEditorCommit([this] { CommitEventForSave(); });
 
     connect(FUi->lstEvents, &QListWidget::itemSelectionChanged, this,
             Application::guarded([this] { lstEventsClick(); }));
     FUi->lstEvents->installEventFilter(this);
+    // A click into the list selects there before any handler of the focus.
+    FUi->lstEvents->viewport()->installEventFilter(this);
     connect(FUi->ctrlPages, &QTabWidget::currentChanged, this, Application::guarded([this] { lstEventsEnter(); }));
     connect(FUi->lstEvents, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& position) { PopupEventsMenu(position); });
@@ -62,6 +67,38 @@ void TfrmMain::lstEventsClick()
 
 void TfrmMain::lstEventsEnter()
 {
+    if (RefuseInvalidEventTime())
+        return;
+    CommitEvent();
+}
+
+bool TfrmMain::EventTimeInvalid() const
+{
+    return FCurEvent != Reminders::NoId && !FUi->txtEvent->hasValidTime();
+}
+
+bool TfrmMain::RefuseInvalidEventTime()
+{
+    if (!EventTimeInvalid())
+        return false;
+    if (FShell.TrayActive() || isMinimized())
+        FShell.RestoreFromTray();
+    FUi->ctrlPages->setCurrentWidget(FUi->tsAdditional);
+    BindEditor(true);
+    FUi->txtEvent->refuseInvalidInput();
+    return true;
+}
+
+void TfrmMain::CommitEventForSave()
+{
+    if (EventTimeInvalid()) {
+        const SEVENT& event = FClock.Events().At(FClock.Events().IndexOf(FCurEvent));
+        const QString kept = DateTime::FormatHourMinute(event.Time);
+        std::fprintf(stderr, "horalia: «%s» is not a time of day: the event «%s» keeps its time %s\n",
+                     qUtf8Printable(FUi->txtEvent->text()), qUtf8Printable(FUi->txtDesc->text()),
+                     qUtf8Printable(kept));
+        FUi->txtEvent->setText(kept);
+    }
     CommitEvent();
 }
 
@@ -76,6 +113,8 @@ void TfrmMain::CommitEvent()
 
 void TfrmMain::mnuAddClick()
 {
+    if (RefuseInvalidEventTime())
+        return;
     CommitEvent();
     FCurEventIndex = FClock.AddEvent();
     EventList::Select(*FUi->lstEvents, FCurEventIndex);

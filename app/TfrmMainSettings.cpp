@@ -7,7 +7,6 @@
 #include "ChoiceLists.h"
 #include "Clock.h"
 #include "ControlColor.h"
-#include "TrayIcon.h"
 
 namespace {
 
@@ -50,8 +49,13 @@ void TfrmMain::ShowSettings()
     ShowText(*FUi->txtQuietTo, settings.QuietTo);
     FUi->chkQuietEvents->setChecked(settings.QuietEvents);
     FUi->chkDoNotDisturb->setChecked(settings.DoNotDisturb);
-    FUi->mnuMute->setChecked(settings.Mute);
-    Tray->setHint(FClock.TrayHint());
+    FUi->cboVoice->setCurrentIndex(settings.Voice);
+    ShowVoiceFailure();
+}
+
+void TfrmMain::ShowVoiceFailure()
+{
+    FUi->lblVoiceFailure->setVisible(FClock.SystemVoiceFails());
 }
 
 void TfrmMain::chkQuietClick()
@@ -95,5 +99,7 @@ void TfrmMain::ConnectSettings()
             [this](bool on) { FClock.Set(&SSettings::QuietEvents, on); });
     connect(FUi->chkDoNotDisturb, &QCheckBox::toggled, this,
             [this](bool on) { FClock.Set(&SSettings::DoNotDisturb, on); });
-    connect(FUi->mnuMute, &QAction::toggled, this, [this](bool on) { FClock.SetMute(on); });
+    connect(FUi->cboVoice, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FClock.Set(&SSettings::Voice, index); });
+    connect(&FClock, &Clock::voiceFailureChanged, this, [this] { ShowVoiceFailure(); });
 }

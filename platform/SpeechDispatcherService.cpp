@@ -5,6 +5,8 @@
 #include <libspeechd.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -94,6 +96,16 @@ Probe ProbeSocket(const char* path, std::chrono::milliseconds timeout)
     return result;
 }
 
+// Whether the command libspeechd starts speech-dispatcher with is there to
+// run (SPEECHD_CMD, else its own default): a start that fails leaks
+// libspeechd's report of it, and one is tried every kRetryAfter.
+bool StartCommandInstalled()
+{
+    const QString command = qEnvironmentVariable("SPEECHD_CMD", QStringLiteral("/usr/bin/speech-dispatcher"));
+    return !QStandardPaths::findExecutable(command).isEmpty()
+           || (command.contains(QLatin1Char('/')) && ::access(QFile::encodeName(command).constData(), X_OK) == 0);
+}
+
 // "245-7\r\n245 OK CLIENT ID SENT\r\n": the client's number, or -1.
 long ClientIdOf(const char* reply)
 {
@@ -121,6 +133,7 @@ public:
                      const std::atomic<bool>& stopRequested);
     void endTurn();
     void purge();
+    bool answers();
     void prepare(bool startService);
 
     static void OnEvent(size_t message, size_t client, SPDNotificationType type);
@@ -348,6 +361,16 @@ void SpeechDispatcherService::Session::purge()
     FChanged.notify_all();
 }
 
+bool SpeechDispatcherService::Session::answers()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    if (quiet())
+        return false;
+    const auto firstAnswer = FConnection ? kAnswerTimeout : 2 * kAnswerTimeout + kStartTimeout;
+    const JobPtr job = post([this] { return connect(true) ? ping() : -1; });
+    return await(job, Now() + UsecOf(firstAnswer), lock) && job->result == 0;
+}
+
 void SpeechDispatcherService::Session::prepare(bool startService)
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -459,6 +482,12 @@ bool SpeechDispatcherService::Session::connect(bool startService)
             giveUp();
         }
         absent = probe == Probe::Absent;
+        if (absent && startService && !StartCommandInstalled()) {
+            // Not installed: not looked for again for a while.
+            std::lock_guard<std::mutex> guard(FLock);
+            FQuietUntil = Now() + UsecOf(kRetryAfter);
+            startService = false;
+        }
         if (probe == Probe::Silent || (absent && !startService)) {
             SPDConnectionAddress__free(address);
             return false;
@@ -631,6 +660,11 @@ void SpeechDispatcherService::endTurn()
 void SpeechDispatcherService::purge()
 {
     FSession->purge();
+}
+
+bool SpeechDispatcherService::answers()
+{
+    return FSession->answers();
 }
 
 void SpeechDispatcherService::prepare(bool startService)

@@ -51,6 +51,7 @@ public:
                      const std::atomic<bool>& stopRequested) override;
     void endTurn() override;
     void purge() override;
+    bool answers() override;
     void prepare(bool startService) override;
 
     class Session;

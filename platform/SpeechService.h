@@ -49,6 +49,10 @@ public:
     // waiting in speak() or takeTurn() returns Stopped. Returns at once.
     virtual void purge() = 0;
 
+    // Whether the service answers now, started where it does not run: as
+    // long as speak() waits for its first answer at most.
+    virtual bool answers() = 0;
+
     // Makes ready for a call a second or two later (the connection, the
     // service itself when startService), so that it starts at once.
     // Returns at once.

@@ -67,6 +67,16 @@ void CPlayThread::Execute()
         MakeReady();
         return;
     }
+    if (FJob == TJob::Check) {
+        bool answers = false;
+        try {
+            answers = CurrentSpeechService().answers();
+        } catch (...) {
+        }
+        if (FOnSpeech && !Terminated())
+            FOnSpeech(answers);
+        return;
+    }
     TPlayProgress progress = FFrom;
     if (Spoken(progress.Next, progress)) {
         Speak(progress);

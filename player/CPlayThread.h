@@ -62,11 +62,12 @@ struct TSpeechNotifyEvent {
 // first entry from there on that the lookup finds a file for (a lookup may
 // wait on a slow mount), with one synchronous call of the sound service,
 // once the speech service has given it a turn; then, unless asked to stop,
-// reports back. Or it only has the services make ready for the playlist.
+// reports back. Or it only has the services make ready for the playlist, or
+// asks the speech service whether it answers.
 // Frees itself when its body returns.
 class CPlayThread : public TThread {
 public:
-    enum class TJob { Play, Prepare };
+    enum class TJob { Play, Prepare, Check };
 
     // A turn outlasts the files' own length by this much: the sound service's queue.
     static constexpr std::chrono::milliseconds kTurnMargin{300};

@@ -84,6 +84,12 @@ void CPlayer::Prepare(const QString& playlist, const QStringList& words)
                 TPlayProgress());
 }
 
+void CPlayer::CheckSpeech()
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    StartThread(CPlayThread::TJob::Check, TPlayback(), TPlayProgress());
+}
+
 bool CPlayer::Playing() const
 {
     std::lock_guard<std::mutex> guard(FLock);
@@ -93,14 +99,16 @@ bool CPlayer::Playing() const
 void CPlayer::StartThread(CPlayThread::TJob job, const TPlayback& playback, const TPlayProgress& from)
 {
     auto* thread = new CPlayThread(true, job, FLookup, playback, from);
+    thread->SetOnSpeech({this, &CPlayer::SpeechAnswered});
     if (job == CPlayThread::TJob::Play) {
         thread->SetOnDone({this, &CPlayer::ThreadDone});
-        thread->SetOnSpeech({this, &CPlayer::SpeechAnswered});
         FThread = thread;
         FPlaying = true;
     } else {
-        thread->SetAfter(FLastPrepare);
-        FLastPrepare = thread->Handle();
+        if (job == CPlayThread::TJob::Prepare) {
+            thread->SetAfter(FLastPrepare);
+            FLastPrepare = thread->Handle();
+        }
         KeepHandle(*thread);
     }
     try {
@@ -132,17 +140,9 @@ void CPlayer::ThreadDone(const TPlayProgress& progress)
         FPlaying = false;
 }
 
-// Runs on a play thread; the listener is called without the lock, so that
-// it may ask the player anything.
+// Runs on a play thread, without the lock, so that the listener may ask the player anything.
 void CPlayer::SpeechAnswered(bool answered)
 {
-    const TSpeechState state = answered ? TSpeechState::Answered : TSpeechState::Failed;
-    {
-        std::lock_guard<std::mutex> guard(FLock);
-        if (FSpeechState == state)
-            return;
-        FSpeechState = state;
-    }
     if (FSpeechListener)
         FSpeechListener(answered);
 }

@@ -49,11 +49,14 @@ public:
     // and speech services make ready for its first entry, unless something
     // plays. Returns at once.
     void Prepare(const QString& playlist, const QStringList& words = QStringList());
+    // Asks the speech service whether it answers (starting it where it does
+    // not run), and tells the speech listener. Returns at once.
+    void CheckSpeech();
     bool Playing() const;
 
-    // Called on a play thread when the speech service answers for the first
-    // time, and whenever it stops or starts answering: false when the words
-    // went to the recordings instead. Set before the first Play.
+    // Called on a play thread each time the speech service was asked to say
+    // words or whether it answers: false when it did not answer (and the
+    // words went to the recordings). Set before the first Play.
     void SetSpeechListener(std::function<void(bool answered)> listener) { FSpeechListener = std::move(listener); }
 
 private:
@@ -76,5 +79,4 @@ private:
     TThread::WaitHandle FLastPrepare;
 
     std::function<void(bool)> FSpeechListener;
-    enum class TSpeechState { Unknown, Answered, Failed } FSpeechState = TSpeechState::Unknown;
 };

@@ -61,4 +61,9 @@ QStringList SlotItemTexts()
     return texts;
 }
 
+QStringList VoiceTexts()
+{
+    return {QStringLiteral("Голос: записанные слова"), QStringLiteral("Голос: синтезатор речи системы")};
+}
+
 } // namespace ChoiceLists

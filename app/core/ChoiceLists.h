@@ -18,6 +18,12 @@ constexpr int PhraseCount = 8;
 constexpr int ChimeCount = VoiceFiles::ChimeCount;
 constexpr int SlotItemCount = 1 + PhraseCount + ChimeCount;
 
+// The voices the clock speaks with: the voice library's recordings, or the
+// desktop's speech synthesiser saying the same words.
+constexpr int VoiceCount = 2;
+constexpr int RecordedVoice = 0;
+constexpr int SystemVoice = 1;
+
 // Minutes of the interval an item stands for: 0 for "(нет)" and for any
 // index outside the list (-1 is no selection). Every interval divides a day.
 int IntervalMinutes(int itemIndex);
@@ -25,5 +31,6 @@ int IntervalMinutes(int itemIndex);
 // The texts the lists show, in item order.
 QStringList IntervalTexts();
 QStringList SlotItemTexts();
+QStringList VoiceTexts();
 
 } // namespace ChoiceLists

@@ -27,7 +27,18 @@ Clock::Clock(const QString& programFolder)
         qWarning(
             "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
             qUtf8Printable(programFolder), std::strerror(errno));
-    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
+    QString distrust;
+    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
+    if (!distrust.isEmpty())
+        FStartNotices << distrust;
+    // Told on a play thread; acted on here.
+    FPlayer->SetSpeechListener([this](bool answered) {
+        {
+            std::lock_guard<std::mutex> guard(FSpeechAnswerLock);
+            FSpeechAnswer = answered;
+        }
+        FSpeechAnswered.wake();
+    });
     // What plays when the desktop's switch turns finishes; what is due from
     // then on hears it.
     connect(&CurrentDoNotDisturb(), &DoNotDisturb::changed, this, [this] {
@@ -55,13 +66,15 @@ void Clock::Start()
 {
     try {
         FAutostart = AutostartEntry().isEnabled();
-    } catch (const Exception&) {
-        // Start-up goes on with the entry taken as off.
+    } catch (const Exception& error) {
+        // Start-up goes on with the entry taken as off, and left alone.
+        FStartNotices << error.message();
     }
     // A clock moved to another folder and started from there registers its new path.
     if (FAutostart)
         WriteAutostart();
     LoadSettings();
+    VoiceChosen();
     FScheduler.Start(DateTime::WallNow());
     // The first wake-up can only come once the event loop runs.
     FTimer.armAfter(0);
@@ -80,7 +93,23 @@ void Clock::SettingsEdited()
     // Looked at within the current minute, from the event loop once the edit is done.
     FScheduler.SettingsChanged();
     FTimer.armAfter(0);
+    VoiceChosen();
     emit settingsChanged();
+}
+
+// The synthesiser is asked at once whether it answers, so that the page
+// says so while the user is on it, not at the next announcement.
+void Clock::VoiceChosen()
+{
+    if (FSettings.Voice != FVoiceAsked) {
+        FVoiceAsked = FSettings.Voice;
+        if (FSettings.Voice == ChoiceLists::SystemVoice && FPlayer) {
+            // What the synthesiser did before may no longer hold.
+            FSpeechFailed = false;
+            FPlayer->CheckSpeech();
+        }
+    }
+    UpdateVoiceFailure();
 }
 
 void Clock::SetSlot(int number, int itemIndex)
@@ -131,18 +160,25 @@ void Clock::SetAutostart(bool on)
         FAutostart = on;
         emit settingsChanged();
     }
-    if (on)
-        WriteAutostart();
-    else
+    if (!on) {
         AutostartEntry().remove();
+        return;
+    }
+    // On, it would promise a start at log-on that will not come.
+    if (!WriteAutostart()) {
+        FAutostart = false;
+        emit settingsChanged();
+    }
 }
 
-void Clock::WriteAutostart()
+bool Clock::WriteAutostart()
 {
     try {
         AutostartEntry().write(FileSystem::ExeName());
+        return true;
     } catch (const Exception& error) {
         emit autostartFailed(error.message());
+        return false;
     }
 }
 
@@ -214,8 +250,35 @@ void Clock::DeleteEvent(int index)
 
 void Clock::Say(bool alarm, const QString& prefix)
 {
-    if (FPlayer) // gone once the way out has been taken
-        FPlayer->Play(Composer::Playlist(FSettings, alarm, prefix, DateTime::Now()));
+    if (!FPlayer) // gone once the way out has been taken
+        return;
+    const QString playlist = Composer::Playlist(FSettings, alarm, prefix, DateTime::Now());
+    FPlayer->Play(playlist, WordsFor(playlist),
+                  alarm ? SpeechService::Urgency::Alarm : SpeechService::Urgency::Announcement);
+}
+
+QStringList Clock::WordsFor(const QString& playlist) const
+{
+    return FSettings.Voice == ChoiceLists::SystemVoice ? Composer::SpokenWords(playlist) : QStringList();
+}
+
+void Clock::TakeSpeechAnswer()
+{
+    bool answered;
+    {
+        std::lock_guard<std::mutex> guard(FSpeechAnswerLock);
+        answered = FSpeechAnswer;
+    }
+    FSpeechFailed = !answered;
+    UpdateVoiceFailure();
+}
+
+void Clock::UpdateVoiceFailure()
+{
+    if (SystemVoiceFails() == FVoiceFailureTold)
+        return;
+    FVoiceFailureTold = SystemVoiceFails();
+    emit voiceFailureChanged();
 }
 
 void Clock::ShowPopup(const QString& text)
@@ -233,9 +296,11 @@ void Clock::TimerTimer()
     // The sound is made ready for the first file of what plays next (the
     // alarm's, an event's or the first word), which then leaves on the
     // minute however slow the server is to open a stream.
-    if (plan.prepare && FPlayer)
-        FPlayer->Prepare(
-            Composer::Playlist(FSettings, plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next)));
+    if (plan.prepare && FPlayer) {
+        const QString playlist =
+            Composer::Playlist(FSettings, plan.forecast.alarm, plan.forecast.prefix, DateTime::LocalOf(plan.next));
+        FPlayer->Prepare(playlist, WordsFor(playlist));
+    }
     // A desktop that tells nobody of its switch (an older mako) answers by the minute.
     if (plan.prepare && FSettings.DoNotDisturb)
         CurrentDoNotDisturb().aboutToSpeak();

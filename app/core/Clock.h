@@ -4,13 +4,16 @@
 #include "Reminders.h"
 #include "SSettings.h"
 #include "Scheduler.h"
+#include "ThreadWakeUp.h"
 #include "WallClockTimer.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CPlayer;
 
@@ -64,9 +67,13 @@ public:
 
     // The log-on start entry is on.
     bool Autostart() const { return FAutostart; }
-    // Writes the entry for this executable, or removes it. A failure is
-    // signalled (autostartFailed); the setting stays as given.
+    // Writes the entry for this executable, or removes it. A write that
+    // fails is signalled (autostartFailed), and the setting is off again.
     void SetAutostart(bool on);
+    // What the start-up could not use, for the user to be told, in Russian:
+    // a settings place that another user can reach into, an autostart entry
+    // that is no file.
+    const QStringList& StartNotices() const { return FStartNotices; }
 
     // ---- The settings file ----
 
@@ -98,8 +105,14 @@ public:
     // ---- Announcements and the clock's wake-ups ----
 
     // Plays the alarm's file (with the flag), the prefix, then the slots'
-    // words for this moment, cutting off what plays.
+    // words for this moment, cutting off what plays: with the voice chosen,
+    // the words said by the system's speech synthesiser, and an alarm that
+    // waits for a screen reader no longer than a few seconds.
     void Say(bool alarm, const QString& prefix) override;
+
+    // The system's voice is chosen, and the speech synthesiser did not answer
+    // when last asked: the recordings speak instead (voiceFailureChanged).
+    bool SystemVoiceFails() const { return FSettings.Voice == ChoiceLists::SystemVoice && FSpeechFailed; }
 
     // Acts on what is due now and sleeps until the next instant something
     // can be, waking a second before a minute that speaks to make its sound
@@ -127,6 +140,7 @@ signals:
     void autostartFailed(const QString& message);
     void showRequested();
     void quitRequested();
+    void voiceFailureChanged();
 
 private:
     SQuiet Quiet() const override;
@@ -136,15 +150,30 @@ private:
 
     void SettingsEdited();
     void EventsEdited();
-    void WriteAutostart();
+    bool WriteAutostart();
+    QStringList WordsFor(const QString& playlist) const;
+    void VoiceChosen();
+    void UpdateVoiceFailure();
+    // What the speech synthesiser last answered, told on a play thread.
+    void TakeSpeechAnswer();
 
     QString FSettingsPath;
+    QStringList FStartNotices;
     SSettings FSettings;
     Reminders FEvents;
     bool FAutostart = false;
     std::function<void()> FEditorCommit;
     std::function<void(const std::function<void()>&)> FRunWakeUp;
+    // What the speech synthesiser last answered, as a play thread tells it:
+    // before the player, whose threads tell it until the player is gone.
+    std::mutex FSpeechAnswerLock;
+    bool FSpeechAnswer = true;
+    ThreadWakeUp FSpeechAnswered{[this] { TakeSpeechAnswer(); }};
     std::unique_ptr<CPlayer> FPlayer;
+    // What the clock took of it, and the voice it was asked for.
+    bool FSpeechFailed = false;
+    int FVoiceAsked = ChoiceLists::RecordedVoice;
+    bool FVoiceFailureTold = false;
     WallClockTimer FTimer;
     Scheduler FScheduler;
 };

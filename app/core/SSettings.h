@@ -26,4 +26,6 @@ struct SSettings {
     bool QuietEvents = false;                    // the reminders' sounds silent in them too
     bool DoNotDisturb = true;                    // quiet while the desktop asks not to be disturbed
     bool Mute = false;                           // «Без звука»: nothing heard that the clock says by itself
+
+    int Voice = ChoiceLists::RecordedVoice; // the voice's item in ChoiceLists::VoiceTexts()
 };

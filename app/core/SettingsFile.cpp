@@ -46,6 +46,7 @@ SSettings ReadSettings(const TMemIniFile& ini)
     settings.QuietEvents = ini.ReadInteger(section, QStringLiteral("quietevents"), 0) != 0;
     settings.DoNotDisturb = ini.ReadInteger(section, QStringLiteral("donotdisturb"), 1) != 0;
     settings.Mute = ini.ReadInteger(section, QStringLiteral("mute"), 0) != 0;
+    settings.Voice = InRangeOrZero(ini.ReadInteger(section, QStringLiteral("voice"), 0), ChoiceLists::VoiceCount - 1);
     return settings;
 }
 
@@ -61,9 +62,11 @@ void WriteSettings(TMemIniFile& ini, const SSettings& settings)
     for (int slot = 0; slot < ChoiceLists::SlotCount; ++slot)
         WriteSlot(ini, slot, settings.Slots[slot]);
     ini.WriteInteger(section, QStringLiteral("state"), settings.State);
-    // The keys of keeping quiet are written once one holds something other
-    // than its default, or the file has it already: the file of a clock
-    // whose quiet was never set stays byte for byte as older copies write it.
+    // The keys of keeping quiet and of the voice are written once one holds
+    // something other than its default, or the file has it already: the file
+    // of a clock where they were never set stays byte for byte as older
+    // copies write it, and an older copy keeps them, as it keeps every key
+    // it does not know.
     const SSettings defaults;
     const auto writeFlag = [&](const char* key, bool value, bool defaultValue) {
         const QString ident = QLatin1String(key);
@@ -81,6 +84,8 @@ void WriteSettings(TMemIniFile& ini, const SSettings& settings)
     writeFlag("quietevents", settings.QuietEvents, defaults.QuietEvents);
     writeFlag("donotdisturb", settings.DoNotDisturb, defaults.DoNotDisturb);
     writeFlag("mute", settings.Mute, defaults.Mute);
+    if (settings.Voice != defaults.Voice || ini.ValueExists(section, QStringLiteral("voice")))
+        ini.WriteInteger(section, QStringLiteral("voice"), settings.Voice);
 }
 
 int ReadSlot(const TMemIniFile& ini, int slot)

@@ -18,8 +18,8 @@ inline const QString SettingsSection = QStringLiteral("settings");
 // Missing keys take their defaults; out-of-range indexes read as 0.
 SSettings ReadSettings(const TMemIniFile& ini);
 // Writes constant, popup, alarm, time, file, welcome, ph0..ph9, state in this
-// order, then quiet, quietfrom, quietto, quietevents, donotdisturb and mute,
-// each only when it holds other than its default or the file has it already.
+// order, then quiet, quietfrom, quietto, quietevents, donotdisturb, mute and
+// voice, each only when it holds other than its default or the file has it already.
 void WriteSettings(TMemIniFile& ini, const SSettings& settings);
 
 // Key "ph"+slot: read with the 0..18 clamp, or written.

@@ -4,8 +4,10 @@
 // the same time, beside the same program with a one-second timer re-armed
 // from the clock (what waking every second costs on this machine), and beside
 // it with one text field in its hidden window (what the first laid-out text
-// costs: the fonts). Give --program more than once to measure builds side by
-// side (before and after a change). Run it under scripts/with-services.sh for
+// costs: the fonts). Each program is measured twice: never opened, as an
+// autostarted clock mostly is, and opened once (--show) and minimised into
+// the tray again before the measurement. Give --program more than once to
+// measure builds side by side (before and after a change). Run it under scripts/with-services.sh for
 // a display and a sound server; a notification area is started with trayer
 // when it is installed.
 #include <QCoreApplication>
@@ -253,6 +255,8 @@ struct Measured {
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<QProcess> bus;
     std::unique_ptr<QProcess> process;
+    QProcessEnvironment environment;
+    bool opened = false; // opened once and hidden again before the measurement
     Usage settled;
     Usage end;
     ThreadTotals threads;
@@ -265,6 +269,58 @@ bool SetUpFolder(const QString& program, const QString& folder, const Options& o
            && QFile::link(options.voicelib, QDir(folder).filePath(QStringLiteral("voicelib")))
            && WriteSettings(QDir(folder).filePath(QStringLiteral("horalia.ini")), options)
            && QDir(folder).mkpath(QStringLiteral("config"));
+}
+
+QString Output(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The program's main window: its X window id while it is shown, or empty.
+// The docked icon is a window of the program's name too, but one that the
+// window manager does not manage.
+QString ShownWindow(const Measured& one)
+{
+    const QString found =
+        Output(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(one.process->processId()), QStringLiteral("--name"), QStringLiteral("^Horalia$")});
+    for (const QString& window : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (Output(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+                .contains(QLatin1String("Normal")))
+            return window;
+    return QString();
+}
+
+// As a user does once: --show from a second start, then minimised into the tray.
+bool OpenOnceAndHide(Measured& one)
+{
+    QProcess show;
+    show.setProcessEnvironment(one.environment);
+    show.start(QDir(one.folder->path()).filePath(QStringLiteral("horalia")), {QStringLiteral("--show")});
+    if (!show.waitForFinished(10000) || show.exitCode() != 0)
+        return false;
+    QString window;
+    for (int attempt = 0; attempt < 100 && window.isEmpty(); ++attempt) {
+        QThread::msleep(100);
+        window = ShownWindow(one);
+    }
+    if (window.isEmpty())
+        return false;
+    // Let it draw its first page, as the user looks at it; a window manager
+    // that has not taken the window yet misses a request: asked again.
+    QThread::sleep(1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt % 10 == 0)
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), window});
+        QThread::msleep(100);
+        if (ShownWindow(one).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 void Print(const Measured& measured, const Usage& bareEnd, int seconds)
@@ -309,14 +365,17 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "need %s\n", qPrintable(program));
             return 2;
         }
-        Measured one;
-        one.name = program;
-        one.folder = std::make_unique<QTemporaryDir>();
-        if (!SetUpFolder(program, one.folder->path(), options)) {
-            std::fprintf(stderr, "cannot set up %s\n", qPrintable(one.folder->path()));
-            return 1;
+        for (const bool opened : {false, true}) {
+            Measured one;
+            one.name = opened ? program + QStringLiteral(", opened once") : program;
+            one.opened = opened;
+            one.folder = std::make_unique<QTemporaryDir>();
+            if (!SetUpFolder(program, one.folder->path(), options)) {
+                std::fprintf(stderr, "cannot set up %s\n", qPrintable(one.folder->path()));
+                return 1;
+            }
+            measured.push_back(std::move(one));
         }
-        measured.push_back(std::move(one));
     }
     Measured bare;
     bare.name = QStringLiteral("bare Qt tray program");
@@ -364,6 +423,7 @@ int main(int argc, char** argv)
             return 1;
         }
         own.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        one.environment = own;
         one.process = Start(QDir(one.folder->path()).filePath(QStringLiteral("horalia")), own);
     }
     bare.process = Start(options.baseline, env);
@@ -374,7 +434,14 @@ int main(int argc, char** argv)
 
     // Start-up is not idling: the window opens after the first seconds.
     constexpr int SettleSeconds = 10;
-    QThread::sleep(SettleSeconds);
+    QThread::sleep(SettleSeconds / 2);
+    for (Measured& one : measured)
+        if (one.opened && !OpenOnceAndHide(one)) {
+            std::fprintf(stderr, "%s: the window could not be opened and hidden again (needs xdotool and a display)\n",
+                         qPrintable(one.name));
+            return 1;
+        }
+    QThread::sleep(SettleSeconds / 2);
     std::vector<Measured*> all{&bare};
     for (Measured& one : measured)
         all.push_back(&one);

@@ -3,19 +3,17 @@
 // what the check adds to a start. Otherwise the program's own entry.
 #include "Application.h"
 #include "Clock.h"
+#include "ClockShell.h"
 #include "TerminationRequests.h"
-#include "TfrmMain.h"
 
 int main(int argc, char** argv)
 {
     Application application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     Clock clock;
-    {
-        TfrmMain window(clock);
-        frmMain = &window;
-        const TerminationRequests termination([] { frmMain->mnuExitClick(); });
-        application.exec();
-    }
+    ClockShell shell(clock);
+    shell.Start();
+    const TerminationRequests termination([&shell] { shell.Exit(); });
+    application.exec();
     return 0;
 }

@@ -76,7 +76,7 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
         return;
     if (!hasValidTime()) {
         // The focus change is still under way; take the focus back after it.
-        QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
+        refuseInvalidInput();
     } else if (TimeMask::Normalized(text()) != text()) {
         // Kept as changed, so that Escape back in the field still abandons it.
         const QString entry = FTextOnEntry;
@@ -86,11 +86,20 @@ void MaskEdit::focusOutEvent(QFocusEvent* event)
     }
 }
 
+void MaskEdit::refuseInvalidInput()
+{
+    if (FReportPending)
+        return;
+    FReportPending = true;
+    QTimer::singleShot(0, this, &MaskEdit::reportInvalidInput);
+}
+
 void MaskEdit::reportInvalidInput()
 {
     Application::showException(invalidInputMessage());
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+    FReportPending = false;
 }
 
 void MaskEdit::keyPressEvent(QKeyEvent* event)

@@ -29,6 +29,12 @@ public:
     // The message shown when leaving the field with a required digit missing.
     static QString invalidInputMessage();
 
+    // Reports the invalid input and takes the focus back, once the event
+    // being handled is done, as leaving the field after such a change does;
+    // for an action elsewhere that would take the field's text away. A
+    // report already on its way is not made twice.
+    void refuseInvalidInput();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -38,4 +44,5 @@ private:
     void reportInvalidInput();
 
     QString FTextOnEntry;
+    bool FReportPending = false;
 };

@@ -48,6 +48,10 @@ public:
     // A notification area would show the icon: a host shows the item, or
     // an X11 tray is there. Known without waiting; changes are signalled.
     bool isAvailable() const { return FAvailable; }
+    // Whether the desktop has a notification area is known: an X11 tray is
+    // there, or the session bus has answered for the status notifiers
+    // (availabilityKnown once it has). Until then an icon may yet be shown.
+    bool isAvailabilityKnown() const { return FAvailable || FRegistration.isSettled(); }
 
     // Where the system's activation reports arrive.
     void activate(QSystemTrayIcon::ActivationReason reason);
@@ -56,6 +60,7 @@ signals:
     void click(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint position);
     void dblClick();
     void availabilityChanged(bool available);
+    void availabilityKnown();
 
 private:
     bool withinDoubleClick(const QElapsedTimer& since) const;

@@ -94,7 +94,7 @@ TEST_F(AccessibilityTest, TabReachesEveryControlOfEachPageInOrder)
             + Buttons,
         QStringList{"Автоматический запуск при входе в систему", "Показывать окна с напоминаниями", "Файл приветствия",
                     "Выбрать файл приветствия", "Тихие часы", "Тихие часы с", "Тихие часы до",
-                    "Молчать, когда рабочий стол просит не беспокоить", "и напоминания без звука"}
+                    "Молчать, когда рабочий стол просит не беспокоить", "и напоминания без звука", "Голос"}
             + Buttons,
     };
     for (int page = 0; page < 3; ++page) {
@@ -178,7 +178,7 @@ TEST_F(AccessibilityTest, ThePopupsTextAndButtonAreReadByAScreenReader)
 // settings, the keyboard or the program; the window is a frame, not a filler.
 TEST_F(AccessibilityTest, EachComboBoxDescribesItsChosenItem)
 {
-    WriteIni({"[settings]", "constant=6", "ph0=2", "ph9=9"});
+    WriteIni({"[settings]", "constant=6", "ph0=2", "ph9=9", "voice=1"});
     TfrmMain& form = StartActive();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
     const auto description = [](QComboBox* box) {
@@ -193,6 +193,16 @@ TEST_F(AccessibilityTest, EachComboBoxDescribesItsChosenItem)
     EXPECT_EQ(description(cbo(9)), QStringLiteral("bell1.wav")) << "after a key";
     cbo(5)->setCurrentIndex(3);
     EXPECT_EQ(description(cbo(5)), QStringLiteral("<год>")) << "set by the program";
+    auto* voice = Control<QComboBox>("cboVoice");
+    // Named, as every combo box is, by the label it is labelled by.
+    const auto labels = QAccessible::queryAccessibleInterface(voice)->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->text(QAccessible::Name), QStringLiteral("Голос"));
+    EXPECT_EQ(description(voice), QStringLiteral("Голос: синтезатор речи системы"));
+    ctrlPages()->setCurrentIndex(2);
+    voice->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(description(voice), QStringLiteral("Голос: записанные слова"));
 }
 
 // The about window's links are reached with Tab after "OK" and opened with
@@ -235,15 +245,15 @@ TEST_F(AccessibilityTest, TheAboutWindowsLinksOpenFromTheKeyboard)
 TEST_F(AccessibilityTest, TheTrayTooltipShowsTheAlarmWhileItIsOn)
 {
     WriteIni({"[settings]", "alarm=1", "time=07:30"});
-    TfrmMain& form = Start();
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
+    Start();
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
     txtAlarm()->setText(QStringLiteral(" 6:45"));
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 06:45")) << "the optional hour digit is a blank";
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 06:45")) << "the optional hour digit is a blank";
     for (const char* never : {" 6:4", "25:00", "12:60"}) {
         txtAlarm()->setText(QString::fromLatin1(never));
-        EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia")) << never << ": no alarm rings at it";
+        EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia")) << never << ": no alarm rings at it";
     }
     txtAlarm()->setText(QStringLiteral("06:45"));
     chkAlarm()->setChecked(false);
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
 }

@@ -39,7 +39,7 @@ EXPECTED_MAIN = ["Слово %d" % n for n in range(10)] + [
     "Постоянный интервал", "Будильник", "Время будильника", "Звук будильника",
     "Выбрать звук будильника", "Список событий", "Время события", "Описание события",
     "Звук события", "Выбрать звук события", "Файл приветствия", "Выбрать файл приветствия",
-    "Автоматический запуск при входе в систему", "Показывать окна с напоминаниями",
+    "Автоматический запуск при входе в систему", "Показывать окна с напоминаниями", "Голос",
     "Основные", "События", "Прочие", "OK", "Сказать", "Выход", "О программе",
 ]
 
@@ -138,6 +138,7 @@ def check_combo_boxes(main_window):
     reader speaks after the label, as well as in the name Qt gives it."""
     boxes = {spoken_name(node): node for node in walk(main_window) if node.getRole() == pyatspi.ROLE_COMBO_BOX}
     expected = [("Постоянный интервал", CONSTANT[1])] + [("Слово %d" % slot, item) for slot, (_, item) in enumerate(SLOTS)]
+    expected.append(("Голос", "Голос: записанные слова"))
     for label, item in expected:
         box = boxes.get(label)
         if box is None:

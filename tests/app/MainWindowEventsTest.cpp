@@ -10,9 +10,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -43,7 +47,7 @@ protected:
     // Types into the event's time field on the events page, as a user would.
     void TypeEventTime(const char* keys)
     {
-        QApplication::setActiveWindow(Form.get());
+        QApplication::setActiveWindow(Form);
         ctrlPages()->setCurrentIndex(1);
         txtEvent()->setFocus();
         txtEvent()->selectAll();
@@ -196,38 +200,103 @@ TEST_F(MainWindowEventsTest, APageChangeAndTheListsFocusCommit)
     EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по странице"));
 
     Form->activateWindow();
-    QApplication::setActiveWindow(Form.get());
+    QApplication::setActiveWindow(Form);
     txtDesc()->setFocus();
     txtDesc()->setText("по фокусу");
     lstEvents()->setFocus();
     EXPECT_EQ(Model().Events().At(0).Desc, QStringLiteral("по фокусу"));
 }
 
-TEST_F(MainWindowEventsTest, AnInvalidTimeIsReportedAndChangesNothing)
+// A time out of range is refused where it is typed, whatever the user does
+// next: catches the click that unbinds the editor or binds another event
+// and drops the edit without a word, the page that changes, and the OK,
+// minimise, close box and «Выход» that hide the window or end the program
+// and then fail to save. Escape abandons the time, and the action goes
+// through.
+TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsRefusedWhereItIsTyped)
 {
-    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav"});
-    Start();
-    const SEVENT before = Model().Events().At(0);
-    txtEvent()->setText("25:00");
-    txtDesc()->setText("changed");
-    RunHandler([&] { Form->lstEventsEnter(); });
-    ASSERT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("'25:00:00' — неверное значение даты и времени"));
-    EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
-    const SEVENT& event = Model().Events().At(0);
-    EXPECT_EQ(event.Time, before.Time);
-    EXPECT_EQ(event.Desc, before.Desc);
-    EXPECT_EQ(event.File, before.File);
-    EXPECT_EQ(ListTexts(), QStringList{"09:00 - Планёрка"});
-    EXPECT_EQ(txtEvent()->text(), QStringLiteral("25:00"));
+    struct Case {
+        const char* action;
+        std::function<void()> run;
+        bool ends = false; // the program, once it goes through
+    };
+    const std::vector<Case> cases = {
+        {"Add", [this] { RunHandler([&] { Form->mnuAddClick(); }); }},
+        {"a click on an empty part of the list",
+         [this] {
+             QTest::mouseClick(lstEvents()->viewport(), Qt::LeftButton, {},
+                               QPoint(20, lstEvents()->viewport()->height() - 5));
+         }},
+        {"a click on the other item",
+         [this] {
+             QTest::mouseClick(lstEvents()->viewport(), Qt::LeftButton, {},
+                               lstEvents()->visualItemRect(lstEvents()->item(1)).center());
+         }},
+        {"the next page", [this] { ctrlPages()->setCurrentIndex(2); }},
+        {"OK", [this] { Control<QPushButton>("btnOK2")->click(); }},
+        {"minimising", [this] { RunHandler([&] { Form->AppEventsMinimize(); }); }},
+        {"the close box", [this] { Form->close(); }},
+        {"«Выход»", [this] { Control<QPushButton>("btnExit2")->click(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка", "file=a.wav", "[event2]",
+                  "time=13:00:00", "desc=Обед"});
+        Start();
+        Form->show();
+        const SEVENT before = Model().Events().At(0);
+        const QByteArray file = IniBytes();
+        Boxes.Boxes.clear();
+        TypeEventTime("2500");
+        c.run();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Boxes.empty(); }));
+        QTest::qWait(50);
+        ASSERT_EQ(Boxes.Boxes.size(), 1u);
+        EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
+        EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Horalia"));
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_FALSE(Shell().TrayActive());
+        EXPECT_FALSE(Shell().Exiting());
+        EXPECT_EQ(ctrlPages()->currentIndex(), 1);
+        EXPECT_EQ(SelectedRow(*lstEvents()), 0);
+        ExpectEditorBound(true);
+        EXPECT_EQ(txtEvent()->text(), QStringLiteral("25:00"));
+        EXPECT_EQ(QApplication::focusWidget(), txtEvent());
+        EXPECT_EQ(Model().Events().At(0).Time, before.Time);
+        EXPECT_EQ(lstEvents()->count(), 2);
+        EXPECT_EQ(IniBytes(), file);
 
-    // Add is abandoned, and so is a save: the file stays as it was.
-    const QByteArray file = IniBytes();
-    RunHandler([&] { Form->mnuAddClick(); });
-    RunHandler([&] { Form->AppEventsMinimize(); });
-    EXPECT_EQ(Boxes.Boxes.size(), 3u);
-    EXPECT_EQ(lstEvents()->count(), 1);
-    EXPECT_EQ(IniBytes(), file);
+        // Escape gives the time back; then the same action goes through.
+        QTest::keyClick(txtEvent(), Qt::Key_Escape);
+        EXPECT_EQ(txtEvent()->text(), QStringLiteral("09:00"));
+        if (c.ends)
+            EXPECT_EQ(RunUntilExit(c.run), 0);
+        else
+            c.run();
+        QTest::qWait(50);
+        EXPECT_EQ(Boxes.Boxes.size(), 1u) << "nothing more to refuse";
+    }
+}
+
+// An exit that nobody can be asked about (a signal, the session's end, the
+// tray's «Выход») with an out-of-range time in the editor: catches a save
+// that fails and loses every setting for i The time is left out, the
+// description typed with it is saved.
+TEST_F(MainWindowEventsTest, AnExitFromOutsideSavesAllButARefusedTime)
+{
+    WriteIni({"[settings]", "[event1]", "time=9:00:00", "desc=Планёрка"});
+    Start();
+    Form->show();
+    TypeEventTime("2500");
+    txtDesc()->setText("Летучка");
+    cboConstant()->setCurrentIndex(9);
+    EXPECT_EQ(RunUntilExit([&] { Shell().mnuExitClick(); }), 0);
+    EXPECT_EQ(IniValue("constant"), QStringLiteral("9"));
+    const QByteArray bytes = IniBytes();
+    EXPECT_TRUE(bytes.contains(TextCodec::ToCp1251("[event1]\r\ntime=9:00:00\r\ndesc=Летучка\r\n")))
+        << bytes.toStdString();
+    for (const auto& box : Boxes.Boxes)
+        EXPECT_NE(box.Icon, QMessageBox::Question) << "no exit question";
 }
 
 TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
@@ -238,8 +307,7 @@ TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
     TypeEventTime("1");
     ASSERT_FALSE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
-    for (int i = 0; i < 20 && Boxes.Boxes.empty(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Boxes.empty(); }));
     QTest::qWait(50);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
@@ -257,7 +325,8 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
     lstEvents()->setFocus();
     // The error box takes the activation from the window and gives it back:
     // neither is a move of the focus, and neither commits again.
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Boxes.empty(); }));
+    QTest::qWait(50);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage()) << "refused as it is left";
     EXPECT_EQ(Model().Events().At(0).Time, before);

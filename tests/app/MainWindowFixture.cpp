@@ -9,10 +9,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QTimer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 void RunHandler(const std::function<void()>& handler)
 {
@@ -27,15 +30,36 @@ void RunHandler(const std::function<void()>& handler)
 
 void MainWindowTest::TearDown()
 {
-    Form.reset();
+    Stop();
     ModelTest::TearDown();
+}
+
+int RunUntilExit(std::function<void()> action)
+{
+    QTimer::singleShot(0, action);
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); });
+    return QCoreApplication::exec();
 }
 
 TfrmMain& MainWindowTest::Start()
 {
-    Form.reset();
-    Form = std::make_unique<TfrmMain>(NewClock());
+    Stop();
+    FShell = std::make_unique<ClockShell>(NewClock());
+    FShell->Start();
+    // In the tray, the window stands minimised once the session bus has said
+    // that no status notifier host shows the icon.
+    if (!FShell->Window()) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FShell->Window() != nullptr; }, 5000));
+    }
+    Form = FShell->Window();
     return *Form;
+}
+
+void MainWindowTest::Stop()
+{
+    Form = nullptr;
+    FShell.reset();
+    FClock.reset();
 }
 
 QComboBox* MainWindowTest::cbo(int number) const
@@ -118,16 +142,6 @@ FilenameEdit* MainWindowTest::txtWelcome() const
     return Control<FilenameEdit>("txtWelcome");
 }
 
-QAction* MainWindowTest::mnuActivate() const
-{
-    return Control<QAction>("mnuActivate");
-}
-
-QAction* MainWindowTest::mnuExit() const
-{
-    return Control<QAction>("mnuExit");
-}
-
 QAction* MainWindowTest::mnuAdd() const
 {
     return Control<QAction>("mnuAdd");
@@ -154,8 +168,7 @@ QStringList MainWindowTest::ListTexts() const
 QStringList MainWindowTest::PopupTexts() const
 {
     QStringList texts;
-    for (const TfrmEvent* popup : Form->findChildren<TfrmEvent*>(Qt::FindDirectChildrenOnly))
-        if (popup->isVisible())
-            texts << Child<Panel>(*popup, "pnlText")->caption();
+    for (const TfrmEvent* popup : FShell->OpenPopups())
+        texts << Child<Panel>(*popup, "pnlText")->caption();
     return texts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClockShell.h"
 #include "ModelFixture.h"
 #include "TfrmMain.h"
 #include "WidgetTestSupport.h"
@@ -23,16 +24,25 @@ class QTabWidget;
 // Runs a handler from the event loop, as the program runs its handlers: an
 // exception it raises ends in the application's standard error box.
 void RunHandler(const std::function<void()>& handler);
+// Runs the event loop until the program asks it to end; -1 when it does not
+// within the time-out.
+int RunUntilExit(std::function<void()> action);
 
 // The clock of ModelTest (its folder, clock and recording sound) with its
-// main window.
+// shell and main window.
 class MainWindowTest : public ModelTest {
 protected:
     void TearDown() override;
 
-    // The clock and its window, made anew (the ones before gone first).
+    // The clock and its shell made anew (the ones before gone first) and
+    // started, and its window. Under the offscreen platform there is no
+    // notification area: a clock that starts in the tray stands minimised.
     TfrmMain& Start();
-    std::unique_ptr<TfrmMain> Form;
+    // The shell, the window and the clock gone.
+    void Stop();
+    std::unique_ptr<ClockShell> FShell;
+    ClockShell& Shell() const { return *FShell; }
+    TfrmMain* Form = nullptr;
 
     // The started window's controls, by their names on the form.
     template <class Type>
@@ -41,6 +51,8 @@ protected:
         return Child<Type>(*Form, QString::fromLatin1(name));
     }
     QComboBox* cbo(int number) const;
+    QAction* mnuActivate() const { return &FShell->mnuActivate; }
+    QAction* mnuExit() const { return &FShell->mnuExit; }
     QTabWidget* ctrlPages() const;
     QComboBox* cboConstant() const;
     QCheckBox* chkAlarm() const;
@@ -56,8 +68,6 @@ protected:
     QCheckBox* chkAutostart() const;
     QCheckBox* chkPopups() const;
     FilenameEdit* txtWelcome() const;
-    QAction* mnuActivate() const;
-    QAction* mnuExit() const;
     QAction* mnuAdd() const;
     QAction* mnuPlay() const;
     QAction* mnuDel() const;

@@ -53,9 +53,9 @@ TEST_F(MainWindowTest, TheWindowHasItsFixedSizeTitleAndBorder)
     EXPECT_EQ(ctrlPages()->tabText(0), QStringLiteral("Основные"));
     EXPECT_EQ(ctrlPages()->tabText(1), QStringLiteral("События"));
     EXPECT_EQ(ctrlPages()->tabText(2), QStringLiteral("Прочие"));
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
     EXPECT_FALSE(form.windowIcon().isNull());
-    EXPECT_FALSE(form.Tray->isActive());
+    EXPECT_FALSE(Shell().Tray->isActive());
 }
 
 TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
@@ -71,12 +71,16 @@ TEST_F(MainWindowTest, EveryControlStandsWhereTheFormPutsIt)
         {"cbo5", {168, 152, 118, 21}},       {"cbo9", {168, 248, 118, 21}},     {"lstEvents", {16, 16, 257, 129}},
         {"txtEvent", {120, 160, 49, 21}},    {"txtDesc", {16, 208, 257, 21}},   {"txtFile", {16, 248, 257, 21}},
         {"chkAutostart", {16, 16, 265, 17}}, {"chkPopups", {16, 40, 257, 17}},  {"txtWelcome", {16, 88, 257, 21}},
-        {"Bevel1", {32, 136, 209, 2}},
+        {"Bevel1", {32, 136, 209, 2}},       {"cboVoice", {16, 243, 257, 21}},  {"lblVoiceFailure", {16, 265, 347, 16}},
+        {"lblVoice", {16, 243, 0, 21}},
     };
+    // The pages are all as large as the one shown.
+    const QRect page = form.findChild<QWidget*>("pnlFrame")->contentsRect();
     for (const Placement& placement : placements) {
         const QWidget* control = form.findChild<QWidget*>(placement.name);
         ASSERT_NE(control, nullptr) << placement.name;
         EXPECT_EQ(control->geometry(), placement.geometry) << placement.name;
+        EXPECT_TRUE(page.contains(control->geometry())) << placement.name << " is cut off by the page's edge";
     }
     const Placement labels[] = {
         {"lblConstant", {16, 20, 0, 0}}, {"lblCount", {16, 128, 0, 0}}, {"lbl0", {18, 156, 0, 0}},
@@ -105,7 +109,7 @@ TEST_F(MainWindowTest, EveryTextFitsInEachDesktopFont)
         ASSERT_EQ(form.fontInfo().family(), QString::fromLatin1(family));
         for (const QString& clipped : ClippedTexts(form))
             ADD_FAILURE() << clipped.toStdString();
-        Form.reset();
+        Stop();
     }
     QApplication::setFont(desktopFont);
 }
@@ -130,10 +134,10 @@ TEST_F(MainWindowTest, TheListsHoldTheirItems)
     }
     const QStringList tray = {"Открыть...", "Без звука", "", "Выход"};
     QStringList trayTexts;
-    for (const QAction* action : form.mnuPopup->actions())
+    for (const QAction* action : Shell().mnuPopup.actions())
         trayTexts.append(action->isSeparator() ? QString() : action->text());
     EXPECT_EQ(trayTexts, tray);
-    EXPECT_TRUE(form.mnuPopup->actions().at(1)->isCheckable()) << "«Без звука» without its tick";
+    EXPECT_TRUE(Shell().mnuPopup.actions().at(1)->isCheckable()) << "«Без звука» without its tick";
     QStringList eventTexts;
     for (const QAction* action : form.mnuEvents->actions()) {
         eventTexts.append(action->text());

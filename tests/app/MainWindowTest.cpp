@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "WaitUntil.h"
 
 #include "AboutUnit.h"
 #include "Application.h"
@@ -23,18 +24,7 @@
 #include <QTest>
 #include <QTabWidget>
 
-namespace {
-
-// Runs the event loop until the program asks it to end; -1 when it does not
-// within the time-out.
-int RunUntilExit(std::function<void()> action)
-{
-    QTimer::singleShot(0, action);
-    QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); });
-    return QCoreApplication::exec();
-}
-
-} // namespace
+#include <sys/stat.h>
 
 // Start-up: a fault here leaves the user without a window, or with one that
 // shows other settings than the clock's: the built-in starting settings of a
@@ -44,7 +34,7 @@ TEST_F(MainWindowTest, StartsShownWithTheStartingSettingsWithoutASettingsFile)
     TfrmMain& form = Start();
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_EQ(Model().Settings().State, 1);
     EXPECT_EQ(ctrlPages()->currentIndex(), 0);
     EXPECT_EQ(lstEvents()->count(), 0);
@@ -68,12 +58,12 @@ TEST_F(MainWindowTest, StartsInTheTrayWithStateZeroAndComesBack)
 {
     WriteIni({"[settings]", "state=0"});
     TfrmMain& form = Start();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     // No notification area here: the window waits on the task bar instead.
     EXPECT_TRUE(form.isMinimized());
 
     mnuActivate()->trigger();
-    EXPECT_FALSE(form.TrayActive());
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
@@ -82,8 +72,8 @@ TEST_F(MainWindowTest, ADoubleClickOnTheTrayIconRestoresTheWindow)
 {
     WriteIni({"[settings]", "state=0"});
     TfrmMain& form = Start();
-    emit form.Tray->dblClick();
-    EXPECT_FALSE(form.TrayActive());
+    emit Shell().Tray->dblClick();
+    EXPECT_FALSE(Shell().TrayActive());
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
 }
@@ -93,14 +83,15 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     WriteIni({"[settings]", "state=0"});
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
-    // Shown at once it would be a window manager that cannot minimise; the user takes longer.
-    QTest::qWait(1100);
+    // Shown this soon it would be a window manager that cannot minimise,
+    // unless the time for that is none.
+    Shell().Presence().setRefusedMinimiseMilliseconds(0);
     form.showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.TrayActive(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Shell().TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);
     // Minimised again by the user, it goes back into the tray and saves.
     form.showMinimized();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
     EXPECT_NE(IniBytes(), before);
 }
@@ -133,7 +124,7 @@ TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
     EXPECT_EQ(txtEvent()->text(), QStringLiteral("09:00"));
     EXPECT_EQ(txtDesc()->text(), QStringLiteral("Планёрка"));
     EXPECT_TRUE(txtDesc()->isEnabled());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia, будильник на 07:30"));
 
     Model().Set(&SSettings::Constant, 3);
     Model().Set(&SSettings::Alarm, false);
@@ -148,7 +139,7 @@ TEST_F(MainWindowTest, TheControlsShowTheClocksSettingsAndFollowThem)
     EXPECT_EQ(cbo(4)->currentIndex(), 12);
     EXPECT_FALSE(chkPopups()->isChecked());
     EXPECT_EQ(txtWelcome()->text(), QString());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
 }
 
 // Each control writes its setting into the clock the moment it changes, as
@@ -180,6 +171,36 @@ TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
+// The voice box on «Прочие»: catches a box that shows or writes another
+// voice, a screen reader not told its name and value, and a synthesiser's
+// failure that the page does not say, or goes on saying once the
+// recordings are chosen.
+TEST_F(MainWindowTest, TheVoiceBoxShowsTheVoiceAndWhetherTheSynthesiserAnswers)
+{
+    WriteIni({"[settings]", "voice=1"});
+    Speech.SetAnswer(SpeechService::Outcome::Unavailable);
+    Start();
+    auto* voice = Control<QComboBox>("cboVoice");
+    auto* failure = Control<QLabel>("lblVoiceFailure");
+    EXPECT_EQ(voice->count(), 2);
+    EXPECT_EQ(voice->itemText(0), QStringLiteral("Голос: записанные слова"));
+    EXPECT_EQ(voice->itemText(1), QStringLiteral("Голос: синтезатор речи системы"));
+    EXPECT_EQ(voice->currentIndex(), 1);
+    EXPECT_EQ(voice->accessibleDescription(), voice->currentText());
+    EXPECT_TRUE(WaitUntil([&] { return !failure->isHidden(); })) << "the failure is not said";
+    EXPECT_EQ(failure->text(), QStringLiteral("Синтезатор речи не отвечает: говорят записанные слова."));
+
+    voice->setCurrentIndex(0);
+    EXPECT_EQ(Model().Settings().Voice, 0);
+    EXPECT_TRUE(failure->isHidden());
+    EXPECT_EQ(voice->accessibleDescription(), QStringLiteral("Голос: записанные слова"));
+    Speech.SetAnswer(SpeechService::Outcome::Done);
+    voice->setCurrentIndex(1);
+    EXPECT_EQ(Model().Settings().Voice, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failure->isHidden()) << "the failure before is said of the new choice";
+}
+
 // The controls of keeping quiet and the tray's «Без звука» show the clock's
 // settings and write them: catches a control wired to another setting, the
 // time fields open while quiet hours are off, the reminders' tick shut
@@ -188,10 +209,10 @@ TEST_F(MainWindowTest, EachControlWritesItsSettingAtOnce)
 TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
 {
     WriteIni({"[settings]", "quiet=1", "quietfrom=22:30", "quietto=6:45", "mute=1", "state=1"});
-    TfrmMain& form = Start();
+    Start();
     const auto check = [&](const char* name) { return Control<QCheckBox>(name); };
     const auto field = [&](const char* name) { return Control<MaskEdit>(name); };
-    QAction* mute = form.mnuPopup->actions().at(1);
+    QAction* mute = Shell().mnuPopup.actions().at(1);
     EXPECT_TRUE(check("chkQuiet")->isChecked());
     EXPECT_EQ(field("txtQuietFrom")->text(), QStringLiteral("22:30"));
     EXPECT_EQ(field("txtQuietTo")->text(), QStringLiteral("06:45"));
@@ -199,7 +220,7 @@ TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
     EXPECT_TRUE(check("chkDoNotDisturb")->isChecked()) << "followed unless the file says not";
     EXPECT_FALSE(check("chkQuietEvents")->isChecked());
     EXPECT_TRUE(mute->isChecked());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia: без звука"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia: без звука"));
 
     check("chkQuiet")->click();
     EXPECT_FALSE(Model().Settings().Quiet);
@@ -217,10 +238,10 @@ TEST_F(MainWindowTest, TheQuietControlsAndTheTraysMuteFollowTheClock)
 
     mute->trigger();
     EXPECT_FALSE(Model().Settings().Mute);
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia"));
     Model().SetMute(true);
     EXPECT_TRUE(mute->isChecked());
-    EXPECT_EQ(form.Tray->hint(), QStringLiteral("Horalia: без звука"));
+    EXPECT_EQ(Shell().Tray->hint(), QStringLiteral("Horalia: без звука"));
 }
 
 // The buttons and the tray icon speak through the clock: catches a "Сказать"
@@ -229,16 +250,16 @@ TEST_F(MainWindowTest, EverySayButtonAndALeftTrayClickSpeak)
 {
     WriteIni({"[settings]", "ph0=2"});
     Touch("voicelib/now.wav");
-    TfrmMain& form = Start();
+    Start();
     int expected = 0;
     for (const char* say : {"btnSay", "btnSay2", "btnSay3"}) {
         Control<QPushButton>(say)->click();
         ASSERT_EQ(Sound.SettledPaths().size(), ++expected) << say;
     }
-    emit form.Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
-    emit form.Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::RightButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::MiddleButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(Sound.SettledPaths().size(), expected);
-    emit form.Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
+    emit Shell().Tray->click(Qt::LeftButton, Qt::NoModifier, QPoint());
     EXPECT_EQ(Sound.SettledPaths().size(), expected + 1);
 }
 
@@ -261,8 +282,8 @@ TEST_F(MainWindowTest, CloseBoxHidesIntoTheTrayAndWritesNothing)
 {
     TfrmMain& form = Start();
     form.close();
-    EXPECT_TRUE(form.TrayActive());
-    EXPECT_FALSE(form.Exiting());
+    EXPECT_TRUE(Shell().TrayActive());
+    EXPECT_FALSE(Shell().Exiting());
     EXPECT_FALSE(IniExists());
 }
 
@@ -270,7 +291,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
 {
     TfrmMain& form = Start();
     form.showMinimized();
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
     EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
 
     mnuActivate()->trigger();
@@ -278,7 +299,7 @@ TEST_F(MainWindowTest, MinimisingAndOkHideIntoTheTrayAndSaveStateZero)
     for (const char* ok : {"Button1", "btnOK2", "btnOK3"}) {
         mnuActivate()->trigger();
         Control<QPushButton>(ok)->click();
-        EXPECT_TRUE(form.TrayActive());
+        EXPECT_TRUE(Shell().TrayActive());
         EXPECT_EQ(IniValue("state"), QStringLiteral("0"));
         QFile::remove(IniPath());
     }
@@ -299,7 +320,7 @@ TEST_F(MainWindowTest, ExitFromAnExitButtonSavesStateOneAndEnds)
         EXPECT_EQ(RunUntilExit([&] { Control<QPushButton>(exitButton)->click(); }), 0);
         EXPECT_EQ(IniValue("state"), QStringLiteral("1"));
         EXPECT_FALSE(form.isVisible());
-        Form.reset();
+        Stop();
         QFile::remove(IniPath());
     }
 }
@@ -316,8 +337,8 @@ TEST_F(MainWindowTest, CloseFromOutsideWithoutATrayLeavesTheWindowMinimisedAndTh
     form.close();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.isMinimized());
-    EXPECT_TRUE(form.TrayActive());
-    EXPECT_FALSE(form.Exiting());
+    EXPECT_TRUE(Shell().TrayActive());
+    EXPECT_FALSE(Shell().Exiting());
     EXPECT_EQ(IniValue("constant"), QStringLiteral("3"));
 }
 
@@ -342,8 +363,8 @@ TEST_F(MainWindowTest, AFailedSaveOnExitAsksWhetherToExitWithoutSaving)
     EXPECT_EQ(Boxes.Boxes[1].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[1].ButtonCount, 2);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_FALSE(form.TrayActive());
-    EXPECT_TRUE(form.Exiting());
+    EXPECT_FALSE(Shell().TrayActive());
+    EXPECT_TRUE(Shell().Exiting());
 
     // Still failing, answered "Выйти": the program ends without the file.
     Boxes.Answer = QStringLiteral("Выйти");
@@ -367,11 +388,11 @@ TEST_F(MainWindowTest, AfterAFailedSaveOnExitTheNextCloseSavesAgain)
 
 TEST_F(MainWindowTest, AFailedSaveOnMinimiseLeavesTheWindowInTheTray)
 {
-    TfrmMain& form = Start();
+    Start();
     ASSERT_TRUE(QDir().mkdir(IniPath()));
     RunHandler([&] { Button1()->click(); });
     EXPECT_EQ(Boxes.Boxes.size(), 1u);
-    EXPECT_TRUE(form.TrayActive());
+    EXPECT_TRUE(Shell().TrayActive());
 }
 
 // The about window: modal, owned by the main window, gone once closed.
@@ -416,7 +437,7 @@ TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
-TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
+TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxIsUntickedAgain)
 {
     TfrmMain& form = Start();
     // A file where the autostart folder should be: no entry can be written.
@@ -430,5 +451,43 @@ TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes.Boxes[0].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[0].ButtonCount, 1);
-    EXPECT_TRUE(chkAutostart()->isChecked());
+    EXPECT_FALSE(chkAutostart()->isChecked()) << "ticked, it promises a start at log-on that will not come";
+    EXPECT_EQ(Boxes.Boxes.size(), 1u) << "unticking it again tried the entry once more";
+}
+
+// Catches a start that waits for ever on an autostart entry made a FIFO, or
+// fills the memory from one that is a device or a huge file: each is refused
+// with the settings file's message, and the start goes on with the box unticked.
+TEST_F(MainWindowTest, AnAutostartEntryThatIsNoFileIsRefusedAtStartUp)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"a file larger than any entry",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.resize(AutostartEntry::MaxFileSize + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(AutostartPath());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(AutostartPath()).path()));
+        ASSERT_TRUE(c.make(AutostartPath()));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &before), 0);
+        Start();
+        EXPECT_FALSE(chkAutostart()->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(Boxes.Boxes.size(), size_t(1), 5000);
+        EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Не удаётся открыть файл ") + AutostartPath());
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &after), 0);
+        EXPECT_TRUE(after.st_mode == before.st_mode && after.st_size == before.st_size && after.st_ino == before.st_ino)
+            << "the entry was replaced";
+        Stop();
+        Boxes.Boxes.clear();
+    }
 }

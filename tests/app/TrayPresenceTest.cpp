@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <QWidget>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
@@ -39,10 +40,11 @@ TEST(TrayPresence, TheWindowInTheTrayFollowsTheNotificationArea)
 {
     QWidget window;
     int restores = 0;
-    TrayPresence tray(window, [&] {
-        ++restores;
-        tray.restore();
-    });
+    TrayPresence tray([&]() -> QWidget& { return window; },
+                      [&] {
+                          ++restores;
+                          tray.restore();
+                      });
     tray.showWindow();
     tray.trayAvailabilityChanged(true);
     tray.trayAvailabilityChanged(false);
@@ -92,8 +94,10 @@ TEST(TrayPresence, AWindowManagersOwnWayOutOfTheMinimisedStateIsNoRestore)
         SCOPED_TRACE(minimisedAgain ? "minimised again at once (mutter)" : "left shown (sway)");
         QWidget window;
         int restores = 0;
-        TrayPresence tray(window, [&] { ++restores; });
+        TrayPresence tray([&]() -> QWidget& { return window; }, [&] { ++restores; });
         tray.hideIntoTray();
+        // Once the session bus has said that no host shows the icon.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMinimized(); }));
         window.showNormal();
         tray.windowStateChanged(Qt::WindowMinimized);
         if (minimisedAgain) {
@@ -105,5 +109,39 @@ TEST(TrayPresence, AWindowManagersOwnWayOutOfTheMinimisedStateIsNoRestore)
         EXPECT_EQ(Place(window, tray), minimisedAgain ? "minimised, icon off" : "shown, icon off");
         tray.trayAvailabilityChanged(true);
         EXPECT_EQ(Place(window, tray), "hidden, icon on") << "a tray that comes later takes the window in";
+    }
+}
+
+// Catches a window made for nothing: hidden into a notification area (or
+// waiting to hear whether there is one) the clock needs none until the user
+// opens it; where there is none it is made to stand on the task bar.
+TEST(TrayPresence, TheWindowIsMadeOnlyWhenItIsNeeded)
+{
+    std::unique_ptr<QWidget> window;
+    const auto make = [&]() -> QWidget& {
+        window = std::make_unique<QWidget>();
+        return *window;
+    };
+    {
+        TrayPresence tray(make, [] {});
+        tray.hideIntoTray();
+        EXPECT_EQ(window, nullptr) << "made before the desktop said whether it has a notification area";
+        tray.trayAvailabilityChanged(true);
+        EXPECT_EQ(window, nullptr);
+        EXPECT_TRUE(tray.isHiddenInTray());
+        EXPECT_TRUE(tray.Icon().isActive());
+        tray.restore();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Place(*window, tray), "shown, icon off");
+    }
+    window.reset();
+    {
+        TrayPresence tray(make, [] {});
+        tray.hideIntoTray();
+        // No host answers under the offscreen platform's session, or none within the longest wait.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window != nullptr; }, TrayPresence::LongestTrayAnswerMilliseconds + 1000));
+        EXPECT_EQ(Place(*window, tray), "minimised, icon off");
+        EXPECT_TRUE(tray.isActive());
     }
 }

@@ -180,9 +180,8 @@ TEST_F(PlayerSpeechTest, StopAndExitCutTheWordsOff)
     EXPECT_LT(std::chrono::steady_clock::now() - start, CPlayer::kLongestWaitAtExit + 500ms);
 }
 
-// Would catch a listener told of every announcement (a message repeated on
-// the page each minute) or not told when the service comes back.
-TEST_F(PlayerSpeechTest, TheListenerHearsOfEachChangeOnce)
+// Would catch a listener not told when the service fails, or when it comes back.
+TEST_F(PlayerSpeechTest, TheListenerHearsEachAnswer)
 {
     std::vector<bool> heard;
     std::mutex lock;
@@ -197,7 +196,7 @@ TEST_F(PlayerSpeechTest, TheListenerHearsOfEachChangeOnce)
         ASSERT_TRUE(WaitUntilIdle(player));
     }
     std::lock_guard<std::mutex> guard(lock);
-    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    EXPECT_EQ(heard, (std::vector<bool>{false, false, true, true}));
 }
 
 // Would catch a voice that speaks through the service never having it

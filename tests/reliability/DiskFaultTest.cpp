@@ -131,14 +131,14 @@ TEST_F(DiskFaultTest, AFailedSaveShowsTheFileErrorAndKeepsTheOldFileAndTheProgra
             EXPECT_EQ(IniBytes(), before);
             EXPECT_EQ(LeftOverFiles(), QStringList());
             // Still running: in the tray after OK or minimise, shown after a failed exit.
-            EXPECT_EQ(Form->TrayActive(), trigger != Trigger::Exit);
-            EXPECT_EQ(Form->Exiting(), trigger == Trigger::Exit);
+            EXPECT_EQ(Shell().TrayActive(), trigger != Trigger::Exit);
+            EXPECT_EQ(Shell().Exiting(), trigger == Trigger::Exit);
 
             // Once the disk takes the file again, a save gets through.
             Save(Trigger::Ok);
             EXPECT_EQ(Boxes.Boxes.size(), boxes);
             EXPECT_NE(IniBytes(), before);
-            Form.reset();
+            Stop();
         }
     }
 }

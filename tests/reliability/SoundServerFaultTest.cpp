@@ -166,7 +166,7 @@ protected:
 
     // "Сказать" and the tray icon's left click, timed on the window's thread.
     void ClickSay() { Timed([this] { btnSay()->click(); }); }
-    void ClickTray() { Timed([this] { Form->TrayClick(Qt::LeftButton); }); }
+    void ClickTray() { Timed([this] { Shell().TrayClick(Qt::LeftButton); }); }
 
     void Timed(const std::function<void()>& click)
     {

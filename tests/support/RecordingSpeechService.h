@@ -23,6 +23,8 @@ public:
                      const std::atomic<bool>& stopRequested) override;
     void endTurn() override;
     void purge() override;
+    // Noted as "answers"; true unless the answer is Unavailable.
+    bool answers() override;
     void prepare(bool startService) override;
 
     // What speak() and takeTurn() answer; Done unless told.

@@ -358,9 +358,10 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
     // sentences there than the word's own take; elsewhere that take stands in.
     std::vector<Choice> kept;
     for (size_t n = 0; n < size_t(names.size()); ++n) {
-        const QString standIn = VoiceFiles::StandInFor(names[qsizetype(n)] + QStringLiteral(".wav")).chopped(4);
-        const qsizetype own = names.indexOf(standIn);
-        if (standIn.isEmpty() || own < 0 || !std::isfinite(bestOf[n].total)) {
+        const QString standInFile = VoiceFiles::StandInFor(names[qsizetype(n)] + QStringLiteral(".wav"));
+        const QString standIn = standInFile.isEmpty() ? QString() : standInFile.chopped(4);
+        const qsizetype own = standIn.isEmpty() ? -1 : names.indexOf(standIn);
+        if (own < 0 || !std::isfinite(bestOf[n].total)) {
             kept.push_back(choices[n]);
             continue;
         }

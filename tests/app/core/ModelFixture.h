@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DateTime.h"
 #include "RecordingSoundService.h"
+#include "RecordingSpeechService.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,7 +62,8 @@ protected:
     // The clock's wake-up at the test's moment.
     void TickAt(TDateTime moment);
 
-    RecordingSoundService Sound; // every file ends at once
+    RecordingSoundService Sound;   // every file ends at once
+    RecordingSpeechService Speech; // answers at once; no screen reader speaks
 
 private:
     QTemporaryDir FFolder;

@@ -8,28 +8,29 @@
 namespace {
 
 // The example file the program writes: interval item 10, popups on, alarm at
-// 07:30 with a chime, slots 0..2 set to 2, 7, 8, hidden in the tray, two events.
-const char* const ExampleFile =
-    "[settings]\n"
-    "constant=10\n"
-    "popup=1\n"
-    "alarm=1\n"
-    "time=07:30\n"
-    "file=C:\\Programs\\Horalia\\voicelib\\bell3.wav\n"
-    "welcome=\n"
-    "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\n"
-    "state=0\n"
-    "\n"
-    "[event1]\n"
-    "time=9:00:00\n"
-    "desc=Планёрка\n"
-    "file=\n"
-    "\n"
-    "[event2]\n"
-    "time=13:15:00\n"
-    "desc=Обед\n"
-    "file=C:\\Programs\\Horalia\\voicelib\\bell1.wav\n"
-    "\n";
+// 07:30 with a chime, slots 0..2 set to 2, 7, 8, hidden in the tray, the
+// system's voice, two events.
+const char* const ExampleFile = "[settings]\n"
+                                "constant=10\n"
+                                "popup=1\n"
+                                "alarm=1\n"
+                                "time=07:30\n"
+                                "file=C:\\Programs\\Horalia\\voicelib\\bell3.wav\n"
+                                "welcome=\n"
+                                "ph0=2\nph1=7\nph2=8\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\n"
+                                "state=0\n"
+                                "voice=1\n"
+                                "\n"
+                                "[event1]\n"
+                                "time=9:00:00\n"
+                                "desc=Планёрка\n"
+                                "file=\n"
+                                "\n"
+                                "[event2]\n"
+                                "time=13:15:00\n"
+                                "desc=Обед\n"
+                                "file=C:\\Programs\\Horalia\\voicelib\\bell1.wav\n"
+                                "\n";
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -91,6 +92,7 @@ TEST_F(SettingsFileTest, ExampleFileReadsAndWritesBackExactly)
     EXPECT_EQ(settings.Welcome, QString());
     EXPECT_EQ(settings.Slots, (std::array<int, 10>{2, 7, 8, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(settings.State, 0);
+    EXPECT_EQ(settings.Voice, 1);
 
     const std::vector<SEVENT> events = EventsOnDisk();
     ASSERT_EQ(events.size(), 2u);
@@ -141,6 +143,7 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndTheFirstSaveWritesThemInOrde
     EXPECT_TRUE(settings.Welcome.isEmpty());
     EXPECT_EQ(settings.Slots, (std::array<int, 10>{}));
     EXPECT_EQ(settings.State, 1);
+    EXPECT_EQ(settings.Voice, 0);
     EXPECT_TRUE(SettingsFile::ReadEvents(ini).empty());
 
     Save(settings, {Event(0, 0, "(новое событие)")});
@@ -181,6 +184,10 @@ TEST_F(SettingsFileTest, ValuesAreClampedAsRead)
         EXPECT_EQ(settings.Popup, c.popup) << label;
         EXPECT_EQ(settings.State, c.state) << label;
     }
+    // The voice: the recordings unless the file names the system's.
+    for (const auto& [value, voice] : {std::pair{"1", 1}, {"0", 0}, {"2", 0}, {"-1", 0}, {"abc", 0}, {"", 0}})
+        EXPECT_EQ(SettingsFile::ReadSettings(Load(QByteArray("[settings]\r\nvoice=") + value + "\r\n")).Voice, voice)
+            << "voice=" << value;
     // Each slot reads its own key.
     const TMemIniFile ini = Load("[settings]\r\nph3=4\r\nph9=18\r\nph10=5\r\n");
     EXPECT_EQ(SettingsFile::ReadSettings(ini).Slots, (std::array<int, 10>{0, 0, 0, 4, 0, 0, 0, 0, 0, 18}));
@@ -278,6 +285,26 @@ TEST_F(SettingsFileTest, EventTimeIsSavedAsTimeOfDay)
     EXPECT_EQ(ini.ReadString("event1", "time", ""), QStringLiteral("0:00:00"));
     EXPECT_EQ(ini.ReadString("event2", "time", ""), QStringLiteral("23:59:59"));
     EXPECT_EQ(ini.ReadString("event3", "time", ""), QStringLiteral("9:05:00"));
+}
+
+// The voice's key: catches a file of the recordings that a save grows (an
+// older copy and this one would then write different files), and a switch
+// back to the recordings that leaves the system's voice in the file.
+TEST_F(SettingsFileTest, TheVoiceIsWrittenOnceSet)
+{
+    const QByteArray oldKeysOnly = Cp1251Lines("[settings]\nconstant=0\npopup=0\nalarm=0\ntime=00:00\nfile=\nwelcome=\n"
+                                               "ph0=0\nph1=0\nph2=0\nph3=0\nph4=0\nph5=0\nph6=0\nph7=0\nph8=0\nph9=0\n"
+                                               "state=1\n\n");
+    SSettings settings = SettingsFile::ReadSettings(Load(oldKeysOnly));
+    Save(settings, {});
+    EXPECT_EQ(ReadBytes(Path()), oldKeysOnly);
+    for (const int voice : {1, 0}) {
+        settings.Voice = voice;
+        Save(settings, {});
+        const QByteArray expected = oldKeysOnly.chopped(2) + "voice=" + QByteArray::number(voice) + "\r\n\r\n";
+        EXPECT_EQ(ReadBytes(Path()), expected) << "voice " << voice;
+        EXPECT_EQ(SettingsFile::ReadSettings(TMemIniFile(Path())).Voice, voice);
+    }
 }
 
 // The keys of keeping quiet: catches one read into the wrong setting or with
