@@ -171,36 +171,42 @@ TMemIniFile::Span TMemIniFile::Store(QStringView text)
 // Lines end in CR LF, LF or CR alone; a last line without an end counts.
 void TMemIniFile::Parse()
 {
-    std::vector<Line> lines;
-    bool inSection = false;
     const qsizetype size = FText.front().size();
     const QChar* text = FText.front().constData();
-    for (qsizetype start = 0; start < size;) {
-        qsizetype end = start;
-        while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
-        const qsizetype length = end - start;
-        const QStringView line(text + start, length);
-        if (end < size && text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n'))
-            ++end;
-        const qsizetype next = end + 1;
-        if (length == 0 || line.startsWith(QLatin1Char(';'))) {
-            start = next;
-            continue;
+    // Each line as it is read: a section's header, an entry, or nothing.
+    const auto eachLine = [&](const auto& take) {
+        for (qsizetype start = 0; start < size;) {
+            qsizetype end = start;
+            while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+                ++end;
+            const QStringView line(text + start, end - start);
+            if (end < size && text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n'))
+                ++end;
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')))
+                take(start, line,
+                     line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')));
+            start = end + 1;
         }
-        if (length >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            if (inSection)
-                FSections.back().lines.assign(lines.begin(), lines.end());
-            lines.clear();
-            FSections.push_back(Section{Span{0, qint32(start + 1), qint32(length - 2)}, false, {}});
-            inSection = true;
-        } else if (inSection) {
-            lines.push_back(Line{Span{0, qint32(start), qint32(length)}, qint32(line.indexOf(QLatin1Char('=')))});
+    };
+    // Counted first: vectors grown by doubling would hold up to twice as much.
+    qsizetype sections = 0;
+    qsizetype lines = 0;
+    eachLine([&](qsizetype, QStringView, bool header) { header ? ++sections : ++lines; });
+    FSections.reserve(size_t(sections));
+    FLines.reserve(size_t(lines));
+    eachLine([&](qsizetype start, QStringView line, bool header) {
+        if (header) {
+            FSections.push_back(
+                Section{Span{0, qint32(start + 1), qint32(line.size() - 2)}, qint32(FLines.size()), 0, false});
+        } else if (!FSections.empty()) {
+            FLines.push_back(Line{Span{0, qint32(start), qint32(line.size())}, qint32(line.indexOf(QLatin1Char('=')))});
+            ++FSections.back().lineCount;
         }
-        start = next;
-    }
-    if (inSection)
-        FSections.back().lines.assign(lines.begin(), lines.end());
+    });
+    size_t buckets = 64;
+    while (buckets < size_t(2 * (sections + 1)))
+        buckets *= 2;
+    FBuckets.assign(buckets, -1);
     for (qsizetype section = 0; section < qsizetype(FSections.size()); ++section)
         Index(section);
 }
@@ -232,7 +238,7 @@ void TMemIniFile::Insert(qsizetype section)
 
 TMemIniFile::Section& TMemIniFile::AppendSection(QStringView name)
 {
-    FSections.push_back(Section{Store(name), false, {}});
+    FSections.push_back(Section{Store(name), qint32(FLines.size()), 0, false});
     Index(qsizetype(FSections.size()) - 1);
     return FSections.back();
 }
@@ -257,7 +263,9 @@ const TMemIniFile::Line* TMemIniFile::FindLine(QStringView section, QStringView 
     const qsizetype found = FindSection(section);
     if (found < 0)
         return nullptr;
-    for (const Line& line : FSections[size_t(found)].lines) {
+    const Section& where = FSections[size_t(found)];
+    for (qint32 index = where.firstLine; index < where.firstLine + where.lineCount; ++index) {
+        const Line& line = FLines[size_t(index)];
         if (line.nameLength >= 0 && SameName(NameOf(line), ident))
             return &line;
     }
@@ -267,7 +275,7 @@ const TMemIniFile::Line* TMemIniFile::FindLine(QStringView section, QStringView 
 bool TMemIniFile::SectionExists(const QString& section) const
 {
     const qsizetype found = FindSection(section);
-    return found >= 0 && !FSections[size_t(found)].lines.empty();
+    return found >= 0 && FSections[size_t(found)].lineCount > 0;
 }
 
 bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const
@@ -313,13 +321,24 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
     }
     const QString text = name + QLatin1Char('=') + OneLine(value);
     const Line line{Store(text), qint32(name.size())};
-    for (Line& existing : FSections[size_t(target)].lines) {
+    Section& where = FSections[size_t(target)];
+    for (qint32 index = where.firstLine; index < where.firstLine + where.lineCount; ++index) {
+        Line& existing = FLines[size_t(index)];
         if (existing.nameLength >= 0 && SameName(NameOf(existing), name)) {
             existing = line;
             return;
         }
     }
-    FSections[size_t(target)].lines.push_back(line);
+    // A section's lines stay together: one that is not the last moves to the end.
+    if (where.firstLine + where.lineCount != qint32(FLines.size())) {
+        const qint32 moved = qint32(FLines.size());
+        for (qint32 index = where.firstLine; index < where.firstLine + where.lineCount; ++index)
+            FLines.push_back(FLines[size_t(index)]);
+        FUnusedLines += where.lineCount;
+        where.firstLine = moved;
+    }
+    FLines.push_back(line);
+    ++where.lineCount;
 }
 
 void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int value)
@@ -334,7 +353,33 @@ void TMemIniFile::EraseSection(const QString& section)
         return;
     Section& erased = FSections[size_t(found)];
     erased.erased = true;
-    std::vector<Line>().swap(erased.lines);
+    FUnusedLines += erased.lineCount;
+    ++FErasedSections;
+    if (FErasedSections > qsizetype(FSections.size()) / 2 + 1024 || FUnusedLines > qsizetype(FLines.size()) / 2 + 4096)
+        Compact();
+}
+
+void TMemIniFile::Compact()
+{
+    std::vector<Section> sections;
+    std::vector<Line> lines;
+    sections.reserve(FSections.size() - size_t(FErasedSections));
+    lines.reserve(FLines.size() - size_t(FUnusedLines));
+    for (const Section& section : FSections) {
+        if (section.erased)
+            continue;
+        sections.push_back(Section{section.name, qint32(lines.size()), section.lineCount, false});
+        lines.insert(lines.end(), FLines.begin() + section.firstLine,
+                     FLines.begin() + section.firstLine + section.lineCount);
+    }
+    FSections = std::move(sections);
+    FLines = std::move(lines);
+    FErasedSections = 0;
+    FUnusedLines = 0;
+    FBuckets.clear();
+    FIndexed = 0;
+    for (qsizetype section = 0; section < qsizetype(FSections.size()); ++section)
+        Index(section);
 }
 
 QByteArray TMemIniFile::ToBytes() const
@@ -348,8 +393,8 @@ QByteArray TMemIniFile::ToBytes() const
             write(QStringView(u"["));
             write(Text(section.name));
             write(QStringView(u"]\r\n"));
-            for (const Line& line : section.lines) {
-                write(Text(line.text));
+            for (qint32 index = section.firstLine; index < section.firstLine + section.lineCount; ++index) {
+                write(Text(FLines[size_t(index)].text));
                 write(QStringView(u"\r\n"));
             }
             write(QStringView(u"\r\n"));

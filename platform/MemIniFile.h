@@ -78,10 +78,12 @@ private:
         Span text;
         qint32 nameLength;
     };
+    // Its lines are FLines[firstLine, firstLine + lineCount).
     struct Section {
         Span name;
+        qint32 firstLine = 0;
+        qint32 lineCount = 0;
         bool erased = false;
-        std::vector<Line> lines;
     };
 
     // All the text in a few large pieces, the file's first and then what is
@@ -98,11 +100,17 @@ private:
     const Line* FindLine(QStringView section, QStringView ident) const;
     void Index(qsizetype section);
     void Insert(qsizetype section);
+    // The sections and lines that are left, without the erased ones and the
+    // lines given up, once those are the larger part.
+    void Compact();
     void Parse();
 
     QString FFileName;
     std::vector<QString> FText;
     std::vector<Section> FSections;
+    std::vector<Line> FLines;
+    qsizetype FErasedSections = 0;
+    qsizetype FUnusedLines = 0;
     // Open addressing over the section numbers by the name's folded letter
     // case: a lookup need not walk tens of thousands of event sections. -1: empty.
     std::vector<qint32> FBuckets;
