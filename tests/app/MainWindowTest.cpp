@@ -83,8 +83,9 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     WriteIni({"[settings]", "state=0"});
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
-    // Shown at once it would be a window manager that cannot minimise; the user takes longer.
-    QTest::qWait(1100);
+    // Shown this soon it would be a window manager that cannot minimise,
+    // unless the time for that is none.
+    Shell().Presence().setRefusedMinimiseMilliseconds(0);
     form.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Shell().TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);

@@ -1,6 +1,7 @@
 #include "SampleFormat.h"
 
-#include "SoundFile.h"
+#include "SoundFileReader.h"
+#include "WordSound.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -78,31 +79,29 @@ bool DataChunkComplete(int descriptor, QString& error)
     }
 }
 
-std::optional<SampleFormat> DecodeFile(const SoundFile& sound, QString& error)
+std::optional<SampleFormat> DecodeFile(SoundFileReader&& sound, QString& error)
 {
     if (!sound.isOpen()) {
         error = sound.error();
         return std::nullopt;
     }
-    const SF_INFO info = sound.info();
-    std::vector<float> buffer(4096 * size_t(info.channels));
-    sf_count_t frames = 0;
-    for (sf_count_t n; (n = sf_readf_float(sound.handle(), buffer.data(), 4096)) > 0;)
+    std::vector<float> buffer(4096 * size_t(sound.channels()));
+    int64_t frames = 0;
+    for (int64_t n; (n = sound.read(buffer.data(), 4096)) > 0;)
         frames += n;
-    const int status = sf_error(sound.handle());
-    if (status != SF_ERR_NO_ERROR) {
-        error = QString::fromUtf8(sf_error_number(status));
+    if (!sound.decodingError().isEmpty()) {
+        error = sound.decodingError();
         return std::nullopt;
     }
-    if (info.frames <= 0 || frames == 0) {
+    if (sound.frames() <= 0 || frames == 0) {
         error = QStringLiteral("no audio");
         return std::nullopt;
     }
-    if (frames != info.frames) {
-        error = QStringLiteral("%1 of %2 frames readable").arg(frames).arg(info.frames);
+    if (frames != sound.frames()) {
+        error = QStringLiteral("%1 of %2 frames readable").arg(frames).arg(sound.frames());
         return std::nullopt;
     }
-    return SampleFormat{info.samplerate, info.channels, info.format};
+    return SampleFormat{sound.rate(), sound.channels(), sound.format()};
 }
 
 } // namespace
@@ -122,7 +121,7 @@ std::optional<SampleFormat> SampleFormat::Decode(const QString& path, QString& e
 
 std::optional<SampleFormat> SampleFormat::Decode(int descriptor, QString& error)
 {
-    const std::optional<SampleFormat> format = DecodeFile(SoundFile(descriptor), error);
+    const std::optional<SampleFormat> format = DecodeFile(SoundFileReader(descriptor, WordSound::LargestFile), error);
     if (format && format->IsWav() && !DataChunkComplete(descriptor, error))
         return std::nullopt;
     return format;

@@ -1,6 +1,6 @@
 #include "WordSound.h"
 
-#include "SoundFile.h"
+#include "SoundFileReader.h"
 
 #include <QFile>
 
@@ -11,20 +11,20 @@
 
 namespace {
 
-std::optional<WordSound> LoadFrom(const SoundFile& file, QString& error)
+std::optional<WordSound> LoadFrom(SoundFileReader&& file, QString& error)
 {
     if (!file.isOpen()) {
         error = file.error();
         return std::nullopt;
     }
     WordSound sound;
-    sound.rate = file.info().samplerate;
-    sound.channels = file.info().channels;
+    sound.rate = file.rate();
+    sound.channels = file.channels();
     std::vector<float> buffer(4096 * size_t(sound.channels));
-    for (sf_count_t n; (n = sf_readf_float(file.handle(), buffer.data(), 4096)) > 0;)
+    for (int64_t n; (n = file.read(buffer.data(), 4096)) > 0;)
         sound.samples.insert(sound.samples.end(), buffer.begin(), buffer.begin() + n * sound.channels);
-    if (sf_error(file.handle()) != SF_ERR_NO_ERROR) {
-        error = QString::fromUtf8(sf_strerror(file.handle()));
+    if (!file.decodingError().isEmpty()) {
+        error = file.decodingError();
         return std::nullopt;
     }
     if (sound.samples.empty()) {
@@ -63,12 +63,12 @@ SF_INFO WavInfo(int rate, int channels, int subtype)
 
 std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
 {
-    return LoadFrom(SoundFile(path), error);
+    return LoadFrom(SoundFileReader(path, LargestFile), error);
 }
 
 std::optional<WordSound> WordSound::Load(int descriptor, QString& error)
 {
-    return LoadFrom(SoundFile(descriptor), error);
+    return LoadFrom(SoundFileReader(descriptor, LargestFile), error);
 }
 
 bool WordSound::Save(const QString& path, int subtype, QString& error) const

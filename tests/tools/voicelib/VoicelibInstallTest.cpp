@@ -351,14 +351,7 @@ double RmsDb(const std::vector<float>& samples)
 
 std::vector<float> Samples(const QString& path)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
+    return SoundFixtures::ReadSound(path).samples;
 }
 
 // A microphone recording: 300 ms of silence, then a sound cut in at full
