@@ -33,8 +33,11 @@ Clock::Clock(const QString& programFolder)
         FStartNotices << distrust;
     // Told on a play thread; acted on here.
     FPlayer->SetSpeechListener([this](bool answered) {
-        QMetaObject::invokeMethod(
-            this, [this, answered] { SpeechAnswered(answered); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> guard(FSpeechAnswerLock);
+            FSpeechAnswer = answered;
+        }
+        FSpeechAnswered.wake();
     });
     // What plays when the desktop's switch turns finishes; what is due from
     // then on hears it.
@@ -259,8 +262,13 @@ QStringList Clock::WordsFor(const QString& playlist) const
     return FSettings.Voice == ChoiceLists::SystemVoice ? Composer::SpokenWords(playlist) : QStringList();
 }
 
-void Clock::SpeechAnswered(bool answered)
+void Clock::TakeSpeechAnswer()
 {
+    bool answered;
+    {
+        std::lock_guard<std::mutex> guard(FSpeechAnswerLock);
+        answered = FSpeechAnswer;
+    }
     FSpeechFailed = !answered;
     UpdateVoiceFailure();
 }

@@ -4,6 +4,7 @@
 #include "Reminders.h"
 #include "SSettings.h"
 #include "Scheduler.h"
+#include "ThreadWakeUp.h"
 #include "WallClockTimer.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CPlayer;
 
@@ -152,7 +154,8 @@ private:
     QStringList WordsFor(const QString& playlist) const;
     void VoiceChosen();
     void UpdateVoiceFailure();
-    void SpeechAnswered(bool answered);
+    // What the speech synthesiser last answered, told on a play thread.
+    void TakeSpeechAnswer();
 
     QString FSettingsPath;
     QStringList FStartNotices;
@@ -161,8 +164,13 @@ private:
     bool FAutostart = false;
     std::function<void()> FEditorCommit;
     std::function<void(const std::function<void()>&)> FRunWakeUp;
+    // What the speech synthesiser last answered, as a play thread tells it:
+    // before the player, whose threads tell it until the player is gone.
+    std::mutex FSpeechAnswerLock;
+    bool FSpeechAnswer = true;
+    ThreadWakeUp FSpeechAnswered{[this] { TakeSpeechAnswer(); }};
     std::unique_ptr<CPlayer> FPlayer;
-    // What the speech synthesiser last did, and the voice it was asked for.
+    // What the clock took of it, and the voice it was asked for.
     bool FSpeechFailed = false;
     int FVoiceAsked = ChoiceLists::RecordedVoice;
     bool FVoiceFailureTold = false;
