@@ -69,6 +69,8 @@ ClockShell::~ClockShell()
 void ClockShell::Start()
 {
     FClock.Start();
+    for (const QString& notice : FClock.StartNotices())
+        Application::showExceptionWithoutWaiting(notice);
     ShowSettings();
     if (FClock.Settings().State != 0) {
         FTray.showWindow();

@@ -68,7 +68,12 @@ bool Replace(const QString& path, const QByteArray& bytes)
     if (target.isEmpty())
         return false;
     const QByteArray targetName = QFile::encodeName(target);
-    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const QString folderPath = QFileInfo(target).absolutePath();
+    const QByteArray folder = QFile::encodeName(folderPath);
+    // Where another account may add or take files, the one written could be
+    // swapped, and the stale temporaries cleared away could be someone else's.
+    if (!TrustedFile::IsClosedToOthers(folderPath))
+        return false;
 
     struct stat old {};
     const bool existed = ::lstat(targetName.constData(), &old) == 0;

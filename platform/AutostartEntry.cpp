@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Exception.h"
+#include "TrustedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,13 +82,15 @@ QString AutostartEntry::defaultPath()
 
 bool AutostartEntry::isEnabled() const
 {
-    QFile file(FFilePath);
-    if (!file.exists())
-        return false;
-    // An entry that cannot be read counts by its presence, as before.
-    if (!file.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray entry = file.readAll();
+    QByteArray entry;
+    switch (TrustedFile::Read(FFilePath, MaxFileSize, entry)) {
+    case TrustedFile::ReadResult::Missing: return false;
+    case TrustedFile::ReadResult::Refused:
+        // Read at every start: a FIFO would hold the start, a device or a
+        // huge file would fill the memory.
+        throw EFileError(QStringLiteral("Не удаётся открыть файл %1").arg(FFilePath));
+    case TrustedFile::ReadResult::Read: break;
+    }
     return !MainGroupFlag(entry, "Hidden", false) && MainGroupFlag(entry, "X-GNOME-Autostart-enabled", true);
 }
 

@@ -14,9 +14,16 @@ public:
     static QString defaultPath();
 
     const QString& filePath() const { return FFilePath; }
+    // Ours is a few hundred bytes, one translated into every language some
+    // tens of kilobytes: a larger file is no entry.
+    static constexpr qint64 MaxFileSize = 1024 * 1024;
+
     // Present, and not marked disabled ("Hidden=true", or
     // "X-GNOME-Autostart-enabled=false", as desktops' session settings
-    // switch an entry off without deleting it).
+    // switch an entry off without deleting it). Raises EFileError "Не
+    // удаётся открыть файл %s", the settings file's message, for an entry
+    // that cannot be read, is not a regular file of at most MaxFileSize
+    // bytes, or lies behind a link another user made.
     bool isEnabled() const;
 
     // Writes the entry atomically, creating its folder; raises ERegistryError

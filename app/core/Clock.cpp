@@ -27,11 +27,17 @@ Clock::Clock(const QString& programFolder)
         qWarning(
             "horalia: cannot enter the program folder %s: %s; the voice files beside the program will not be found",
             qUtf8Printable(programFolder), std::strerror(errno));
-    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder);
+    QString distrust;
+    FSettingsPath = SettingsLocation::SettingsFilePath(programFolder, &distrust);
+    if (!distrust.isEmpty())
+        FStartNotices << distrust;
     // Told on a play thread; acted on here.
     FPlayer->SetSpeechListener([this](bool answered) {
-        QMetaObject::invokeMethod(
-            this, [this, answered] { SpeechAnswered(answered); }, Qt::QueuedConnection);
+        {
+            std::lock_guard<std::mutex> guard(FSpeechAnswerLock);
+            FSpeechAnswer = answered;
+        }
+        FSpeechAnswered.wake();
     });
     // What plays when the desktop's switch turns finishes; what is due from
     // then on hears it.
@@ -60,8 +66,9 @@ void Clock::Start()
 {
     try {
         FAutostart = AutostartEntry().isEnabled();
-    } catch (const Exception&) {
-        // Start-up goes on with the entry taken as off.
+    } catch (const Exception& error) {
+        // Start-up goes on with the entry taken as off, and left alone.
+        FStartNotices << error.message();
     }
     // A clock moved to another folder and started from there registers its new path.
     if (FAutostart)
@@ -153,18 +160,25 @@ void Clock::SetAutostart(bool on)
         FAutostart = on;
         emit settingsChanged();
     }
-    if (on)
-        WriteAutostart();
-    else
+    if (!on) {
         AutostartEntry().remove();
+        return;
+    }
+    // On, it would promise a start at log-on that will not come.
+    if (!WriteAutostart()) {
+        FAutostart = false;
+        emit settingsChanged();
+    }
 }
 
-void Clock::WriteAutostart()
+bool Clock::WriteAutostart()
 {
     try {
         AutostartEntry().write(FileSystem::ExeName());
+        return true;
     } catch (const Exception& error) {
         emit autostartFailed(error.message());
+        return false;
     }
 }
 
@@ -248,8 +262,13 @@ QStringList Clock::WordsFor(const QString& playlist) const
     return FSettings.Voice == ChoiceLists::SystemVoice ? Composer::SpokenWords(playlist) : QStringList();
 }
 
-void Clock::SpeechAnswered(bool answered)
+void Clock::TakeSpeechAnswer()
 {
+    bool answered;
+    {
+        std::lock_guard<std::mutex> guard(FSpeechAnswerLock);
+        answered = FSpeechAnswer;
+    }
     FSpeechFailed = !answered;
     UpdateVoiceFailure();
 }

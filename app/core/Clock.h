@@ -4,6 +4,7 @@
 #include "Reminders.h"
 #include "SSettings.h"
 #include "Scheduler.h"
+#include "ThreadWakeUp.h"
 #include "WallClockTimer.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CPlayer;
 
@@ -65,9 +67,13 @@ public:
 
     // The log-on start entry is on.
     bool Autostart() const { return FAutostart; }
-    // Writes the entry for this executable, or removes it. A failure is
-    // signalled (autostartFailed); the setting stays as given.
+    // Writes the entry for this executable, or removes it. A write that
+    // fails is signalled (autostartFailed), and the setting is off again.
     void SetAutostart(bool on);
+    // What the start-up could not use, for the user to be told, in Russian:
+    // a settings place that another user can reach into, an autostart entry
+    // that is no file.
+    const QStringList& StartNotices() const { return FStartNotices; }
 
     // ---- The settings file ----
 
@@ -144,20 +150,27 @@ private:
 
     void SettingsEdited();
     void EventsEdited();
+    bool WriteAutostart();
     QStringList WordsFor(const QString& playlist) const;
     void VoiceChosen();
     void UpdateVoiceFailure();
-    void SpeechAnswered(bool answered);
-    void WriteAutostart();
+    // What the speech synthesiser last answered, told on a play thread.
+    void TakeSpeechAnswer();
 
     QString FSettingsPath;
+    QStringList FStartNotices;
     SSettings FSettings;
     Reminders FEvents;
     bool FAutostart = false;
     std::function<void()> FEditorCommit;
     std::function<void(const std::function<void()>&)> FRunWakeUp;
+    // What the speech synthesiser last answered, as a play thread tells it:
+    // before the player, whose threads tell it until the player is gone.
+    std::mutex FSpeechAnswerLock;
+    bool FSpeechAnswer = true;
+    ThreadWakeUp FSpeechAnswered{[this] { TakeSpeechAnswer(); }};
     std::unique_ptr<CPlayer> FPlayer;
-    // What the speech synthesiser last did, and the voice it was asked for.
+    // What the clock took of it, and the voice it was asked for.
     bool FSpeechFailed = false;
     int FVoiceAsked = ChoiceLists::RecordedVoice;
     bool FVoiceFailureTold = false;

@@ -22,7 +22,14 @@ extern const QString BuiltInStartingSettings;
 // beside the executable when a file is already there or the folder is
 // writable (a portable folder, the build tree), in the config folder
 // otherwise. The config folder is created on the way.
-QString SettingsFilePath(const QString& exeFolder);
+//
+// A place is taken only when it is safe to write: no link on the way that
+// another user made, a folder that no other account may write into, and a
+// file (if one is there) that belongs to the user. Otherwise the next place
+// is taken, $XDG_CONFIG_HOME/horalia and then ~/.config/horalia, and
+// distrust (when given) tells the user why in Russian; it is empty when the
+// first place was taken.
+QString SettingsFilePath(const QString& exeFolder, QString* distrust = nullptr);
 
 // The file to read at start-up, for the user's file settingsFile (as
 // SettingsFilePath gives it): that file; or, while it does not exist, the

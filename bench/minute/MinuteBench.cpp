@@ -10,6 +10,11 @@
 // new streams tell when each opened its stream (before the minute, for a
 // program that makes its stream ready ahead). Run it under
 // scripts/with-services.sh.
+//
+// With --speech, each program runs twice more: once with the system's voice,
+// through a speech-dispatcher of its own (espeak-ng) that speaks into that
+// run's sink, and once with the recordings beside a speech-dispatcher that
+// runs, as a screen reader keeps one, with which it takes its turns.
 #include "SinkRecorder.h"
 #include "StreamWatcher.h"
 
@@ -40,6 +45,7 @@ constexpr const char* BaselineSink = "horalia_bench_free";
 
 struct Options {
     QStringList programs;
+    bool speech = false;
     QString voicelib = QStringLiteral(HORALIA_RUNTIME_DIR "/voicelib");
     QString baseline = QStringLiteral(MINUTE_BASELINE_PATH);
     int runs = 100;
@@ -54,6 +60,8 @@ bool ParseOptions(const QStringList& args, Options& options)
             options.runs = args[++i].toInt();
         else if (arg == QLatin1String("--program") && hasValue)
             options.programs << QFileInfo(args[++i]).absoluteFilePath();
+        else if (arg == QLatin1String("--speech"))
+            options.speech = true;
         else if (arg == QLatin1String("--voicelib") && hasValue)
             options.voicelib = QFileInfo(args[++i]).absoluteFilePath();  // linked from a temporary folder
         else
@@ -101,9 +109,11 @@ QString RunTool(const QString& program, const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-bool WriteSettings(const QString& path)
+// voice: the key of the voice setting, 1 for the system's.
+bool WriteSettings(const QString& path, bool systemVoice)
 {
     QByteArray text = "[settings]\r\nconstant=1\r\npopup=0\r\nalarm=0\r\ntime=00:00\r\nfile=\r\nwelcome=\r\n";
+    text += QByteArray("voice=") + (systemVoice ? "1" : "0") + "\r\n";
     for (int slot = 0; slot < 10; ++slot)
         text += "ph" + QByteArray::number(slot) + "=" + (slot == 0 ? "2" : "0") + "\r\n";
     text += "state=0\r\n\r\n";
@@ -114,7 +124,7 @@ bool WriteSettings(const QString& path)
 // Each program in a session of its own (runtime folder, no session bus):
 // two clocks in one session would make the second hand over and end.
 std::unique_ptr<QProcess> StartFaked(const QString& program, const QStringList& args, int offsetSeconds,
-                                     const QString& sink, const QString& home)
+                                     const QString& sink, const QString& home, const QString& speechSocket)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString runtime = QFileInfo(program).absolutePath() + QStringLiteral("/runtime");
@@ -129,6 +139,11 @@ std::unique_ptr<QProcess> StartFaked(const QString& program, const QStringList& 
     env.insert(QStringLiteral("FAKETIME"), QStringLiteral("%1%2").arg(offsetSeconds >= 0 ? "+" : "").arg(offsetSeconds));
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
     env.insert(QStringLiteral("PULSE_SINK"), sink);
+    // Only the speech-dispatcher of the run's own, if it has one; never the machine's.
+    env.insert(QStringLiteral("SPEECHD_ADDRESS"),
+               QStringLiteral("unix_socket:")
+                   + (speechSocket.isEmpty() ? runtime + QStringLiteral("/no-speechd") : speechSocket));
+    env.insert(QStringLiteral("SPEECHD_CMD"), QStringLiteral("/nonexistent"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home);
     auto process = std::make_unique<QProcess>();
@@ -165,6 +180,32 @@ void PrintSummary(const char* name, std::vector<double> delays, int runs)
                 rank(0.99), delays.back());
 }
 
+// A speech-dispatcher that speaks into one sink, started for the whole run
+// as a desktop keeps one.
+std::unique_ptr<QProcess> StartSpeechDispatcher(const QString& folder, const QString& sink)
+{
+    QDir().mkpath(folder + QStringLiteral("/config"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    env.insert(QStringLiteral("HOME"), folder);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("PULSE_SINK"), sink);
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(env);
+    process->setStandardOutputFile(folder + QStringLiteral("/run.log"));
+    process->setStandardErrorFile(folder + QStringLiteral("/run.log"), QIODevice::Append);
+    process->start(QStringLiteral("speech-dispatcher"),
+                   {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
+                    QStringLiteral("--communication-method"), QStringLiteral("unix_socket"),
+                    QStringLiteral("--socket-path"), folder + QStringLiteral("/speechd.sock"),
+                    QStringLiteral("--log-level"), QStringLiteral("2"), QStringLiteral("--log-dir"), folder});
+    if (!process->waitForStarted())
+        return nullptr;
+    for (int tries = 0; tries < 200 && !QFile::exists(folder + QStringLiteral("/speechd.sock")); ++tries)
+        QThread::msleep(50);
+    return process;
+}
+
 // One program that the run starts at every boundary, and what it did.
 struct Subject {
     std::string name;
@@ -172,19 +213,22 @@ struct Subject {
     QStringList args;
     QString sink;
     QString module;   // the null sink loaded for it; empty for the test sink
+    QString speechSocket;     // its speech-dispatcher's, when it has one
+    bool synthesised = false; // the first sound is the synthesiser's, not the file's
+    std::unique_ptr<QProcess> dispatcher;
     std::unique_ptr<SinkRecorder> recorder;
     std::vector<double> firstSample, opened;
 };
 
 // A copy of a build of the program in a folder of its own, so that the
 // settings file and voicelib resolve beside it.
-QString InstallCopy(const QString& built, const QString& voicelib, const QString& folder)
+QString InstallCopy(const QString& built, const QString& voicelib, const QString& folder, bool systemVoice)
 {
     QDir().mkpath(folder);
     const QString program = folder + QStringLiteral("/horalia");
     if (!QFile::copy(built, program) || !QFile::setPermissions(program, QFile::permissions(built))
         || !QFile::link(voicelib, folder + QStringLiteral("/voicelib"))
-        || !WriteSettings(folder + QStringLiteral("/horalia.ini")))
+        || !WriteSettings(folder + QStringLiteral("/horalia.ini"), systemVoice))
         return QString();
     return program;
 }
@@ -196,7 +240,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH]... [--voicelib DIR]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--runs N] [--program PATH]... [--voicelib DIR] [--speech]\n", argv[0]);
         return 2;
     }
     const QString sink = qEnvironmentVariable("HORALIA_TEST_SINK");
@@ -220,18 +264,37 @@ int main(int argc, char** argv)
     QDir(dir.path()).mkpath(QStringLiteral("config"));
     const QString home = dir.filePath(QStringLiteral("config"));
     std::vector<Subject> subjects;
+    const auto addSubject = [&](std::string name, QString program, QStringList args, QString subjectSink) {
+        Subject subject;
+        subject.name = std::move(name);
+        subject.program = std::move(program);
+        subject.args = std::move(args);
+        subject.sink = std::move(subjectSink);
+        subjects.push_back(std::move(subject));
+        return &subjects.back();
+    };
+    subjects.reserve(size_t(options.programs.size()) * 3 + 1);
     for (int index = 0; index < options.programs.size(); ++index) {
         const bool alone = options.programs.size() == 1;
         const std::string name = alone ? "horalia (aligned ticker)" : "horalia " + std::to_string(index + 1);
         if (!alone)
             std::printf("%s is %s\n", name.c_str(), qPrintable(options.programs[index]));
         const QString folder = dir.filePath(QStringLiteral("program%1").arg(index + 1));
-        subjects.push_back({name, InstallCopy(options.programs[index], options.voicelib, folder), {},
-                            index == 0 ? sink : QStringLiteral("horalia_bench_program%1").arg(index + 1), QString(),
-                            nullptr, {}, {}});
+        addSubject(name, InstallCopy(options.programs[index], options.voicelib, folder, false), {},
+                   index == 0 ? sink : QStringLiteral("horalia_bench_program%1").arg(index + 1));
+        if (!options.speech)
+            continue;
+        for (const bool systemVoice : {true, false}) {
+            const QString tag = QStringLiteral("%1%2").arg(systemVoice ? "speech" : "beside").arg(index + 1);
+            Subject* subject = addSubject(
+                (alone ? std::string("horalia") : name) + (systemVoice ? ", system voice" : ", beside speechd"),
+                InstallCopy(options.programs[index], options.voicelib, dir.filePath(tag), systemVoice), {},
+                QStringLiteral("horalia_bench_") + tag);
+            subject->synthesised = systemVoice;
+            subject->speechSocket = dir.filePath(tag + QStringLiteral("-speechd/speechd.sock"));
+        }
     }
-    subjects.push_back({"free-running 1 s QTimer", options.baseline, {file}, QString::fromLatin1(BaselineSink),
-                        QString(), nullptr, {}, {}});
+    addSubject("free-running 1 s QTimer", options.baseline, {file}, QString::fromLatin1(BaselineSink));
     for (Subject& subject : subjects) {
         if (subject.program.isEmpty()) {
             std::fprintf(stderr, "cannot set up %s\n", qPrintable(dir.path()));
@@ -246,6 +309,13 @@ int main(int argc, char** argv)
         if (!subject.recorder->Start(error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
+        }
+        if (!subject.speechSocket.isEmpty()) {
+            subject.dispatcher = StartSpeechDispatcher(QFileInfo(subject.speechSocket).path(), subject.sink);
+            if (!subject.dispatcher || !QFile::exists(subject.speechSocket)) {
+                std::fprintf(stderr, "cannot start speech-dispatcher for %s\n", subject.name.c_str());
+                return 1;
+            }
         }
     }
     StreamWatcher streams;
@@ -264,7 +334,8 @@ int main(int argc, char** argv)
 
         std::vector<std::unique_ptr<QProcess>> running;
         for (const Subject& subject : subjects)
-            running.push_back(StartFaked(subject.program, subject.args, offset, subject.sink, home));
+            running.push_back(
+                StartFaked(subject.program, subject.args, offset, subject.sink, home, subject.speechSocket));
         while (QDateTime::currentMSecsSinceEpoch() < boundary + 2500)
             QThread::msleep(50);
         for (auto& process : running)
@@ -273,8 +344,11 @@ int main(int argc, char** argv)
         std::printf("run %3d done\n", run + 1);
         std::fflush(stdout);
     }
-    for (Subject& subject : subjects)
+    for (Subject& subject : subjects) {
         subject.recorder->Stop();
+        if (subject.dispatcher)
+            Stop(*subject.dispatcher);
+    }
     streams.Stop();
     for (const Subject& subject : subjects) {
         if (!subject.module.isEmpty())
@@ -283,7 +357,9 @@ int main(int argc, char** argv)
 
     const double lead = LeadToThresholdMsec(file);
     std::printf("\nms after the minute: until the stream opened (negative: opened ahead), and until the first\n"
-                "sample came out of the sink (%.1f ms of the file's own soft start taken off)\nrun ", lead);
+                "sample came out of the sink (%.1f ms of the file's own soft start taken off; nothing taken off\n"
+                "the synthesiser's)\nrun ",
+                lead);
     for (const Subject& subject : subjects)
         std::printf("  %26s: opened  sample", subject.name.c_str());
     std::printf("\n");
@@ -291,7 +367,7 @@ int main(int argc, char** argv)
         const double b = boundaries[run];
         std::printf("%3zu ", run + 1);
         for (Subject& subject : subjects) {
-            const double sample = OnsetAfter(*subject.recorder, b) - lead;
+            const double sample = OnsetAfter(*subject.recorder, b) - (subject.synthesised ? 0.0 : lead);
             const double opened = streams.FirstOpenedBetween(subject.sink, b - 1500.0, b + 2500.0) - b;
             std::printf("  %34.1f %7.1f", opened, sample);
             if (!std::isnan(sample))

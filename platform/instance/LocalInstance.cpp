@@ -43,6 +43,13 @@ bool IsClosedToOthers(const QString& folder)
            && (info.st_uid == ::geteuid() || info.st_uid == 0) && (info.st_mode & 0022) == 0;
 }
 
+// Checked on what was opened: a FIFO or a device planted as the lock is none.
+bool IsRegularFile(int fd)
+{
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // False when the path does not fit a socket address (a very deep folder).
 bool SocketAddress(const QString& path, sockaddr_un& address)
 {
@@ -170,9 +177,14 @@ bool LocalInstance::claim()
         return true;
     // Close-on-exec: a program the clock starts (a browser for a link) must
     // not keep the lock after the clock has gone.
-    const int lock = ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int lock =
+        ::open(QFile::encodeName(lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (lock < 0)
         return true;
+    if (!IsRegularFile(lock)) {
+        ::close(lock);
+        return true;
+    }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         ::close(lock);
         return false;
@@ -182,13 +194,20 @@ bool LocalInstance::claim()
     return true;
 }
 
+bool LocalInstance::hasSocketAddress() const
+{
+    sockaddr_un address;
+    return !FFolder.isEmpty() && SocketAddress(socketPath(), address);
+}
+
 bool LocalInstance::isHeldElsewhere() const
 {
     if (FFolder.isEmpty() || FLock >= 0)
         return false;
-    const FileDescriptor lock(::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const FileDescriptor lock(
+        ::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     // Shared: two starts that look at once do not see each other as a clock.
-    return lock.fd >= 0 && ::flock(lock.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return lock.fd >= 0 && IsRegularFile(lock.fd) && ::flock(lock.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
 }
 
 // Plain sockets rather than Qt's network module: that module alone would
@@ -265,17 +284,18 @@ bool LocalInstance::send(InstanceCommand command, int timeoutMs) const
     QElapsedTimer elapsed;
     elapsed.start();
     const auto remaining = [&] { return qMax(0, timeoutMs - int(elapsed.elapsed())); };
-    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.fd < 0)
         return false;
-    if (::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        // A clock too busy to accept leaves the caller in its queue.
-        int error = 0;
-        socklen_t length = sizeof error;
-        if ((errno != EAGAIN && errno != EINPROGRESS) || !WaitFor(socket.fd, POLLOUT, remaining())
-            || ::getsockopt(socket.fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return false;
-    }
+    // A clock too busy to accept has its queue full: a local socket does not
+    // connect in the background, so the connect itself waits for room there,
+    // asleep in the kernel, for at most the time left.
+    const int waitMs = qMax(1, remaining());
+    const timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+    if (::setsockopt(socket.fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
+        || ::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::fcntl(socket.fd, F_SETFL, ::fcntl(socket.fd, F_GETFL) | O_NONBLOCK) != 0)
+        return false;
     const QByteArray request = InstanceCommands::Name(command).toLatin1() + '\n';
     if (!WaitFor(socket.fd, POLLOUT, remaining())
         || ::send(socket.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())

@@ -32,6 +32,12 @@ public:
     bool claim();
     // Whether the lock is ours: false when claim() went ahead without one.
     bool holdsLock() const { return FLock >= 0; }
+    // Whether the clock takes commands on its socket: false when the socket's
+    // path does not fit a socket address (a deep runtime folder) or it could
+    // not be made.
+    bool isListening() const { return FServer >= 0; }
+    // Whether a socket can be made at socketPath() at all.
+    bool hasSocketAddress() const;
     // Whether another process holds the lock now; claims nothing.
     bool isHeldElsewhere() const;
     bool send(InstanceCommand command, int timeoutMs) const;

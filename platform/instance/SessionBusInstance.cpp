@@ -3,9 +3,7 @@
 #include "ApplicationInterface.h"
 
 #include <QAtomicInt>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
 
 namespace {
 
@@ -28,7 +26,7 @@ SessionBusInstance::SessionBusInstance(const QString& serviceName, QObject* pare
 
 SessionBusInstance::~SessionBusInstance()
 {
-    release();
+    unexport();
     QDBusConnection::disconnectFromBus(FConnection.name());
 }
 
@@ -44,7 +42,16 @@ QString SessionBusInstance::objectPath(const QString& serviceName)
     return path;
 }
 
-SessionBusInstance::Claim SessionBusInstance::claim()
+QDBusMessage SessionBusInstance::busCall(const QString& method, const QVariantList& arguments) const
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method);
+    call.setArguments(arguments);
+    return call;
+}
+
+SessionBusInstance::Claim SessionBusInstance::claim(int timeoutMs)
 {
     if (FOwned)
         return Claim::Owned;
@@ -55,19 +62,29 @@ SessionBusInstance::Claim SessionBusInstance::claim()
         FInterface = new ApplicationInterface([this](InstanceCommand command) { emit received(command); }, this);
         FConnection.registerObject(objectPath(FServiceName), FInterface, QDBusConnection::ExportScriptableSlots);
     }
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = FConnection.interface()->registerService(
-        FServiceName, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
-    if (!reply.isValid())
+    // Not queued for the name, and not to be replaced in it.
+    constexpr uint DoNotQueue = 4;
+    constexpr uint PrimaryOwner = 1;
+    constexpr uint AlreadyOwner = 4;
+    const QDBusMessage reply =
+        FConnection.call(busCall(QStringLiteral("RequestName"), {FServiceName, DoNotQueue}), QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return Claim::Unavailable;
-    FOwned = reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    const uint answer = reply.arguments().first().toUInt();
+    FOwned = answer == PrimaryOwner || answer == AlreadyOwner;
     return FOwned ? Claim::Owned : Claim::Taken;
 }
 
 void SessionBusInstance::release()
 {
     if (FOwned)
-        FConnection.interface()->unregisterService(FServiceName);
+        FConnection.send(busCall(QStringLiteral("ReleaseName"), {FServiceName}));
     FOwned = false;
+    unexport();
+}
+
+void SessionBusInstance::unexport()
+{
     if (FInterface) {
         FConnection.unregisterObject(objectPath(FServiceName));
         delete FInterface;
@@ -75,9 +92,14 @@ void SessionBusInstance::release()
     }
 }
 
-bool SessionBusInstance::hasOwner() const
+bool SessionBusInstance::hasOwner(int timeoutMs) const
 {
-    return isConnected() && FConnection.interface()->isServiceRegistered(FServiceName).value();
+    if (!isConnected())
+        return false;
+    const QDBusMessage reply =
+        FConnection.call(busCall(QStringLiteral("NameHasOwner"), {FServiceName}), QDBus::Block, timeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+           && reply.arguments().first().toBool();
 }
 
 SessionBusInstance::Delivery SessionBusInstance::send(InstanceCommand command, int timeoutMs) const

@@ -3,6 +3,8 @@
 #include "InstanceCommand.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantList>
 #include <QObject>
 #include <QString>
 
@@ -22,11 +24,15 @@ public:
 
     // serviceName: the program's AppStream id, such as org.horalia.Horalia.
     explicit SessionBusInstance(const QString& serviceName, QObject* parent = nullptr);
+    // The name goes with the connection, without a call that could wait.
     ~SessionBusInstance() override;
 
     bool isConnected() const;
     bool isOwned() const { return FOwned; }
-    Claim claim();
+    // Every question to the bus waits at most timeoutMs: a bus that stops
+    // answering must not hold a start or a command.
+    Claim claim(int timeoutMs);
+    // Gives the name back without waiting for the bus.
     void release();
 
     enum class Delivery {
@@ -36,7 +42,7 @@ public:
     };
 
     // Whether some process owns the name now; claims nothing.
-    bool hasOwner() const;
+    bool hasOwner(int timeoutMs) const;
     // Hands the command to the name's owner.
     Delivery send(InstanceCommand command, int timeoutMs) const;
 
@@ -47,6 +53,9 @@ signals:
     void received(InstanceCommand command);
 
 private:
+    QDBusMessage busCall(const QString& method, const QVariantList& arguments) const;
+    void unexport();
+
     QString FServiceName;
     QDBusConnection FConnection;
     ApplicationInterface* FInterface = nullptr;

@@ -25,7 +25,7 @@ SingleInstance::Role SingleInstance::start(InstanceCommand command, std::chrono:
     // and one that is starting holds the lock before it listens: try again
     // until the patience runs out.
     do {
-        const SessionBusInstance::Claim bus = FBus.claim();
+        const SessionBusInstance::Claim bus = FBus.claim(qMax(1, remaining()));
         if (bus != SessionBusInstance::Claim::Taken && FLocal.claim())
             return Role::Clock;
         // A clock without the bus holds the lock.
@@ -45,7 +45,7 @@ SingleInstance::Role SingleInstance::handOver(InstanceCommand command, std::chro
     const auto remaining = [&] { return qMax(0, int(patience.count() - elapsed.elapsed())); };
     int refusals = 0;
     do {
-        const bool busOwned = FBus.hasOwner();
+        const bool busOwned = FBus.hasOwner(qMax(1, remaining()));
         if (!busOwned && !FLocal.isHeldElsewhere())
             return Role::NoClock;
         if (const std::optional<Role> role = tryHandOver(command, busOwned, remaining(), refusals))
@@ -57,9 +57,12 @@ SingleInstance::Role SingleInstance::handOver(InstanceCommand command, std::chro
 std::optional<SingleInstance::Role> SingleInstance::tryHandOver(InstanceCommand command, bool busOwned, int timeoutMs,
                                                                 int& refusals)
 {
-    if (!busOwned)
+    if (!busOwned) {
+        if (!FLocal.hasSocketAddress())
+            return Role::Unreachable;
         return FLocal.send(command, timeoutMs) ? std::optional(Role::HandedOver) : std::nullopt;
-    switch (FBus.send(command, timeoutMs)) {
+    }
+    switch (FBus.send(command, qMax(1, timeoutMs))) {
     case SessionBusInstance::Delivery::Taken: return Role::HandedOver;
     case SessionBusInstance::Delivery::Failed: break;
     case SessionBusInstance::Delivery::Refused:
@@ -79,4 +82,9 @@ std::optional<SingleInstance::Role> SingleInstance::tryHandOver(InstanceCommand 
 bool SingleInstance::isExclusive() const
 {
     return FBus.isOwned() || FLocal.holdsLock();
+}
+
+bool SingleInstance::isReachable() const
+{
+    return FBus.isOwned() || FLocal.isListening();
 }

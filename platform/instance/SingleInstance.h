@@ -20,11 +20,12 @@ class SingleInstance : public QObject {
 
 public:
     enum class Role {
-        Clock,      // this process is the session's clock now
-        HandedOver, // the running clock took the command
-        Unanswered, // a clock runs but did not take the command in time
-        Refused,    // whoever holds the bus name answers every command with an error
-        NoClock,    // handOver() only: no clock runs
+        Clock,       // this process is the session's clock now
+        HandedOver,  // the running clock took the command
+        Unanswered,  // a clock runs but did not take the command in time
+        Refused,     // whoever holds the bus name answers every command with an error
+        Unreachable, // a clock holds the lock, there is no bus, and no socket can be made
+        NoClock,     // handOver() only: no clock runs
     };
 
     // Tries so many times with an owner of the name that answers with errors
@@ -45,6 +46,9 @@ public:
     // After start() made this process the clock: false when it holds neither
     // the bus name nor the lock, so another clock could start beside it.
     bool isExclusive() const;
+    // After start() made this process the clock: false when it holds neither
+    // the bus name nor a socket, so that no command can reach it.
+    bool isReachable() const;
 
 signals:
     // A later start's command, delivered from the event loop after it has

@@ -97,6 +97,11 @@ void Application::setDialogsAllowed(bool allowed)
     DialogsAllowed = allowed;
 }
 
+bool Application::dialogsAllowed()
+{
+    return DialogsAllowed;
+}
+
 bool Application::displayAvailable()
 {
     // Qt tries the platforms of the list in turn, xcb alone when none is named
@@ -149,6 +154,16 @@ void Application::showException(const QString& message)
     }
     QMessageBox box(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok);
     box.exec();
+}
+
+void Application::showExceptionWithoutWaiting(const QString& message)
+{
+    std::fprintf(stderr, "horalia: %s\n", qUtf8Printable(message));
+    if (!DialogsAllowed)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Critical, applicationDisplayName(), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 QFont Application::desktopFont()

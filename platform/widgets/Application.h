@@ -23,10 +23,15 @@ public:
     // captioned with the application's name. Written to the standard error
     // instead once dialogs are off.
     static void showException(const QString& message);
+    // The same box without waiting for its answer, for a fault the program
+    // goes on after (at start-up, say); on the standard error too.
+    static void showExceptionWithoutWaiting(const QString& message);
     // showException() for the exception being handled (inside a catch).
     static void showCurrentException();
-    // Off when nobody could answer a dialog: the display has gone.
+    // Off when nobody could answer a dialog: the display has gone, or the
+    // end was asked for from outside (the session ends).
     static void setDialogsAllowed(bool allowed);
+    static bool dialogsAllowed();
 
     // Whether the platform Qt will choose can show windows, asked before the
     // application object exists: without one, making it would abort.

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QTimer>
+#include <QMutexLocker>
 
 namespace {
 
@@ -26,10 +26,18 @@ QString MenuLabel(const QString& text)
 
 } // namespace
 
-DBusMenuExporter::DBusMenuExporter(QObject* parent)
-    : QObject(parent)
+DBusMenuExporter::DBusMenuExporter()
 {
     RegisterTrayDBusTypes();
+    FThread.setObjectName(QStringLiteral("dbusmenu"));
+    FThread.start();
+    moveToThread(&FThread);
+}
+
+DBusMenuExporter::~DBusMenuExporter()
+{
+    FThread.quit();
+    FThread.wait();
 }
 
 void DBusMenuExporter::setMenu(QMenu* menu)
@@ -37,26 +45,49 @@ void DBusMenuExporter::setMenu(QMenu* menu)
     FMenu = menu;
     if (menu) {
         for (QAction* action : menu->actions())
-            connect(action, &QAction::changed, this, &DBusMenuExporter::changed, Qt::UniqueConnection);
+            connect(action, &QAction::changed, &FWindowSide, [this] { changed(); });
     }
     changed();
 }
 
 void DBusMenuExporter::changed()
 {
-    emit LayoutUpdated(++FRevision, 0);
+    QVector<Entry> entries;
+    if (FMenu) {
+        for (const QAction* action : FMenu->actions())
+            entries.append({MenuLabel(action->text()), action->isSeparator(), action->isEnabled(), action->isVisible(),
+                            action->isCheckable(), action->isChecked()});
+    }
+    uint revision;
+    {
+        const QMutexLocker lock(&FMutex);
+        FEntries = entries;
+        FRightToLeft = QApplication::layoutDirection() == Qt::RightToLeft;
+        revision = ++FRevision;
+    }
+    emit LayoutUpdated(revision, 0);
 }
 
 QString DBusMenuExporter::textDirection() const
 {
-    return QApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
+    const QMutexLocker lock(&FMutex);
+    return FRightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
 }
 
-QAction* DBusMenuExporter::actionOf(int id) const
+bool DBusMenuExporter::exists(int id) const
 {
-    if (!FMenu || id < 1 || id > FMenu->actions().size())
-        return nullptr;
-    return FMenu->actions().at(id - 1);
+    const QMutexLocker lock(&FMutex);
+    return id >= 0 && id <= FEntries.size();
+}
+
+bool DBusMenuExporter::refusedAsTooLarge(qsizetype count)
+{
+    if (count <= MaxIdsPerCall)
+        return false;
+    if (calledFromDBus())
+        sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"),
+                       QStringLiteral("more than %1 entries in one call").arg(MaxIdsPerCall));
+    return true;
 }
 
 QVariantMap DBusMenuExporter::propertiesOf(int id, const QStringList& names) const
@@ -64,18 +95,22 @@ QVariantMap DBusMenuExporter::propertiesOf(int id, const QStringList& names) con
     QVariantMap properties;
     if (id == 0) {
         properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
-    } else if (const QAction* action = actionOf(id)) {
-        if (action->isSeparator()) {
+    } else {
+        const QMutexLocker lock(&FMutex);
+        if (id < 1 || id > FEntries.size())
+            return {};
+        const Entry& entry = FEntries.at(id - 1);
+        if (entry.separator) {
             properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
         } else {
-            properties.insert(QStringLiteral("label"), MenuLabel(action->text()));
-            properties.insert(QStringLiteral("enabled"), action->isEnabled());
-            if (action->isCheckable()) {
+            properties.insert(QStringLiteral("label"), entry.label);
+            properties.insert(QStringLiteral("enabled"), entry.enabled);
+            if (entry.checkable) {
                 properties.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
-                properties.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
+                properties.insert(QStringLiteral("toggle-state"), entry.checked ? 1 : 0);
             }
         }
-        properties.insert(QStringLiteral("visible"), action->isVisible());
+        properties.insert(QStringLiteral("visible"), entry.visible);
     }
     if (names.isEmpty())
         return properties;
@@ -90,8 +125,13 @@ QVariantMap DBusMenuExporter::propertiesOf(int id, const QStringList& names) con
 DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringList& names) const
 {
     DBusMenuLayoutItem item{id, propertiesOf(id, names), {}};
-    if (id == 0 && depth != 0 && FMenu) {
-        for (int child = 1; child <= FMenu->actions().size(); ++child)
+    if (id == 0 && depth != 0) {
+        qsizetype count;
+        {
+            const QMutexLocker lock(&FMutex);
+            count = FEntries.size();
+        }
+        for (int child = 1; child <= count; ++child)
             item.children.append(layoutOf(child, depth - 1, names));
     }
     return item;
@@ -100,18 +140,21 @@ DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, int depth, const QStringLi
 uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                                  DBusMenuLayoutItem& layout)
 {
-    if (!exists(parentId)) {
-        if (calledFromDBus())
+    if (!refusedAsTooLarge(propertyNames.size())) {
+        if (exists(parentId))
+            layout = layoutOf(parentId, recursionDepth, propertyNames);
+        else if (calledFromDBus())
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("no such menu entry"));
-        return FRevision;
     }
-    layout = layoutOf(parentId, recursionDepth, propertyNames);
+    const QMutexLocker lock(&FMutex);
     return FRevision;
 }
 
 DBusMenuItemPropertiesList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames)
 {
     DBusMenuItemPropertiesList items;
+    if (refusedAsTooLarge(ids.size()) || refusedAsTooLarge(propertyNames.size()))
+        return items;
     for (const int id : ids) {
         if (exists(id))
             items.append({id, propertiesOf(id, propertyNames)});
@@ -132,13 +175,32 @@ QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name)
 
 bool DBusMenuExporter::perform(const DBusMenuEvent& event)
 {
-    QAction* action = actionOf(event.id);
-    if (!action && event.id != 0)
+    if (!exists(event.id))
         return false;
-    if (action && event.eventId == QLatin1String("clicked") && action->isEnabled()) {
-        // After the reply: the action may end the program.
-        QTimer::singleShot(0, action, &QAction::trigger);
+    if (event.id == 0 || event.eventId != QLatin1String("clicked"))
+        return true;
+    {
+        // Clicks that come before the last was carried out are that click.
+        const QMutexLocker lock(&FMutex);
+        if (FClicksPending.contains(event.id))
+            return true;
+        FClicksPending.insert(event.id);
     }
+    // After the reply, on the window's thread: the action may end the program.
+    QMetaObject::invokeMethod(
+        &FWindowSide,
+        [this, id = event.id] {
+            {
+                const QMutexLocker lock(&FMutex);
+                FClicksPending.remove(id);
+            }
+            if (FMenu && id <= FMenu->actions().size()) {
+                QAction* action = FMenu->actions().at(id - 1);
+                if (action->isEnabled())
+                    action->trigger();
+            }
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -151,6 +213,8 @@ void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&
 QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList& events)
 {
     QList<int> errors;
+    if (refusedAsTooLarge(events.size()))
+        return errors;
     for (const DBusMenuEvent& event : events) {
         if (!perform(event))
             errors.append(event.id);
@@ -165,6 +229,8 @@ bool DBusMenuExporter::AboutToShow(int)
 
 QList<int> DBusMenuExporter::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors)
 {
+    if (refusedAsTooLarge(ids.size()))
+        return {};
     for (const int id : ids) {
         if (!exists(id))
             idErrors.append(id);

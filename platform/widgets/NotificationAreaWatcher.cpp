@@ -65,6 +65,7 @@ NotificationAreaWatcher::NotificationAreaWatcher(QObject* parent)
     const xcb_screen_t* screen = Screen(FConnection, screenNumber);
     if (!screen)
         return;
+    FScreen = screen;
     FSelection = Atom(FConnection, "_NET_SYSTEM_TRAY_S" + QByteArray::number(screenNumber));
     FManager = Atom(FConnection, "MANAGER");
     FOpcode = Atom(FConnection, "_NET_SYSTEM_TRAY_OPCODE");
@@ -116,6 +117,39 @@ bool NotificationAreaWatcher::nativeEventFilter(const QByteArray& eventType, voi
     default: break;
     }
     return false;
+}
+
+bool NotificationAreaWatcher::trayVisualHasAlpha() const
+{
+    if (FTray == 0 || !FScreen)
+        return false;
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        FConnection,
+        xcb_get_property(FConnection, 0, FTray, Atom(FConnection, "_NET_SYSTEM_TRAY_VISUAL"), XCB_ATOM_VISUALID, 0, 1),
+        nullptr);
+    if (!property)
+        return false;
+    const bool named = property->format == 32 && xcb_get_property_value_length(property) >= 4;
+    const xcb_visualid_t visual = named ? *static_cast<const xcb_visualid_t*>(xcb_get_property_value(property)) : 0;
+    std::free(property);
+    for (xcb_depth_iterator_t depths = xcb_screen_allowed_depths_iterator(FScreen); depths.rem;
+         xcb_depth_next(&depths)) {
+        for (xcb_visualtype_iterator_t visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem;
+             xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == visual)
+                return depths.data->depth == 32;
+        }
+    }
+    return false;
+}
+
+void NotificationAreaWatcher::useParentBackground(WId window) const
+{
+    if (!FConnection)
+        return;
+    const uint32_t parentRelative = XCB_BACK_PIXMAP_PARENT_RELATIVE;
+    xcb_change_window_attributes(FConnection, xcb_window_t(window), XCB_CW_BACK_PIXMAP, &parentRelative);
+    xcb_flush(FConnection);
 }
 
 void NotificationAreaWatcher::requestDock(WId window) const

@@ -27,6 +27,14 @@ public:
     // The system-tray protocol's dock request: the tray embeds the window.
     void requestDock(WId window) const;
 
+    // The tray asks for icons in a visual with an alpha channel (a panel
+    // that composites): an icon's window can be transparent around its
+    // picture. Asked of the X server, which answers at once.
+    bool trayVisualHasAlpha() const;
+    // Without that visual: the window's background is its parent's (the
+    // tray's) wherever the X server exposes it, as the protocol intends.
+    void useParentBackground(WId window) const;
+
 signals:
     // Another tray, or none: an icon docked in the last one is gone with it.
     void trayChanged();
@@ -40,4 +48,5 @@ private:
     uint32_t FManager = 0;
     uint32_t FOpcode = 0;
     uint32_t FTray = 0;
+    const struct xcb_screen_t* FScreen = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "StatusNotifierRegistration.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -12,6 +13,17 @@ const QString WatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString WatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
 
+QDBusMessage BusCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+// RequestName's flag and answers.
+constexpr uint DoNotQueue = 4;
+constexpr uint PrimaryOwner = 1;
+constexpr uint AlreadyOwner = 4;
+
 } // namespace
 
 StatusNotifierRegistration::StatusNotifierRegistration(QObject& item, const QString& itemPath, QObject& menu,
@@ -22,6 +34,7 @@ StatusNotifierRegistration::StatusNotifierRegistration(QObject& item, const QStr
     , FMenu(menu)
     , FMenuPath(menuPath)
     , FBus(QStringLiteral("unjoined"))
+    , FItemService(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid()))
 {
     // Joining the bus is a round trip to it (Hello) that a stopped bus
     // answers after 25 s; once joined, the connection is shared at once.
@@ -61,9 +74,7 @@ void StatusNotifierRegistration::joined()
     for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
         FBus.connect(QString(), WatcherPath, WatcherInterface, QLatin1String(signal), this, SLOT(hostsChanged()));
 
-    QDBusMessage owner =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage owner = BusCall(QStringLiteral("GetNameOwner"));
     owner << WatcherService;
     ask(owner, [this](const QDBusMessage& reply) {
         if (reply.type() == QDBusMessage::ReplyMessage)
@@ -71,6 +82,47 @@ void StatusNotifierRegistration::joined()
         else
             settle();
     });
+    followWanted();
+}
+
+void StatusNotifierRegistration::setWanted(bool wanted)
+{
+    if (wanted == FWanted)
+        return;
+    FWanted = wanted;
+    followWanted();
+    update();
+}
+
+void StatusNotifierRegistration::followWanted()
+{
+    if (!FExported)
+        return; // joined() follows it
+    if (FWanted && FName == Name::Released) {
+        FName = Name::Requested;
+        QDBusMessage request = BusCall(QStringLiteral("RequestName"));
+        request << FItemService << DoNotQueue;
+        auto* pending = new QDBusPendingCallWatcher(FBus.asyncCall(request), this);
+        connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
+            pending->deleteLater();
+            const QDBusMessage reply = pending->reply();
+            const uint answer = reply.arguments().value(0).toUInt();
+            const bool owned =
+                reply.type() == QDBusMessage::ReplyMessage && (answer == PrimaryOwner || answer == AlreadyOwner);
+            FName = owned ? Name::Owned : Name::Released;
+            // Given up meanwhile, or taken now.
+            if (owned && !FWanted)
+                followWanted();
+            else if (owned && !FWatcherOwner.isEmpty())
+                registerItem();
+        });
+    } else if (!FWanted && FName == Name::Owned) {
+        FName = Name::Released;
+        FRegistered = false;
+        QDBusMessage release = BusCall(QStringLiteral("ReleaseName"));
+        release << FItemService;
+        FBus.asyncCall(release);
+    }
 }
 
 void StatusNotifierRegistration::settle()
@@ -105,16 +157,16 @@ void StatusNotifierRegistration::watcherOwnerChanged(const QString& owner)
     if (owner.isEmpty()) {
         settle();
     } else {
-        registerItem();
+        if (FName == Name::Owned)
+            registerItem();
+        askForHost();
         askWhetherTheShellWatches();
     }
 }
 
 void StatusNotifierRegistration::askWhetherTheShellWatches()
 {
-    QDBusMessage owner =
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    QDBusMessage owner = BusCall(QStringLiteral("GetNameOwner"));
     owner << QStringLiteral("org.gnome.Shell");
     ask(owner, [this](const QDBusMessage& reply) {
         FWatcherIsShell =
@@ -126,16 +178,13 @@ void StatusNotifierRegistration::registerItem()
 {
     QDBusMessage registration = QDBusMessage::createMethodCall(FWatcherOwner, WatcherPath, WatcherInterface,
                                                                QStringLiteral("RegisterStatusNotifierItem"));
-    // The connection's own name: the item is at the path hosts look for
-    // first, and it goes from the watcher's list with the process.
-    registration << FBus.baseService();
+    // The item's own name: the item is at the path hosts look for first,
+    // and it goes from the watcher's list when the name is given up or the
+    // process ends.
+    registration << FItemService;
     ask(registration, [this](const QDBusMessage& reply) {
-        FRegistered = reply.type() == QDBusMessage::ReplyMessage;
+        FRegistered = FName == Name::Owned && reply.type() == QDBusMessage::ReplyMessage;
         update();
-        if (FRegistered)
-            askForHost();
-        else
-            settle();
     });
 }
 
@@ -154,15 +203,17 @@ void StatusNotifierRegistration::askForHost()
 
 void StatusNotifierRegistration::hostsChanged()
 {
-    if (FRegistered)
+    if (!FWatcherOwner.isEmpty())
         askForHost();
 }
 
 void StatusNotifierRegistration::update()
 {
-    const bool shown = FRegistered && FHostRegistered;
-    if (shown == FShown)
+    const bool shown = FWanted && FRegistered && FHostRegistered;
+    const bool hostAvailable = !FWatcherOwner.isEmpty() && FHostRegistered;
+    if (shown == FShown && hostAvailable == FHostAvailable)
         return;
     FShown = shown;
-    emit shownChanged(shown);
+    FHostAvailable = hostAvailable;
+    emit changed();
 }

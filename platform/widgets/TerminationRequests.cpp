@@ -1,5 +1,7 @@
 #include "TerminationRequests.h"
 
+#include "ExitDeadline.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QSocketNotifier>
@@ -15,6 +17,9 @@ volatile sig_atomic_t SignalPipe = -1;
 void WriteSignal(int signal)
 {
     const int savedErrno = errno;
+    // Here, not on the window thread: one held by a display that no longer
+    // answers would never read the pipe.
+    ExitDeadline::Arm(TerminationRequests::DeadlineMs, 0);
     const char number = static_cast<char>(signal);
     // A full pipe already holds a request: nothing is lost.
     [[maybe_unused]] const ssize_t written = write(SignalPipe, &number, 1);
@@ -70,6 +75,7 @@ bool TerminationRequests::eventFilter(QObject* watched, QEvent* event)
     // program without the exit command: with the window hidden it does not
     // even ask the window to close.
     if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        ExitDeadline::Arm(DeadlineMs, 0);
         FExitCommand();
         return true;
     }

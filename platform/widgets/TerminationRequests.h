@@ -12,10 +12,15 @@ class QSocketNotifier;
 // session manager's end of the session (the application's quit). While the
 // object lives, each runs the given exit command on the UI thread instead of
 // ending the program on the spot with its settings unsaved. One at a time.
+// Each also sets the exit deadline: the program ends within DeadlineMs,
+// whatever holds the exit command.
 class TerminationRequests : public QObject {
     Q_OBJECT
 
 public:
+    // Well within the few seconds a session waits before it kills what is left.
+    static constexpr int DeadlineMs = 1800;
+
     explicit TerminationRequests(std::function<void()> exitCommand);
     ~TerminationRequests() override;
 

@@ -23,7 +23,7 @@ TrayIcon::TrayIcon(QObject* parent)
     });
     connect(&FItem, &StatusNotifierItem::secondaryActivated, this, [this] { activate(QSystemTrayIcon::MiddleClick); });
     connect(&FItem, &StatusNotifierItem::contextMenuRequested, this, &TrayIcon::popUpMenu);
-    connect(&FRegistration, &StatusNotifierRegistration::shownChanged, this, &TrayIcon::place);
+    connect(&FRegistration, &StatusNotifierRegistration::changed, this, &TrayIcon::place);
     connect(&FRegistration, &StatusNotifierRegistration::settled, this, &TrayIcon::availabilityKnown);
     connect(&FNotificationArea, &NotificationAreaWatcher::trayChanged, this, [this] {
         FDocked.reset();
@@ -71,11 +71,15 @@ void TrayIcon::popUpMenu(QPoint position)
 // (Xfce's panel, KDE's proxy for old icons), the icon would otherwise be there twice.
 void TrayIcon::place()
 {
-    const bool statusNotifier = FRegistration.isShown();
+    FRegistration.setWanted(FActive);
+    const bool statusNotifier = FRegistration.hostAvailable();
     FItem.setActive(FActive && statusNotifier);
     const bool docked = FActive && !statusNotifier && FNotificationArea.isAvailable();
     if (docked && !FDocked) {
-        FDocked = std::make_unique<XEmbedTrayIcon>(FIcon);
+        const bool translucent = FNotificationArea.trayVisualHasAlpha();
+        FDocked = std::make_unique<XEmbedTrayIcon>(FIcon, translucent);
+        if (!translucent)
+            FNotificationArea.useParentBackground(FDocked->winId());
         FDocked->setToolTip(FHint);
         connect(FDocked.get(), &XEmbedTrayIcon::activated, this, &TrayIcon::activate);
         connect(FDocked.get(), &XEmbedTrayIcon::contextMenuRequested, this, &TrayIcon::popUpMenu);

@@ -2,8 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 
-XEmbedTrayIcon::XEmbedTrayIcon(const QIcon& icon)
+XEmbedTrayIcon::XEmbedTrayIcon(const QIcon& icon, bool translucent)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint)
     , FIcon(icon)
 {
@@ -13,6 +14,12 @@ XEmbedTrayIcon::XEmbedTrayIcon(const QIcon& icon)
     // size for the size the icon asks for; others resize it as they like.
     setGeometry(0, 0, 22, 22);
     setMinimumSize(22, 22);
+    setAttribute(Qt::WA_TranslucentBackground, translucent);
+    if (!translucent) {
+        // Painted over the tray's own pixels, never over a fill of the widget's.
+        setAutoFillBackground(false);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
 }
 
 void XEmbedTrayIcon::setIcon(const QIcon& icon)
@@ -24,7 +31,24 @@ void XEmbedTrayIcon::setIcon(const QIcon& icon)
 void XEmbedTrayIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect(), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        // Where the window is exposed the X server has drawn its parent's
+        // background: taken before the first paint covers it.
+        if (FTrayBackground.isNull() && screen())
+            FTrayBackground = screen()->grabWindow(winId(), 0, 0, width(), height());
+        painter.drawPixmap(0, 0, FTrayBackground);
+    }
     FIcon.paint(&painter, rect());
+}
+
+void XEmbedTrayIcon::resizeEvent(QResizeEvent* event)
+{
+    FTrayBackground = QPixmap();
+    QWidget::resizeEvent(event);
 }
 
 void XEmbedTrayIcon::mousePressEvent(QMouseEvent* event)

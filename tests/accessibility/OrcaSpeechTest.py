@@ -7,7 +7,9 @@ server; that log is what is checked. A reminder popup must be read out with
 its text when it opens, each combo box must say its chosen item when it
 gets the focus and when Up/Down change it, and each time field and the
 description must be read whole when they get the focus and go on answering
-after Ctrl+Right at the end of their text.
+after Ctrl+Right at the end of their text; the voice box on «Прочие» says its
+name and its item. The clock takes turns with Orca on Orca's own
+speech-dispatcher.
 
 Orca's speech and the clock sound on a PulseAudio of the test's own with a
 null sink: Orca stops answering without a sound server, and a recording on
@@ -289,6 +291,35 @@ def check_text_fields(speech):
     check_text_field(speech, "Время будильника", ALARM, "Звук будильника")
 
 
+VOICES = ["Голос: записанные слова", "Голос: синтезатор речи системы"]
+
+
+def check_voice_box(speech):
+    """On «Прочие», the voice box says its name and its item when it gets the
+    focus (the item a moment after the name), and the new item when Down
+    changes it."""
+    for _ in range(2):
+        subprocess.run(["xdotool", "key", "ctrl+Tab"], check=True)
+    named, other = (lambda lines: any("Голос" in line and "combo box" in line for line in lines)), elsewhere("Голос")
+    said = []
+    for _ in range(10):
+        said = speech.after_key("Tab", lambda lines: named(lines) or other(lines), 3)
+        if named(said):
+            break
+    start = len(speech.read()) - len(said)
+    said = speech.wait_for(lambda lines: named(lines) and any(VOICES[0] in line for line in lines), 3, start) or said
+    spoken = " | ".join(said)
+    print("focus on Голос: %s" % spoken)
+    if not named(said):
+        fail("the focus never reached the voice box (Orca said: %s)" % spoken)
+    elif not any(VOICES[0] in line for line in said):
+        fail("the voice box is announced without its item '%s' (Orca said: %s)" % (VOICES[0], spoken))
+    said = speech.after_key("Down", lambda lines: any(VOICES[1] in line for line in lines), 4)
+    print("Down on Голос: %s" % " | ".join(said))
+    if not any(VOICES[1] in line for line in said):
+        fail("Down on the voice box did not say '%s' (Orca said: %s)" % (VOICES[1], " | ".join(said)))
+
+
 def main():
     program = sys.argv[1]
     folder = tempfile.mkdtemp(prefix="horalia-orca.")
@@ -324,6 +355,8 @@ def main():
         start = len(speech.read())
         clock = subprocess.Popen(dying_with_test([os.path.join(folder, "horalia")]), cwd=folder,
                                  env=dict(environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                                          # Orca's speech-dispatcher, which the clock takes turns with.
+                                          SPEECHD_ADDRESS="unix_socket:" + sound.speechd_socket,
                                           LD_PRELOAD=FAKETIME, FAKETIME=started.strftime("@%Y-%m-%d %H:%M:%S"),
                                           # The sanitizers' runtime would otherwise refuse a library loaded before it.
                                           ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"))
@@ -343,6 +376,7 @@ def main():
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
         check_combo_boxes(speech)
         check_text_fields(speech)
+        check_voice_box(speech)
     finally:
         for process in (clock, orca):
             if process is not None:

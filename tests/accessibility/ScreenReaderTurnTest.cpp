@@ -74,7 +74,7 @@ protected:
 
     QString Program() const { return FFolder.filePath(QStringLiteral("horalia")); }
 
-    // "сейчас", the hours and the minutes, in the tray.
+    // "сейчас", the hours and the minutes, in the tray, and what is given.
     void WriteSettings(const char* extra = "")
     {
         QFile ini(FFolder.filePath(QStringLiteral("horalia.ini")));
@@ -113,53 +113,80 @@ protected:
     std::unique_ptr<QProcess> FClock;
 };
 
-// Would catch recordings that sound over the reader, or that wait far longer
-// than it speaks.
-TEST_F(ScreenReaderTurnTest, TheRecordingsFollowTheReadersWords)
+struct FollowCase {
+    const char* what;
+    const char* settings;
+    const char* clockSink; // where the clock's words are heard
+};
+
+// Would catch the clock's words, recorded or synthesised, sounding over the
+// reader or cutting it off, or waiting far longer than it speaks.
+TEST_F(ScreenReaderTurnTest, TheClocksWordsFollowTheReadersWords)
 {
-    WriteSettings();
-    auto clock = Record(PrivateSoundServer::kSink);
-    auto reader = Record(kReaderSink);
-    const Clock::time_point start = Clock::now();
-    ASSERT_TRUE(FDispatcher->say({"-l", "ru", "-P", "message", kReaderText}));
-    QThread::msleep(1000);
-    const Clock::time_point asked = Clock::now();
-    StartClock();
-    EXPECT_TRUE(clock->waitUntilHeard(1, 1500ms, 15s));
-    const double clockOrigin = clock->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-    const double readerOrigin = reader->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-    const auto clockSounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::kRate, kPartingMs);
-    const auto readerSounds = SoundFixtures::Sounds(reader->stop(), MonitorRecorder::kRate, kPartingMs);
-    std::cout << "asked at " << Ms(asked - start) / 1000
-              << " s\nreader: " << SoundFixtures::Describe(readerSounds, readerOrigin)
-              << "\nclock:  " << SoundFixtures::Describe(clockSounds, clockOrigin) << '\n';
-    ASSERT_EQ(readerSounds.size(), 1u);
-    ASSERT_FALSE(clockSounds.empty());
-    const double readerEnd = readerSounds.front().endMs - readerOrigin;
-    const double clockStart = clockSounds.front().startMs - clockOrigin;
-    EXPECT_GT(readerEnd, Ms(asked - start) + 1000) << "the reader was still reading when the clock was asked";
-    EXPECT_GT(clockStart, readerEnd) << "the clock spoke over the reader";
-    EXPECT_LT(clockStart, readerEnd + 1000) << "the clock did not follow within a second";
+    const FollowCase cases[] = {
+        {"the recordings", "", PrivateSoundServer::kSink},
+        {"the system's voice", "voice=1\r\n", kReaderSink},
+    };
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettings(c.settings);
+        auto clock = Record(PrivateSoundServer::kSink);
+        auto reader = Record(kReaderSink);
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(FDispatcher->say({"-l", "ru", "-P", "message", kReaderText}));
+        QThread::msleep(1000);
+        const Clock::time_point asked = Clock::now();
+        StartClock();
+        // The reader's five seconds, the clock's three, and a quiet second after them.
+        QThread::msleep(10000);
+        const double clockOrigin = clock->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
+        const double readerOrigin = reader->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
+        const auto clockSounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::kRate, kPartingMs);
+        const auto readerSounds = SoundFixtures::Sounds(reader->stop(), MonitorRecorder::kRate, kPartingMs);
+        std::cout << c.what << ", asked at " << Ms(asked - start) / 1000
+                  << " s\nreader's sink: " << SoundFixtures::Describe(readerSounds, readerOrigin)
+                  << "\nclock's sink:  " << SoundFixtures::Describe(clockSounds, clockOrigin) << '\n';
+        const bool together = std::string(c.clockSink) == kReaderSink;
+        ASSERT_EQ(readerSounds.size(), together ? 2u : 1u) << "the reader's words, and the clock's with them";
+        const auto& words = together ? readerSounds : clockSounds;
+        ASSERT_FALSE(words.empty()) << "the clock said nothing";
+        if (together) {
+            EXPECT_TRUE(clockSounds.empty()) << "the recordings spoke as well";
+        }
+        const double readerEnd = readerSounds.front().endMs - readerOrigin;
+        const double clockStart = words.back().startMs - (together ? readerOrigin : clockOrigin);
+        EXPECT_GT(readerEnd, Ms(asked - start) + 1000) << "the reader was still reading when the clock was asked";
+        EXPECT_GT(clockStart, readerEnd) << "the clock spoke over the reader";
+        EXPECT_LT(clockStart, readerEnd + 1000) << "the clock did not follow within a second";
+        FClock->kill();
+        FClock->waitForFinished();
+        FClock.reset();
+    }
 }
 
 struct FaultCase {
     const char* what;
     Fault fault;
+    bool systemVoice;
 };
 
 // Would catch a clock that keeps silent, or is held, by a speech-dispatcher
-// that is not there, has gone or does not answer.
+// that is not there, has gone or does not answer, with either voice: the
+// recordings always speak, and the clock still ends when asked.
 TEST_F(ScreenReaderTurnTest, TheRecordingsSpeakWhateverTheDispatcherDoes)
 {
     const FaultCase cases[] = {
-        {"running", Fault::None},
-        {"absent", Fault::Absent},
-        {"killed", Fault::Killed},
-        {"stopped (SIGSTOP)", Fault::Stopped},
+        {"recordings, dispatcher running", Fault::None, false},
+        {"recordings, dispatcher absent", Fault::Absent, false},
+        {"recordings, dispatcher killed", Fault::Killed, false},
+        {"recordings, dispatcher stopped (SIGSTOP)", Fault::Stopped, false},
+        {"system's voice, dispatcher absent", Fault::Absent, true},
+        {"system's voice, dispatcher killed", Fault::Killed, true},
+        {"system's voice, dispatcher stopped (SIGSTOP)", Fault::Stopped, true},
     };
-    WriteSettings();
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
+        WriteSettings(c.systemVoice ? "voice=1\r\n" : "");
         ASSERT_TRUE(FDispatcher->start());
         if (c.fault == Fault::Absent || c.fault == Fault::Killed)
             FDispatcher->kill();

@@ -115,3 +115,26 @@ TEST_F(ClockShellTest, OpenedTheWindowShowsTheClockAsItIsAndHidesAgain)
     EXPECT_TRUE(Shell().Presence().isHiddenInTray());
     EXPECT_EQ(Model().Settings().State, 0);
 }
+
+// Catches a shell that keeps the clock awake (a setting written back at
+// every wake-up re-arms its timer): in the tray on the real clock, with the
+// alarm and events hours away, the event loop wakes it once, for its first
+// look, and not again; and a wake-up that the shell's runner does not run.
+TEST_F(ClockShellTest, InTheTrayTheClockSleepsWhileNothingCanBeDue)
+{
+    DateTime::SetClock({});
+    QStringList lines{"[settings]", "state=0", "alarm=1", "time=" + DateTime::FormatHourMinute(DateTime::Now() + 0.5)};
+    for (int n = 1; n <= 50; ++n)
+        lines << QStringLiteral("[event%1]").arg(n)
+              << "time=" + DateTime::FormatHourMinute(DateTime::Now() + 0.25 + n / 1440.0) + ":00"
+              << QStringLiteral("desc=E");
+    WriteIni(lines);
+    int wakes = 0;
+    FShell = std::make_unique<ClockShell>(NewClock());
+    QObject::connect(&Model().Timer(), &WallClockTimer::woken, [&] { ++wakes; });
+    FShell->Start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FShell->Presence().isHiddenInTray(); }, 5000));
+    QTest::qWait(3000);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_TRUE(Model().Timer().isArmed());
+}

@@ -267,6 +267,15 @@ TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
     const QString box = WaitForWindow(QStringLiteral("."));
     ASSERT_FALSE(box.isEmpty());
     EXPECT_FALSE(FProcess.waitForFinished(500)) << "the error must wait for the user";
+    // A later start is not told that a clock took its command: none runs.
+    QProcess later;
+    later.setProcessEnvironment(FProcess.processEnvironment());
+    later.start(Program(), {QStringLiteral("--say")});
+    if (later.waitForFinished(2000)) {
+        EXPECT_NE(later.exitCode(), 0) << "handed over to a clock whose start failed";
+    }
+    later.kill();
+    later.waitForFinished();
     Run(QStringLiteral("xdotool"), {"windowactivate", "--sync", box});
     Run(QStringLiteral("xdotool"), {"key", "--window", box, "Return"});
     // The box goes with the press, and the release may never reach the
@@ -274,7 +283,7 @@ TEST_F(MainProgramOnDisplayTest, AFailedStartIsShownAndTheProgramEnds)
     Run(QStringLiteral("xdotool"), {"keyup", "Return"});
     ASSERT_TRUE(FProcess.waitForFinished(10000));
     EXPECT_EQ(FProcess.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(FProcess.exitCode(), 0);
+    EXPECT_EQ(FProcess.exitCode(), 1) << "a start that failed ended as if it had run";
 }
 
 // With a notification area: minimising hides the window into it, and a
@@ -312,6 +321,39 @@ TEST_F(MainProgramOnDisplayTest, MinimisingHidesIntoTheTrayAndADoubleClickRestor
                                     "--delay", "80", "1"});
     EXPECT_TRUE(WaitUntil([&] { return MapStateIs(window, "IsViewable"); }));
 
+    tray.terminate();
+    tray.waitForFinished();
+}
+
+// A tray that draws a dark panel and gives its icons no visual with alpha
+// (trayer, tint2 without a compositor): catches the icon drawn on a square
+// of the window's own light grey around its round picture.
+TEST_F(MainProgramOnDisplayTest, TheDockedIconShowsTheTrayAroundItsPicture)
+{
+    QProcess tray;
+    tray.start(QStringLiteral("trayer"), {"--edge", "bottom", "--align", "left", "--widthtype", "pixel", "--width",
+                                          "200", "--heighttype", "pixel", "--height", "24", "--transparent", "true",
+                                          "--tint", "0x202020", "--alpha", "0"});
+    ASSERT_TRUE(tray.waitForStarted());
+    WriteIni("[settings]\r\nstate=0\r\n");
+    Launch(QStringLiteral("xcb"));
+    QString icon;
+    ASSERT_TRUE(WaitUntil([&] {
+        icon = VisibleWindows().section(QLatin1Char('\n'), 0, 0).trimmed();
+        return !icon.isEmpty();
+    })) << "the icon never docked";
+    // The picture's top left corner, outside its round face, as the screen shows it.
+    QByteArray corner;
+    ASSERT_TRUE(WaitUntil([&] {
+        QProcess grab;
+        grab.start(QStringLiteral("import"), {"-window", icon, "-crop", "2x2+0+0", "ppm:-"});
+        grab.waitForFinished();
+        const QByteArray ppm = grab.readAllStandardOutput();
+        corner = ppm.right(3);
+        return ppm.startsWith("P6") && ppm.size() > 12;
+    }));
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_LT(uchar(corner[channel]), 0x60) << "colour #" << corner.toHex().toStdString() << ", not the panel's";
     tray.terminate();
     tray.waitForFinished();
 }
@@ -409,12 +451,15 @@ protected:
         FRegistrations = QString::fromUtf8(FWatcher.readAllStandardOutput());
     }
 
-    bool Registered()
+    // The watcher has printed this.
+    bool Said(const QString& line)
     {
         FWatcher.waitForReadyRead(50);
         FRegistrations += QString::fromUtf8(FWatcher.readAllStandardOutput());
-        return FRegistrations.contains(QStringLiteral("registered "));
+        return FRegistrations.contains(line);
     }
+    // A line "registered SERVICE" (after the watcher's first line).
+    bool Registered() { return Said(QStringLiteral("\nregistered ")); }
 
     // A second start of the program in the same session, a command for the
     // clock: its exit status, 0 once the clock has taken it.
@@ -441,13 +486,13 @@ TEST_F(MainProgramStatusNotifierTest, TheWindowFollowsAHostThatComesLateGoesAndC
     StartWatcher({"--host-after", "2000"});
     WriteIni("[settings]\r\nstate=0\r\n");
     Launch(QStringLiteral("xcb"), FSession);
-    EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the watcher";
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"), false);
     ASSERT_FALSE(window.isEmpty());
     EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << "no host yet: minimised to the task bar";
     QElapsedTimer since;
     since.start();
     EXPECT_TRUE(WaitUntil([&] { return IsHidden(window); })) << "the host came: hidden into the tray";
+    EXPECT_TRUE(WaitUntil([&] { return Registered(); })) << "the icon did not register with the watcher";
     std::printf("a host 2 s after the clock: hidden %lld ms after the window stood minimised\n", since.elapsed());
 
     FWatcher.terminate();
@@ -479,7 +524,7 @@ TEST_F(MainProgramStatusNotifierTest, ACloseWhileNoHostShowsTheIconMinimisesAndT
     Launch(QStringLiteral("xcb"), FSession);
     const QString window = WaitForWindow(QStringLiteral("^Horalia$"));
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(WaitUntil([&] { return Registered(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Said(QStringLiteral("asked for a host")); })) << "the clock knows the watcher";
     for (const char* close : {"the shown window", "the window minimised in the tray's place"}) {
         Run(QStringLiteral("wmctrl"), {"-i", "-c", window});
         EXPECT_TRUE(WaitUntil([&] { return IsIconic(window); })) << close;

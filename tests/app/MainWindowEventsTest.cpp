@@ -307,8 +307,7 @@ TEST_F(MainWindowEventsTest, AHalfTypedTimeIsReportedOnceByTheFieldItself)
     TypeEventTime("1");
     ASSERT_FALSE(txtEvent()->hasAcceptableInput());
     lstEvents()->setFocus();
-    for (int i = 0; i < 20 && Boxes.Boxes.empty(); ++i)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Boxes.empty(); }));
     QTest::qWait(50);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage());
@@ -326,7 +325,8 @@ TEST_F(MainWindowEventsTest, AnOutOfRangeTimeIsReportedOnceWhenTheFocusReturnsTo
     lstEvents()->setFocus();
     // The error box takes the activation from the window and gives it back:
     // neither is a move of the focus, and neither commits again.
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.Boxes.empty(); }));
+    QTest::qWait(50);
     ASSERT_EQ(Boxes.Boxes.size(), 1u);
     EXPECT_EQ(Boxes.Boxes[0].Text, MaskEdit::invalidInputMessage()) << "refused as it is left";
     EXPECT_EQ(Model().Events().At(0).Time, before);

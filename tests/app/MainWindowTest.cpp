@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTabWidget>
 
+#include <sys/stat.h>
+
 // Start-up: a fault here leaves the user without a window, or with one that
 // shows other settings than the clock's: the built-in starting settings of a
 // first start, the window shown on its first page.
@@ -81,8 +83,9 @@ TEST_F(MainWindowTest, RestoringFromTheTaskBarCountsAsRestoringFromTheTray)
     WriteIni({"[settings]", "state=0"});
     const QByteArray before = IniBytes();
     TfrmMain& form = Start();
-    // Shown at once it would be a window manager that cannot minimise; the user takes longer.
-    QTest::qWait(1100);
+    // Shown this soon it would be a window manager that cannot minimise,
+    // unless the time for that is none.
+    Shell().Presence().setRefusedMinimiseMilliseconds(0);
     form.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Shell().TrayActive(); }));
     EXPECT_EQ(IniBytes(), before);
@@ -434,7 +437,7 @@ TEST_F(MainWindowTest, TheAutostartBoxWritesAndRemovesTheEntry)
     EXPECT_TRUE(Boxes.Boxes.empty());
 }
 
-TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
+TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxIsUntickedAgain)
 {
     TfrmMain& form = Start();
     // A file where the autostart folder should be: no entry can be written.
@@ -448,5 +451,43 @@ TEST_F(MainWindowTest, AFailedAutostartWriteIsShownAndTheBoxStaysTicked)
     EXPECT_EQ(Boxes.Boxes[0].Icon, QMessageBox::Critical);
     EXPECT_EQ(Boxes.Boxes[0].Parent, &form);
     EXPECT_EQ(Boxes.Boxes[0].ButtonCount, 1);
-    EXPECT_TRUE(chkAutostart()->isChecked());
+    EXPECT_FALSE(chkAutostart()->isChecked()) << "ticked, it promises a start at log-on that will not come";
+    EXPECT_EQ(Boxes.Boxes.size(), 1u) << "unticking it again tried the entry once more";
+}
+
+// Catches a start that waits for ever on an autostart entry made a FIFO, or
+// fills the memory from one that is a device or a huge file: each is refused
+// with the settings file's message, and the start goes on with the box unticked.
+TEST_F(MainWindowTest, AnAutostartEntryThatIsNoFileIsRefusedAtStartUp)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+        {"a file larger than any entry",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.resize(AutostartEntry::MaxFileSize + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(AutostartPath());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(AutostartPath()).path()));
+        ASSERT_TRUE(c.make(AutostartPath()));
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &before), 0);
+        Start();
+        EXPECT_FALSE(chkAutostart()->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(Boxes.Boxes.size(), size_t(1), 5000);
+        EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Не удаётся открыть файл ") + AutostartPath());
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(AutostartPath()).constData(), &after), 0);
+        EXPECT_TRUE(after.st_mode == before.st_mode && after.st_size == before.st_size && after.st_ino == before.st_ino)
+            << "the entry was replaced";
+        Stop();
+        Boxes.Boxes.clear();
+    }
 }

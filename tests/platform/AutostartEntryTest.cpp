@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -224,6 +226,38 @@ TEST_F(AutostartEntryTest, FailedWriteRaisesTheRegistryMessage)
     }
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_FALSE(entry.remove());
+}
+
+// Catches an entry read at start-up that holds the start (a FIFO) or fills
+// the memory (a device, a huge file): refused with the settings file's message.
+TEST_F(AutostartEntryTest, OnlyARegularFileOfSaneSizeIsRead)
+{
+    const AutostartEntry entry;
+    const QByteArray path = QFile::encodeName(entry.filePath());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(entry.filePath()).path()));
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(path.constData(), 0600) == 0; }},
+        {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", path.constData()) == 0; }},
+        {"a file larger than any entry",
+         [&] {
+             QFile file(entry.filePath());
+             return file.open(QIODevice::WriteOnly) && file.resize(AutostartEntry::MaxFileSize + 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(entry.filePath());
+        ASSERT_TRUE(c.make());
+        try {
+            (void)entry.isEnabled();
+            ADD_FAILURE() << "read";
+        } catch (const EFileError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Не удаётся открыть файл ") + entry.filePath());
+        }
+    }
 }
 
 // Catches an Exec value that a launcher would split, expand or unescape into another path.

@@ -177,3 +177,45 @@ TEST_F(SettingsFileGuardsTest, LinkPlantedByAnotherUserIsNotFollowed)
     EXPECT_EQ(ReadBytes(victimFile), QByteArray("[settings]\r\nconstant=3\r\n\r\n"));
     EXPECT_TRUE(QFileInfo(settings).isSymLink());
 }
+
+// Catches a link in a folder above the file being followed when another user
+// made it: the saves went into the folder it names, and the clearing of stale
+// temporary files deleted the victim's file there. Writing straight into a
+// folder that everyone may write into is refused too. Needs root, as above.
+TEST_F(SettingsFileGuardsTest, LinkAboveByAnotherUserAndASharedFolderAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a link owned by another user";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const QString shared = FDir.filePath("shared");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(Name(shared).constData(), 01777), 0);
+    const QString victim = FDir.filePath("victim");
+    ASSERT_TRUE(QDir().mkdir(victim));
+    const QString victimFile = victim + "/horalia.ini.999999-0.tmp";
+    WriteBytes(victimFile, "the victim's own file\n");
+    const QString link = shared + "/horalia";
+    const QString settings = link + "/horalia.ini";
+    const QString direct = shared + "/horalia.ini";
+
+    // Loaded while nothing was there; the neighbour's link appears before the save.
+    TMemIniFile ini(settings);
+    ini.WriteInteger("settings", "constant", 3);
+    TMemIniFile inShared(direct);
+    inShared.WriteInteger("settings", "constant", 3);
+    ASSERT_TRUE(QFile::link(victim, link));
+    ASSERT_EQ(::lchown(Name(link).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    EXPECT_EQ(ErrorInChild([&] { ini.UpdateFile(); }), Message("Не удаётся создать файл ", settings));
+    EXPECT_EQ(ErrorInChild([&] { TMemIniFile again(settings); }), Message("Не удаётся открыть файл ", settings));
+    EXPECT_EQ(OtherFiles(victim, {}), QStringList{"horalia.ini.999999-0.tmp"});
+    EXPECT_EQ(ReadBytes(victimFile), QByteArray("the victim's own file\n"));
+    EXPECT_EQ(ErrorInChild([&] { inShared.UpdateFile(); }), Message("Не удаётся создать файл ", direct));
+    EXPECT_FALSE(QFile::exists(direct));
+
+    // The user's own link above is followed, as before.
+    ASSERT_EQ(::lchown(Name(link).constData(), ::geteuid(), ::getegid()), 0);
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(victim + "/horalia.ini"), QByteArray("[settings]\r\nconstant=3\r\n\r\n"));
+}

@@ -2,6 +2,7 @@
 // display going away under it (X11 and Wayland), the signals of a log-out, a command from a
 // second start; and the commands that need no display at all.
 #include "MemIniFile.h"
+#include "PrivateDisplay.h"
 #include "PrivateSessionBus.h"
 #include "ProgramRun.h"
 #include "TwoClockCopies.h"
@@ -25,34 +26,6 @@
 #include <memory>
 
 namespace {
-
-// An X server of the test's own, which the test may kill. It has no other
-// clients, so without -noreset it would reset as the clock's display check
-// hangs up, and refuse the clock's own connection that follows at once.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        FServer.start(QStringLiteral("Xvfb"),
-                      {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"});
-        if (FServer.waitForStarted() && FServer.waitForReadyRead(10000))
-            FName = QLatin1Char(':') + QString::fromLatin1(FServer.readLine()).trimmed();
-    }
-    ~PrivateDisplay() { kill(); }
-    // Empty when Xvfb did not come up.
-    const QString& name() const { return FName; }
-    void kill()
-    {
-        if (FServer.state() != QProcess::NotRunning) {
-            FServer.kill();
-            FServer.waitForFinished();
-        }
-    }
-
-private:
-    QProcess FServer;
-    QString FName;
-};
 
 // A headless Wayland compositor of the test's own, in the given runtime folder.
 class PrivateCompositor {

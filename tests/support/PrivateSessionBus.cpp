@@ -1,5 +1,7 @@
 #include "PrivateSessionBus.h"
 
+#include <csignal>
+
 PrivateSessionBus::PrivateSessionBus()
 {
     FDaemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
@@ -9,6 +11,8 @@ PrivateSessionBus::PrivateSessionBus()
 
 PrivateSessionBus::~PrivateSessionBus()
 {
+    // A stopped bus ends only once it runs again.
+    ::kill(pid_t(FDaemon.processId()), SIGCONT);
     FDaemon.terminate();
     FDaemon.waitForFinished();
 }

@@ -12,6 +12,7 @@ public:
 
     // Empty when dbus-daemon did not start.
     const QString& Address() const { return FAddress; }
+    qint64 ProcessId() const { return FDaemon.processId(); }
 
 private:
     QProcess FDaemon;

@@ -93,7 +93,11 @@ bool RecordingSpeechService::WaitForCalls(size_t count) const
 QStringList RecordingSpeechService::Calls() const
 {
     std::lock_guard<std::mutex> guard(FLock);
-    return FCalls;
+    // A list of its own: a shared one would grow in place on the service's thread.
+    QStringList calls;
+    for (const QString& call : FCalls)
+        calls << call;
+    return calls;
 }
 
 std::vector<SpeechService::Urgency> RecordingSpeechService::Urgencies() const

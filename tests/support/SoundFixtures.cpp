@@ -1,5 +1,7 @@
 #include "SoundFixtures.h"
 
+#include "SoundFileReader.h"
+
 #include <QFile>
 
 #include <sndfile.h>
@@ -35,6 +37,30 @@ std::string FormatName(int format)
     if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || !info.name)
         return "subtype " + std::to_string(info.format);
     return info.name;
+}
+
+SoundRead ReadSound(const QString& path)
+{
+    SoundFileReader file(path);
+    SoundRead sound;
+    if (!file.isOpen())
+        return sound;
+    sound.opened = true;
+    sound.rate = file.rate();
+    sound.channels = file.channels();
+    sound.format = file.format();
+    std::vector<float> buffer(4096 * size_t(sound.channels));
+    for (int64_t n; (n = file.read(buffer.data(), 4096)) > 0;)
+        sound.samples.insert(sound.samples.end(), buffer.begin(), buffer.begin() + n * sound.channels);
+    return sound;
+}
+
+std::vector<float> SoundRead::Channel(int channel) const
+{
+    std::vector<float> one;
+    for (size_t i = size_t(channel); i < samples.size(); i += size_t(channels))
+        one.push_back(samples[i]);
+    return one;
 }
 
 namespace {

@@ -22,6 +22,20 @@ bool WriteTone(const QString& path, const ToneFile& tone);
 // The subtype's name for test output.
 std::string FormatName(int format);
 
+// A sound file as the program reads it (SoundFileReader): its format and
+// its interleaved samples; opened false when it does not open.
+struct SoundRead {
+    bool opened = false;
+    int rate = 0;
+    int channels = 0;
+    int format = 0; // libsndfile major | subtype
+    std::vector<float> samples;
+
+    // One channel's samples.
+    std::vector<float> Channel(int channel) const;
+};
+SoundRead ReadSound(const QString& path);
+
 // One stretch of the recording in which one of the candidate tones dominates.
 struct Segment {
     double hz;

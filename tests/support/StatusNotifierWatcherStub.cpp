@@ -1,6 +1,9 @@
 // A StatusNotifierItem tray as KDE Plasma or GNOME's AppIndicator extension
 // offers one: the watcher name on the session bus, with a host registered.
-// Prints "registered SERVICE" for each icon that registers with it.
+// Prints "registered SERVICE" for each icon that registers with it, and
+// "unregistered SERVICE" when the name it registered under goes from the
+// bus, as watchers then drop the item; "asked for a host" whenever a
+// program asks whether a host draws the items.
 // --host-after MS: the host registers that long after the start (a panel
 // slower than its watcher); --no-host: it never does; --shell: it is
 // GNOME Shell too (owns its name), as with its AppIndicator extension.
@@ -9,6 +12,7 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QStringList>
 
 #include <cstdio>
@@ -26,7 +30,12 @@ public:
     explicit WatcherAdaptor(QObject* parent) : QDBusAbstractAdaptor(parent) {}
 
     QStringList items() const { return FItems; }
-    bool hostRegistered() const { return FHostRegistered; }
+    bool hostRegistered() const
+    {
+        std::printf("asked for a host\n");
+        std::fflush(stdout);
+        return FHostRegistered;
+    }
     void registerHost()
     {
         FHostRegistered = true;
@@ -42,6 +51,16 @@ public slots:
         std::printf("registered %s\n", qPrintable(item));
         std::fflush(stdout);
         emit StatusNotifierItemRegistered(item);
+        const QString name = item.section(QLatin1Char('/'), 0, 0);
+        auto* gone = new QDBusServiceWatcher(name, QDBusConnection::sessionBus(),
+                                             QDBusServiceWatcher::WatchForUnregistration, this);
+        connect(gone, &QDBusServiceWatcher::serviceUnregistered, this, [this, gone, item] {
+            gone->deleteLater();
+            FItems.removeAll(item);
+            std::printf("unregistered %s\n", qPrintable(item));
+            std::fflush(stdout);
+            emit StatusNotifierItemUnregistered(item);
+        });
     }
     void RegisterStatusNotifierHost(const QString&) {}
 

@@ -32,17 +32,7 @@ constexpr int kRate = MonitorRecorder::kRate; // the library's rate too
 
 std::vector<float> ReadMono(const QString& path)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> frames(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, frames.data(), info.frames);
-    sf_close(file);
-    std::vector<float> mono(size_t(info.frames));
-    for (size_t i = 0; i < mono.size(); ++i)
-        mono[i] = frames[i * size_t(info.channels)];
-    return mono;
+    return SoundFixtures::ReadSound(path).Channel(0);
 }
 
 // Normalised correlation of piece with the recording from sample at.

@@ -1,5 +1,7 @@
 // render.sh on small tables: a render that goes wrong must stop the build and
 // leave the library as it was.
+#include "SoundFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -77,14 +79,12 @@ TEST_F(RenderScriptTest, RendersTheTableAndTheYears)
     const Render render = RenderTable("# comment\n\ntoday\tсегодня\nc2f\tдве\n");
     ASSERT_EQ(render.exitCode, 0) << Text(render.err);
     for (const char* name : {"today.wav", "c2f.wav", "y2006.wav"}) {
-        SF_INFO info{};
-        SNDFILE* file = sf_open(QFile::encodeName(QDir(out).filePath(QLatin1String(name))).constData(), SFM_READ, &info);
-        ASSERT_NE(file, nullptr) << name;
-        sf_close(file);
-        EXPECT_EQ(info.samplerate, 22050) << name;
-        EXPECT_EQ(info.channels, 1) << name;
-        EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << name;
-        EXPECT_GT(info.frames, 22050 / 5) << name;
+        const SoundFixtures::SoundRead sound = SoundFixtures::ReadSound(QDir(out).filePath(QLatin1String(name)));
+        ASSERT_TRUE(sound.opened) << name;
+        EXPECT_EQ(sound.rate, 22050) << name;
+        ASSERT_EQ(sound.channels, 1) << name;
+        EXPECT_EQ(sound.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << name;
+        EXPECT_GT(sound.samples.size(), size_t(22050 / 5)) << name;
     }
 }
 

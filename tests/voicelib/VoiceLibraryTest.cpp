@@ -2,6 +2,7 @@
 // would notice (a missing word, a quiet word, a gap, a click of clipping, two
 // chimes that sound alike) shows up here as a number out of range.
 #include "Dtunit.h"
+#include "SoundFixtures.h"
 #include "VoiceFiles.h"
 
 #include <QFile>
@@ -173,17 +174,14 @@ protected:
         for (const QString& fileName : names) {
             Recording r;
             r.name = fileName.chopped(4).toStdString();
-            SF_INFO info{};
-            SNDFILE* file = sf_open((LibraryDir() + fileName.toStdString()).c_str(), SFM_READ, &info);
-            if (file) {
-                r.rate = info.samplerate;
-                r.channels = info.channels;
-                r.format = info.format;
-                std::vector<double> interleaved(size_t(info.frames) * size_t(info.channels));
-                sf_readf_double(file, interleaved.data(), info.frames);
-                sf_close(file);
-                for (size_t i = 0; i < interleaved.size(); i += size_t(info.channels))
-                    r.samples.push_back(interleaved[i]);
+            const SoundFixtures::SoundRead sound =
+                SoundFixtures::ReadSound(QString::fromStdString(LibraryDir()) + fileName);
+            if (sound.opened) {
+                r.rate = sound.rate;
+                r.channels = sound.channels;
+                r.format = sound.format;
+                for (const float sample : sound.Channel(0))
+                    r.samples.push_back(sample);
             }
             recordings->push_back(r);
         }

@@ -1,13 +1,19 @@
 #include "SampleFormat.h"
 
-#include "SoundFile.h"
+#include "SoundFileReader.h"
+#include "WordSound.h"
 
 #include <QFile>
 #include <QtEndian>
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,65 +32,97 @@ quint32 Size(const char* bytes, bool bigEndian)
     return bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
 }
 
+// Reads exactly size bytes at offset, or fewer at the end of the file.
+QByteArray ReadAt(int descriptor, qint64 offset, int size)
+{
+    QByteArray bytes(size, '\0');
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(descriptor, bytes.data() + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(int(done));
+    return bytes;
+}
+
 // libsndfile plays a WAV file whose data chunk is cut short as far as it
 // goes; such a file is damaged all the same, so the chunk is measured here.
 // An unknown length (0xFFFFFFFF, written by programs that stream) is no damage.
-bool DataChunkComplete(const QString& path, QString& error)
+bool DataChunkComplete(int descriptor, QString& error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0)
         return true;
-    const QByteArray riff = file.read(12);
+    const QByteArray riff = ReadAt(descriptor, 0, 12);
     if (riff.size() < 12)
         return true;
     const bool bigEndian = riff.startsWith("RIFX");
-    for (;;) {
-        const QByteArray header = file.read(8);
+    for (qint64 position = 12;;) {
+        const QByteArray header = ReadAt(descriptor, position, 8);
         if (header.size() < 8)
             return true;
+        position += 8;
         const quint32 size = Size(header.constData() + 4, bigEndian);
         if (header.startsWith("data")) {
-            const qint64 available = file.size() - file.pos();
+            const qint64 available = qint64(status.st_size) - position;
             if (size != 0xFFFFFFFFu && qint64(size) > available) {
                 error = QStringLiteral("data cut off after %1 of %2 bytes").arg(available).arg(size);
                 return false;
             }
             return true;
         }
-        if (!file.seek(file.pos() + qint64(size) + (size & 1)))
-            return true;
+        position += qint64(size) + (size & 1);
     }
+}
+
+std::optional<SampleFormat> DecodeFile(SoundFileReader&& sound, QString& error)
+{
+    if (!sound.isOpen()) {
+        error = sound.error();
+        return std::nullopt;
+    }
+    std::vector<float> buffer(4096 * size_t(sound.channels()));
+    int64_t frames = 0;
+    for (int64_t n; (n = sound.read(buffer.data(), 4096)) > 0;)
+        frames += n;
+    if (!sound.decodingError().isEmpty()) {
+        error = sound.decodingError();
+        return std::nullopt;
+    }
+    if (sound.frames() <= 0 || frames == 0) {
+        error = QStringLiteral("no audio");
+        return std::nullopt;
+    }
+    if (frames != sound.frames()) {
+        error = QStringLiteral("%1 of %2 frames readable").arg(frames).arg(sound.frames());
+        return std::nullopt;
+    }
+    return SampleFormat{sound.rate(), sound.channels(), sound.format()};
 }
 
 } // namespace
 
 std::optional<SampleFormat> SampleFormat::Decode(const QString& path, QString& error)
 {
-    SoundFile sound(path);
-    if (!sound.isOpen()) {
-        error = sound.error();
+    // Opened once: the chunk is measured in the file that was decoded.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
         return std::nullopt;
     }
-    const SF_INFO info = sound.info();
-    std::vector<float> buffer(4096 * size_t(info.channels));
-    sf_count_t frames = 0;
-    for (sf_count_t n; (n = sf_readf_float(sound.handle(), buffer.data(), 4096)) > 0;)
-        frames += n;
-    const int status = sf_error(sound.handle());
-    if (status != SF_ERR_NO_ERROR) {
-        error = QString::fromUtf8(sf_error_number(status));
-        return std::nullopt;
-    }
-    if (info.frames <= 0 || frames == 0) {
-        error = QStringLiteral("no audio");
-        return std::nullopt;
-    }
-    if (frames != info.frames) {
-        error = QStringLiteral("%1 of %2 frames readable").arg(frames).arg(info.frames);
-        return std::nullopt;
-    }
-    const SampleFormat format{info.samplerate, info.channels, info.format};
-    if (format.IsWav() && !DataChunkComplete(path, error))
+    std::optional<SampleFormat> format = Decode(descriptor, error);
+    ::close(descriptor);
+    return format;
+}
+
+std::optional<SampleFormat> SampleFormat::Decode(int descriptor, QString& error)
+{
+    const std::optional<SampleFormat> format = DecodeFile(SoundFileReader(descriptor, WordSound::LargestFile), error);
+    if (format && format->IsWav() && !DataChunkComplete(descriptor, error))
         return std::nullopt;
     return format;
 }

@@ -15,6 +15,8 @@ struct SampleFormat {
     // to the frames it announces counts as undecodable too. Empty, with the
     // reason in error, when it does not decode.
     static std::optional<SampleFormat> Decode(const QString& path, QString& error);
+    // The same for the file open at descriptor, read from its start.
+    static std::optional<SampleFormat> Decode(int descriptor, QString& error);
 
     bool IsWav() const;
     QString Container() const; // libsndfile's name for the container, "WAV (Microsoft)" and the like

@@ -1,6 +1,7 @@
 #include "VoiceInstaller.h"
 
 #include "SampleFormat.h"
+#include "StagedFile.h"
 #include "VoiceFiles.h"
 #include "VoiceLayers.h"
 #include "WordEdges.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMap>
-#include <QTemporaryFile>
 
 #include <sndfile.h>
 
@@ -32,9 +32,41 @@ namespace {
 constexpr double kHighestPeakDb = -1;
 constexpr double kLevelWithoutLibrary = -20;
 
+// A file of the user's folder, opened once, without waiting (a FIFO would wait
+// for a writer), and checked on what was opened: whatever its name comes to
+// mean later, what is copied is what was checked.
+class SourceFile {
+public:
+    explicit SourceFile(const QString& path)
+        : FDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        struct stat status;
+        if (FDescriptor < 0)
+            FError = QString::fromLocal8Bit(std::strerror(errno));
+        else if (::fstat(FDescriptor, &status) != 0 || !S_ISREG(status.st_mode))
+            FError = QStringLiteral("not a regular file");
+    }
+    ~SourceFile()
+    {
+        if (FDescriptor >= 0)
+            ::close(FDescriptor);
+    }
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    bool isOpen() const { return FError.isEmpty(); }
+    const QString& error() const { return FError; }
+    int descriptor() const { return FDescriptor; }
+
+private:
+    int FDescriptor;
+    QString FError;
+};
+
 struct Candidate {
     QString name;   // as the library spells it
     QString source; // the file in the user's folder
+    std::shared_ptr<SourceFile> file;
     SampleFormat format;
 };
 
@@ -43,41 +75,24 @@ QString SystemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// A staged file as a new file of the user's would be (the umask's mode, not
-// the temporary file's 0600), on the disk, closed.
-bool Seal(QTemporaryFile& staged, QString& error)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(staged.handle(), 0666 & ~mask) != 0 || ::fsync(staged.handle()) != 0) {
-        error = SystemError();
-        return false;
-    }
-    staged.close();
-    return true;
-}
-
-// The file's bytes in a temporary file beside its place, on the disk. Written
+// The file's bytes copied into the staged file, which is then sealed. Written
 // unbuffered, so that a full disk is told as the system tells it.
-bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
+bool Stage(const SourceFile& source, StagedFile& staged, QString& error)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly)) {
-        error = input.errorString();
-        return false;
-    }
-    if (!staged.open()) {
-        error = staged.errorString();
-        return false;
-    }
-    while (!input.atEnd()) {
-        const QByteArray chunk = input.read(1 << 16);
-        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
-            error = input.errorString();
+    std::vector<char> buffer(1 << 16);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(source.descriptor(), buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            error = SystemError();
             return false;
         }
-        for (qint64 done = 0; done < chunk.size();) {
-            const ssize_t n = ::write(staged.handle(), chunk.constData() + done, size_t(chunk.size() - done));
+        if (got == 0)
+            break;
+        offset += got;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t n = ::write(staged.descriptor(), buffer.data() + done, size_t(got - done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -87,7 +102,7 @@ bool Stage(const QString& source, QTemporaryFile& staged, QString& error)
             done += n;
         }
     }
-    return Seal(staged, error);
+    return staged.seal(error);
 }
 
 // The words' common level: the median RMS of the library's spoken words, in dBFS.
@@ -108,9 +123,9 @@ double LibraryLevel(const QString& library)
 }
 
 // The file trimmed, faded and levelled, in 16 bits, staged as Stage does.
-bool StageTrimmed(const QString& source, QTemporaryFile& staged, double level, QString& change, QString& error)
+bool StageTrimmed(const SourceFile& source, StagedFile& staged, double level, QString& change, QString& error)
 {
-    std::optional<WordSound> sound = WordSound::Load(source, error);
+    std::optional<WordSound> sound = WordSound::Load(source.descriptor(), error);
     if (!sound)
         return false;
     const WordShaper::Trimmed trimmed = WordShaper::TrimSilence(*sound);
@@ -119,13 +134,7 @@ bool StageTrimmed(const QString& source, QTemporaryFile& staged, double level, Q
     const double gain = std::min(level - edges.rmsDb, kHighestPeakDb - edges.peakDb);
     WordShaper::ApplyGain(*sound, gain);
     const WordShaper::Fades fades = WordShaper::FadeUntilSmooth(*sound);
-    if (!staged.open()) {
-        error = staged.errorString();
-        return false;
-    }
-    if (!sound->Save(staged.fileName(), SF_FORMAT_PCM_16, error))
-        return false;
-    if (!Seal(staged, error))
+    if (!sound->Save(staged.descriptor(), SF_FORMAT_PCM_16, error) || !staged.seal(error))
         return false;
     change = QStringLiteral("%1 ms of silence cut at the start and %2 ms at the end, faded in over %3 ms and out "
                             "over %4 ms, %5 dB %6 (the library's level is %7 dBFS)")
@@ -187,16 +196,19 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
         const QString file = entry.fileName();
         QString error;
         std::optional<SampleFormat> format;
+        std::shared_ptr<SourceFile> opened;
         if (entry.isDir())
             outcome.skipped << QStringLiteral("%1 (a folder)").arg(file);
         else if (!VoiceFiles::IsLibraryName(file))
             outcome.skipped << QStringLiteral("%1 (not a name the clock asks for)").arg(file);
-        else if (!(format = SampleFormat::Decode(entry.filePath(), error)))
+        else if (!(opened = std::make_shared<SourceFile>(entry.filePath()))->isOpen())
+            outcome.skipped << QStringLiteral("%1 (cannot decode: %2)").arg(file, opened->error());
+        else if (!(format = SampleFormat::Decode(opened->descriptor(), error)))
             outcome.skipped << QStringLiteral("%1 (cannot decode: %2)").arg(file, error);
         else if (!format->IsWav())
             outcome.skipped << QStringLiteral("%1 (not a WAV file but %2)").arg(file, format->Container());
         else
-            spellings[file.toLower()].push_back({file.toLower(), entry.filePath(), *format});
+            spellings[file.toLower()].push_back({file.toLower(), entry.filePath(), opened, *format});
     }
     // Of two spellings of one name, the library's own wins, else the first.
     QList<Candidate> candidates;
@@ -220,25 +232,29 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
         outcome.error = QStringLiteral("cannot make the folder %1").arg(layer);
         return outcome;
     }
+    StagedFile::removeStale(layer);
     const double level = trim ? LibraryLevel(installedLibrary) : 0;
-    std::vector<std::unique_ptr<QTemporaryFile>> staged;
+    std::vector<std::unique_ptr<StagedFile>> staged;
     for (Candidate& candidate : candidates) {
-        staged.push_back(std::make_unique<QTemporaryFile>(layer + QStringLiteral("/.") + candidate.name
-                                                          + QStringLiteral(".XXXXXX")));
+        staged.push_back(std::make_unique<StagedFile>(layer, candidate.name));
         QString error;
+        if (!staged.back()->isOpen()) {
+            outcome.error = QStringLiteral("cannot copy %1: %2").arg(candidate.source, staged.back()->error());
+            return outcome;
+        }
         if (trim) {
             QString change;
-            if (!StageTrimmed(candidate.source, *staged.back(), level, change, error)) {
+            if (!StageTrimmed(*candidate.file, *staged.back(), level, change, error)) {
                 outcome.error = QStringLiteral("cannot trim %1: %2").arg(candidate.source, error);
                 return outcome;
             }
             outcome.changes << QStringLiteral("%1: %2").arg(candidate.name, change);
-        } else if (!Stage(candidate.source, *staged.back(), error)) {
+        } else if (!Stage(*candidate.file, *staged.back(), error)) {
             outcome.error = QStringLiteral("cannot copy %1: %2").arg(candidate.source, error);
             return outcome;
         }
         // What lands in the layer must be what was checked, even if the source changed meanwhile.
-        const std::optional<SampleFormat> copied = SampleFormat::Decode(staged.back()->fileName(), error);
+        const std::optional<SampleFormat> copied = SampleFormat::Decode(staged.back()->descriptor(), error);
         if (!copied || copied->rate != candidate.format.rate || copied->channels != candidate.format.channels
             || (!trim && *copied != candidate.format)) {
             outcome.error = QStringLiteral("%1 changed while it was copied").arg(candidate.source);
@@ -251,14 +267,13 @@ VoiceInstaller::Outcome VoiceInstaller::Install(const QString& source, const QSt
     QStringList names;
     int index = 0;
     for (const Candidate& candidate : candidates) {
-        QTemporaryFile& file = *staged[index++];
+        StagedFile& file = *staged[index++];
         const QString target = layer + QLatin1Char('/') + candidate.name;
-        if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
-            outcome.error =
-                QStringLiteral("cannot put %1 in place: %2").arg(target, QString::fromLocal8Bit(strerror(errno)));
+        QString error;
+        if (!file.putInPlace(error)) {
+            outcome.error = QStringLiteral("cannot put %1 in place: %2").arg(target, error);
             break;
         }
-        file.setAutoRemove(false);
         names << candidate.name;
         const QString spelling = QFileInfo(candidate.source).fileName();
         outcome.installed << candidate.name

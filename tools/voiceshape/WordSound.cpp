@@ -1,27 +1,30 @@
 #include "WordSound.h"
 
-#include "SoundFile.h"
+#include "SoundFileReader.h"
 
 #include <QFile>
+
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 
-std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
+namespace {
+
+std::optional<WordSound> LoadFrom(SoundFileReader&& file, QString& error)
 {
-    SoundFile file(path);
     if (!file.isOpen()) {
         error = file.error();
         return std::nullopt;
     }
     WordSound sound;
-    sound.rate = file.info().samplerate;
-    sound.channels = file.info().channels;
+    sound.rate = file.rate();
+    sound.channels = file.channels();
     std::vector<float> buffer(4096 * size_t(sound.channels));
-    for (sf_count_t n; (n = sf_readf_float(file.handle(), buffer.data(), 4096)) > 0;)
+    for (int64_t n; (n = file.read(buffer.data(), 4096)) > 0;)
         sound.samples.insert(sound.samples.end(), buffer.begin(), buffer.begin() + n * sound.channels);
-    if (sf_error(file.handle()) != SF_ERR_NO_ERROR) {
-        error = QString::fromUtf8(sf_strerror(file.handle()));
+    if (!file.decodingError().isEmpty()) {
+        error = file.decodingError();
         return std::nullopt;
     }
     if (sound.samples.empty()) {
@@ -31,25 +34,53 @@ std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
     return sound;
 }
 
-bool WordSound::Save(const QString& path, int subtype, QString& error) const
+bool SaveInto(const WordSound& sound, SNDFILE* file, QString& error)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) {
         error = QString::fromUtf8(sf_strerror(nullptr));
         return false;
     }
     // Rounded, not dithered: the faded edges must reach true zero.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t written = sf_writef_float(file, samples.data(), sf_count_t(Frames()));
-    const bool ok = written == sf_count_t(Frames()) && sf_error(file) == SF_ERR_NO_ERROR;
+    const sf_count_t written = sf_writef_float(file, sound.samples.data(), sf_count_t(sound.Frames()));
+    const bool ok = written == sf_count_t(sound.Frames()) && sf_error(file) == SF_ERR_NO_ERROR;
     if (!ok)
         error = QString::fromUtf8(sf_strerror(file));
     sf_close(file);
     return ok;
+}
+
+SF_INFO WavInfo(int rate, int channels, int subtype)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    return info;
+}
+
+} // namespace
+
+std::optional<WordSound> WordSound::Load(const QString& path, QString& error)
+{
+    return LoadFrom(SoundFileReader(path, LargestFile), error);
+}
+
+std::optional<WordSound> WordSound::Load(int descriptor, QString& error)
+{
+    return LoadFrom(SoundFileReader(descriptor, LargestFile), error);
+}
+
+bool WordSound::Save(const QString& path, int subtype, QString& error) const
+{
+    SF_INFO info = WavInfo(rate, channels, subtype);
+    return SaveInto(*this, sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info), error);
+}
+
+bool WordSound::Save(int descriptor, int subtype, QString& error) const
+{
+    SF_INFO info = WavInfo(rate, channels, subtype);
+    return SaveInto(*this, sf_open_fd(descriptor, SFM_WRITE, &info, SF_FALSE), error);
 }
 
 float WordSound::Peak(size_t frame) const

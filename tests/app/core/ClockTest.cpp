@@ -289,5 +289,5 @@ TEST_F(ClockTest, AutostartWritesAndRemovesTheEntryAndAFailureIsSignalled)
     blocker.close();
     clock.SetAutostart(true);
     EXPECT_EQ(AutostartFailures, QStringList{"Не удалось записать данные для 'Horalia'"});
-    EXPECT_TRUE(clock.Autostart()) << "the setting stays as the user gave it";
+    EXPECT_FALSE(clock.Autostart()) << "on, it would promise a start at log-on that will not come";
 }

@@ -13,9 +13,22 @@
 
 namespace {
 
+// The unprivileged user of settingsPathAsUnprivilegedUser.
+constexpr uid_t Unprivileged = 65534;
+
+// The folder or file made the unprivileged user's own (when the test runs as root).
+void GiveToUnprivilegedUser(const QString& path)
+{
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), Unprivileged, Unprivileged), 0);
+    }
+}
+
 // Evaluates the rule as an unprivileged user, since root may write anywhere;
-// with configHome empty, with neither XDG_CONFIG_HOME nor HOME set.
-QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& configHome)
+// with configHome empty, with neither XDG_CONFIG_HOME nor HOME set. The
+// reason the rule gives for a place it did not take follows a line break.
+QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& configHome,
+                                       const QString& home = QString(), bool withDistrust = false)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -23,7 +36,7 @@ QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& 
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        if (geteuid() == 0 && (setgid(Unprivileged) != 0 || setuid(Unprivileged) != 0))
             _exit(2);
         if (configHome.isEmpty()) {
             qunsetenv("XDG_CONFIG_HOME");
@@ -31,7 +44,12 @@ QString settingsPathAsUnprivilegedUser(const QString& exeFolder, const QString& 
         } else {
             qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
         }
-        const QByteArray path = SettingsLocation::SettingsFilePath(exeFolder).toUtf8();
+        if (!home.isEmpty())
+            qputenv("HOME", home.toUtf8());
+        QString distrust;
+        QByteArray path = SettingsLocation::SettingsFilePath(exeFolder, &distrust).toUtf8();
+        if (withDistrust)
+            path += "\n" + distrust.toUtf8();
         if (write(fds[1], path.constData(), path.size()) != path.size())
             _exit(3);
         _exit(0);
@@ -59,7 +77,7 @@ struct Folders {
         QDir().mkpath(exe);
         QDir().mkpath(config);
         QFile::setPermissions(root.path(), QFile::permissions(root.path()) | QFile::ExeOther | QFile::ReadOther);
-        QFile::setPermissions(config, QFileDevice::Permissions(0x7777));
+        GiveToUnprivilegedUser(config);
     }
 };
 
@@ -69,7 +87,7 @@ struct Folders {
 TEST(SettingsLocation, WritableFolderKeepsFileBeside)
 {
     Folders f;
-    QFile::setPermissions(f.exe, QFileDevice::Permissions(0x7777));
+    GiveToUnprivilegedUser(f.exe);
     EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.exe + "/horalia.ini");
 }
 
@@ -93,8 +111,9 @@ TEST(SettingsLocation, AnInstalledClockKeepsItsSettingsInTheConfigHomeAlways)
     marker.close();
     QFile::setPermissions(f.exe, QFileDevice::Permissions(0x7777));
     EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.config + "/horalia/horalia.ini") << "writable";
-    qputenv("XDG_CONFIG_HOME", f.config.toUtf8());
-    EXPECT_EQ(SettingsLocation::SettingsFilePath(f.exe), f.config + "/horalia/horalia.ini") << "as this user";
+    const QString ownConfig = f.root.filePath("own config");
+    qputenv("XDG_CONFIG_HOME", ownConfig.toUtf8());
+    EXPECT_EQ(SettingsLocation::SettingsFilePath(f.exe), ownConfig + "/horalia/horalia.ini") << "as this user";
     QFile stale(f.exe + "/horalia.ini");
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
@@ -121,6 +140,7 @@ TEST(SettingsLocation, ExistingFileBesideWins)
     QFile file(f.exe + "/horalia.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
+    GiveToUnprivilegedUser(file.fileName());
     QFile::setPermissions(f.exe, QFileDevice::Permissions(0x5555));
     EXPECT_EQ(settingsPathAsUnprivilegedUser(f.exe, f.config), f.exe + "/horalia.ini");
 }
@@ -166,4 +186,86 @@ TEST(SettingsLocation, StartingSettingsComeFromTheConfigDirsOnlyWhileTheUserHasN
         for (const QString& file : c.files)
             QFile::remove(file);
     }
+}
+
+// Catches settings read from, or saved into, a place that another account can
+// reach into: a file planted in a shared folder read as the user's own, a
+// link in the config home leading the saves (and the clearing of stale
+// temporary files) into a folder of someone else's choice. Each such place
+// is passed over, and the user is told why. Needs root, to be two accounts.
+TEST(SettingsLocation, APlaceThatAnotherUserCanReachIntoIsPassedOver)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can act as two accounts";
+    constexpr uid_t Other = 65533;
+    QTemporaryDir root;
+    QFile::setPermissions(root.path(), QFileDevice::Permissions(0x7755));
+    const QString home = root.filePath("home");
+    const QString ownConfig = home + "/.config/horalia/horalia.ini";
+    ASSERT_TRUE(QDir().mkpath(home));
+    GiveToUnprivilegedUser(home);
+    const QString shared = root.filePath("shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+
+    // A portable copy whose folder everyone may write into (as /tmp).
+    const QString portable = shared + "/portable";
+    ASSERT_TRUE(QDir().mkpath(portable));
+    ASSERT_EQ(::chmod(QFile::encodeName(portable).constData(), 0777), 0);
+    // Another user's 0666 file beside a copy in a folder that is closed to others.
+    const QString planted = root.filePath("copy");
+    ASSERT_TRUE(QDir().mkpath(planted));
+    GiveToUnprivilegedUser(planted);
+    QFile plantedFile(planted + "/horalia.ini");
+    ASSERT_TRUE(plantedFile.open(QIODevice::WriteOnly));
+    plantedFile.close();
+    ASSERT_EQ(::chown(QFile::encodeName(plantedFile.fileName()).constData(), Other, Other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(plantedFile.fileName()).constData(), 0666), 0);
+    // A config home in the shared folder, where another user has made its
+    // "horalia" a link to a folder of the user's.
+    const QString configHome = shared + "/config";
+    const QString victimFolder = home + "/documents";
+    ASSERT_TRUE(QDir().mkpath(configHome));
+    ASSERT_TRUE(QDir().mkpath(victimFolder));
+    GiveToUnprivilegedUser(configHome);
+    GiveToUnprivilegedUser(victimFolder);
+    ASSERT_EQ(::chmod(QFile::encodeName(configHome).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(victimFolder, configHome + "/horalia"));
+    ASSERT_EQ(::lchown(QFile::encodeName(configHome + "/horalia").constData(), Other, Other), 0);
+    // A copy that the user may not write beside: the settings go to a config home.
+    const QString readOnly = root.filePath("installed");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    const QString ownConfigHome = root.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(ownConfigHome));
+    GiveToUnprivilegedUser(ownConfigHome);
+
+    const struct {
+        const char* what;
+        QString exe;
+        QString configHome;
+        QString expected;
+        const char* reason;
+    } cases[] = {
+        {"a folder everyone may write into", portable, ownConfigHome, ownConfigHome + "/horalia/horalia.ini",
+         "в его папку могут записывать другие пользователи"},
+        {"a file of another user's", planted, ownConfigHome, ownConfigHome + "/horalia/horalia.ini",
+         "он принадлежит другому пользователю"},
+        {"another user's link in the config home", readOnly, configHome, ownConfig,
+         "путь к нему проходит через ссылку, которую создал другой пользователь"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList answer = settingsPathAsUnprivilegedUser(c.exe, c.configHome, home, true).split('\n');
+        ASSERT_EQ(answer.size(), 2);
+        EXPECT_EQ(answer[0], c.expected);
+        EXPECT_TRUE(answer[1].contains(QString::fromUtf8(c.reason))) << answer[1].toStdString();
+        EXPECT_TRUE(answer[1].endsWith(QStringLiteral("Они хранятся в %1.").arg(c.expected)))
+            << answer[1].toStdString();
+    }
+    EXPECT_EQ(QDir(victimFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // The user's own link in the config home is followed, as before.
+    ASSERT_EQ(::lchown(QFile::encodeName(configHome + "/horalia").constData(), Unprivileged, Unprivileged), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(configHome).constData(), 0755), 0);
+    EXPECT_EQ(settingsPathAsUnprivilegedUser(readOnly, configHome, home, true), configHome + "/horalia/horalia.ini\n");
 }

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,31 @@ TEST_F(SingleInstanceTest, AFloodOfSilentCallersDoesNotJamTheSocket)
         ::kill(flood, SIGKILL);
         ::waitpid(flood, nullptr, 0);
     }
+}
+
+// A clock too busy to take callers, whose socket's queue is full: the
+// command waits for room asleep, not trying again and again on the CPU, and
+// gives up when its time is up.
+TEST_F(SingleInstanceTest, ACommandWaitsForAFullQueueWithoutSpinning)
+{
+    LocalInstance clock(FFolder.path(), QStringLiteral("horalia"));
+    ASSERT_TRUE(clock.claim());
+    Record(clock);
+    // Not served: the queue holds these, and no more.
+    const pid_t flood = Flood(clock.socketPath(), 1000);
+    QThread::msleep(300);
+    const pid_t caller = ::fork();
+    if (caller == 0)
+        ::_exit(clock.send(InstanceCommand::Say, 1000) ? 0 : 1);
+    int status = -1;
+    rusage used{};
+    ASSERT_EQ(::wait4(caller, &status, 0, &used), caller);
+    const double cpu = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec)
+                       + double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
+    EXPECT_LT(cpu, 0.2) << "seconds of CPU in a wait of one second";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "taken though nobody served";
+    ::kill(flood, SIGKILL);
+    ::waitpid(flood, nullptr, 0);
 }
 
 // A caller that connects and says nothing is hung up on after about a second.

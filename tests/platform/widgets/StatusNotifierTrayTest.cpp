@@ -87,6 +87,14 @@ protected:
         FWatcher.waitForFinished();
     }
 
+    // What the watcher printed so far.
+    QString Output()
+    {
+        FWatcher.waitForReadyRead(20);
+        FRegistrations += QString::fromUtf8(FWatcher.readAllStandardOutput());
+        return FRegistrations;
+    }
+
     // The service the icon registered under, as the watcher printed it.
     QString RegisteredService()
     {
@@ -94,9 +102,10 @@ protected:
         (void)QTest::qWaitFor([&] {
             FWatcher.waitForReadyRead(20);
             FRegistrations += QString::fromUtf8(FWatcher.readAllStandardOutput());
-            const qsizetype at = FRegistrations.lastIndexOf(QStringLiteral("registered "));
-            if (at >= 0)
-                service = FRegistrations.mid(at + 11).section(QLatin1Char('\n'), 0, 0).trimmed();
+            for (const QString& line : FRegistrations.split(QLatin1Char('\n'))) {
+                if (line.startsWith(QLatin1String("registered ")))
+                    service = line.mid(11).trimmed();
+            }
             return !service.isEmpty();
         });
         return service;
@@ -224,9 +233,15 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     EXPECT_EQ(Call(item, "/MenuBar", dbusmenu, "GetLayout", {99, -1, QStringList()}).type(),
               QDBusMessage::ErrorMessage);
 
-    // Hidden from hosts while the program does not want it.
+    // Taken off the watcher's list while the program does not want it (a
+    // host shows a Passive item too), and back when it does.
     tray.setActive(false);
-    EXPECT_EQ(Property(item, "Status").toString(), QStringLiteral("Passive"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Output().contains(QStringLiteral("unregistered ") + item); }));
+    EXPECT_TRUE(tray.isAvailable()) << "a host would show it";
+    FRegistrations.clear();
+    tray.setActive(true);
+    EXPECT_EQ(RegisteredService(), item);
+    EXPECT_EQ(Property(item, "Status").toString(), QStringLiteral("Active"));
 }
 
 // Catches an item never registered with a watcher that comes after it or

@@ -2,6 +2,7 @@
 #include "MonitorRecorder.h"
 #include "SoundFixtures.h"
 #include "ToolRun.h"
+#include "VoiceFiles.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QTemporaryDir>
 
 #include <sndfile.h>
-
-#include "VoiceFiles.h"
 
 #include <string>
 #include <vector>
@@ -60,17 +59,11 @@ TEST(BuiltLibraryToolTest, LongestAnnouncementPlaysOnlyRenderedFiles)
     }
 }
 
-std::vector<short> Samples(const QString& path, int& rate)
+std::vector<float> Samples(const QString& path, int& rate)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<short> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_short(file, samples.data(), info.frames);
-    sf_close(file);
-    rate = info.samplerate;
-    return samples;
+    const SoundFixtures::SoundRead sound = SoundFixtures::ReadSound(path);
+    rate = sound.rate;
+    return sound.samples;
 }
 
 const QStringList kPhrase = {QStringLiteral("phrase"), QStringLiteral("31.12.2006 21:01:00"), QStringLiteral("NOW"),
@@ -86,13 +79,13 @@ TEST(BuiltLibraryToolTest, PhraseWavHoldsTheWordsJoined)
     const QString wave = dir.filePath(QStringLiteral("phrase.wav"));
     const ToolRun run = RunTool(QStringList(kPhrase) << QStringLiteral("--wav") << wave);
     ASSERT_EQ(run.exitCode, 0) << Text(run.err);
-    std::vector<short> expected;
+    std::vector<float> expected;
     int rate = 0;
     for (const char* name : kPhraseFiles) {
         QString file = LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav";
         if (!QFileInfo::exists(file))
             file = LibraryDir() + QLatin1Char('/') + VoiceFiles::StandInFor(QLatin1String(name) + ".wav");
-        const std::vector<short> word = Samples(file, rate);
+        const std::vector<float> word = Samples(file, rate);
         ASSERT_FALSE(word.empty()) << name;
         expected.insert(expected.end(), word.begin(), word.end());
     }

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sndfile.h>
 
@@ -248,6 +252,77 @@ TEST_F(VoicelibInstall, SkipsWhatIsNoWordFileWithoutWaitingOnIt)
             << name << " in " << run.out.toStdString();
 }
 
+// A tone under every name the clock asks for, and the layer's files once the
+// tool, started on them, has come as far as making the layer.
+class VoicelibInstallRace : public VoicelibInstall {
+protected:
+    void SetUp() override
+    {
+        VoicelibInstall::SetUp();
+        FNames = Run({QStringLiteral("files")}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GT(FNames.size(), 100);
+        for (const QString& name : FNames)
+            Tone(Mine(name), 22050, 1);
+    }
+
+    void StartInstall()
+    {
+        FInstall.setProcessEnvironment([this] {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(FEnvironment);
+            return environment;
+        }());
+        FInstall.start(Tool(), {QStringLiteral("install"), Mine()});
+        ASSERT_TRUE(FInstall.waitForStarted());
+        // Every file has been checked by the time the layer is made.
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo::exists(Layer()) && FInstall.state() == QProcess::Running && waited.elapsed() < 20000)
+            QThread::usleep(200);
+        ASSERT_TRUE(QFileInfo::exists(Layer())) << "the layer was never made";
+    }
+
+    QStringList Hidden() const
+    {
+        return QDir(Layer()).entryList(QDir::Hidden | QDir::Files | QDir::System).filter(QRegularExpression("^\\."));
+    }
+
+    QStringList FNames;
+    QProcess FInstall;
+};
+
+// Catches a file swapped for a FIFO between its check and its copy holding
+// the install for ever: the name was opened again, waiting for a writer.
+TEST_F(VoicelibInstallRace, AFileSwappedForAFifoAfterItsCheckHoldsNothing)
+{
+    StartInstall();
+    // The last ones are copied last.
+    for (int i = FNames.size() - 1; i >= FNames.size() / 2; --i) {
+        const QByteArray path = QFile::encodeName(Mine(FNames[i]));
+        ASSERT_EQ(::unlink(path.constData()), 0);
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+    }
+    const bool ended = FInstall.waitForFinished(20000);
+    if (!ended)
+        FInstall.kill();
+    ASSERT_TRUE(ended) << "install hung on a FIFO";
+    EXPECT_EQ(Hidden(), QStringList());
+}
+
+// Catches an install killed half-way leaving its staged copies in the
+// user's folder for good (184 hidden files before).
+TEST_F(VoicelibInstallRace, AKilledInstallLeavesNothingStaged)
+{
+    StartInstall();
+    QThread::msleep(5);
+    FInstall.kill();
+    FInstall.waitForFinished();
+    // A copy being put in place at the kill is cleared by the next run.
+    EXPECT_EQ(Run({QStringLiteral("install"), Mine()}).exitCode, 0);
+    EXPECT_EQ(Hidden(), QStringList());
+    EXPECT_EQ(LayerFiles().size(), FNames.size());
+}
+
 // A copy that the disk cannot take says why, as the system says it, not "Unknown error".
 TEST_F(VoicelibInstall, AFailedCopySaysWhatTheSystemSaid)
 {
@@ -276,14 +351,7 @@ double RmsDb(const std::vector<float>& samples)
 
 std::vector<float> Samples(const QString& path)
 {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return {};
-    std::vector<float> samples(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    return samples;
+    return SoundFixtures::ReadSound(path).samples;
 }
 
 // A microphone recording: 300 ms of silence, then a sound cut in at full
