@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -26,53 +27,43 @@ QString DecodeFile(const QByteArray& bytes)
     return TextCodec::FromCp1251(bytes);
 }
 
-bool SameName(const QString& a, const QString& b)
+bool SameName(QStringView a, QStringView b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Names that SameName takes for one give one key: the same folding, code
+// Names that SameName takes for one hash alike: the same folding, code
 // point by code point, that the comparison without regard to case uses.
-QString NameKey(const QString& name)
+size_t NameHash(QStringView name)
 {
-    QString key;
-    key.reserve(name.size());
-    for (const uint point : name.toUcs4())
-        key += QChar::fromUcs4(QChar::toCaseFolded(char32_t(point)));
-    return key;
+    size_t hash = 14695981039346656037ull;
+    for (const char32_t point : name.toUcs4()) {
+        hash ^= QChar::toCaseFolded(point);
+        hash *= 1099511628211ull;
+    }
+    return hash;
 }
 
 // A name or value holding a line break would come back at the next load as
 // further entries or sections; each break becomes one blank instead.
-QString OneLine(const QString& text)
+QString OneLine(QStringView text)
 {
     if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
-        return text;
-    QString result = text;
+        return text.toString();
+    QString result = text.toString();
     result.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     result.replace(QLatin1Char('\r'), QLatin1Char(' '));
     result.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return result;
 }
 
-// Lines end in CR LF, LF or CR alone; a last line without an end counts.
-QStringList SplitLines(const QString& text)
+bool IsAscii(const QByteArray& bytes)
 {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (ch == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+    for (const char byte : bytes) {
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
     }
-    if (start < size)
-        lines.append(text.mid(start));
-    return lines;
+    return true;
 }
 
 int HexDigit(QChar ch)
@@ -132,70 +123,150 @@ bool ParseInteger(const QString& text, int& result)
 TMemIniFile::TMemIniFile(const QString& fileName)
     : FFileName(fileName)
 {
-    QByteArray bytes;
     if (fileName.startsWith(QLatin1String(":/"))) {
         // Built into the program (its starting settings): no file to distrust.
         QFile resource(fileName);
-        if (resource.open(QIODevice::ReadOnly))
-            Parse(DecodeFile(resource.readAll()));
+        if (resource.open(QIODevice::ReadOnly)) {
+            FText.push_back(DecodeFile(resource.readAll()));
+            Parse();
+        }
         return;
     }
+    QByteArray bytes;
     const TrustedFile::ReadResult result = TrustedFile::Read(fileName, MaxFileSize, bytes);
     if (result == TrustedFile::ReadResult::Refused)
         throw EFileError(QStringLiteral("Не удаётся открыть файл %1").arg(fileName));
-    if (result == TrustedFile::ReadResult::Read)
-        Parse(DecodeFile(bytes));
-}
-
-void TMemIniFile::Parse(const QString& fileText)
-{
-    bool inSection = false;
-    for (const QString& text : SplitLines(fileText)) {
-        if (text.isEmpty() || text.startsWith(QLatin1Char(';')))
-            continue;
-        if (text.size() >= 2 && text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
-            AppendSection(text.mid(1, text.size() - 2));
-            inSection = true;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        Line line;
-        line.Text = text;
-        const qsizetype equals = text.indexOf(QLatin1Char('='));
-        line.HasName = equals >= 0;
-        if (line.HasName)
-            line.Name = text.left(equals);
-        FSections.back().Lines.push_back(line);
+    if (result == TrustedFile::ReadResult::Read) {
+        FText.push_back(DecodeFile(bytes));
+        bytes = QByteArray();
+        Parse();
     }
 }
 
-TMemIniFile::Section& TMemIniFile::AppendSection(const QString& name)
+QStringView TMemIniFile::Text(const Span& span) const
 {
-    FSections.push_back(Section{name, {}});
-    const auto added = std::prev(FSections.end());
-    FIndex[NameKey(name)].push_back(added);
-    return *added;
+    return QStringView(FText[size_t(span.chunk)]).mid(span.start, span.length);
 }
 
-const TMemIniFile::Section* TMemIniFile::FindSection(const QString& name) const
+QStringView TMemIniFile::NameOf(const Line& line) const
 {
-    const auto found = FIndex.constFind(NameKey(name));
-    return found == FIndex.constEnd() ? nullptr : &*found->front();
+    return Text(line.text).left(qMax(0, line.nameLength));
 }
 
-TMemIniFile::Section* TMemIniFile::FindSection(const QString& name)
+TMemIniFile::Span TMemIniFile::Store(QStringView text)
 {
-    return const_cast<Section*>(static_cast<const TMemIniFile*>(this)->FindSection(name));
+    // Chunks of their own size: one text grown by doubling would at times
+    // take twice what it holds.
+    constexpr qsizetype ChunkSize = 64 * 1024;
+    if (FText.empty() || FText.back().size() + text.size() > FText.back().capacity()) {
+        FText.emplace_back();
+        FText.back().reserve(std::max(ChunkSize, text.size()));
+    }
+    QString& chunk = FText.back();
+    const Span span{qint32(FText.size() - 1), qint32(chunk.size()), qint32(text.size())};
+    chunk.append(text);
+    return span;
 }
 
-const TMemIniFile::Line* TMemIniFile::FindLine(const QString& section, const QString& ident) const
+// Lines end in CR LF, LF or CR alone; a last line without an end counts.
+void TMemIniFile::Parse()
 {
-    const Section* found = FindSection(section);
-    if (!found)
+    const qsizetype size = FText.front().size();
+    const QChar* text = FText.front().constData();
+    // Each line as it is read: a section's header, an entry, or nothing.
+    const auto eachLine = [&](const auto& take) {
+        for (qsizetype start = 0; start < size;) {
+            qsizetype end = start;
+            while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
+                ++end;
+            const QStringView line(text + start, end - start);
+            if (end < size && text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n'))
+                ++end;
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char(';')))
+                take(start, line,
+                     line.size() >= 2 && line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')));
+            start = end + 1;
+        }
+    };
+    // Counted first: vectors grown by doubling would hold up to twice as much.
+    qsizetype sections = 0;
+    qsizetype lines = 0;
+    eachLine([&](qsizetype, QStringView, bool header) { header ? ++sections : ++lines; });
+    FSections.reserve(size_t(sections));
+    FLines.reserve(size_t(lines));
+    eachLine([&](qsizetype start, QStringView line, bool header) {
+        if (header) {
+            FSections.push_back(
+                Section{Span{0, qint32(start + 1), qint32(line.size() - 2)}, qint32(FLines.size()), 0, false});
+        } else if (!FSections.empty()) {
+            FLines.push_back(Line{Span{0, qint32(start), qint32(line.size())}, qint32(line.indexOf(QLatin1Char('=')))});
+            ++FSections.back().lineCount;
+        }
+    });
+    size_t buckets = 64;
+    while (buckets < size_t(2 * (sections + 1)))
+        buckets *= 2;
+    FBuckets.assign(buckets, -1);
+    for (qsizetype section = 0; section < qsizetype(FSections.size()); ++section)
+        Index(section);
+}
+
+void TMemIniFile::Index(qsizetype section)
+{
+    // Kept at most half full, so that a probe ends soon.
+    if (2 * (FIndexed + 1) > qsizetype(FBuckets.size())) {
+        size_t size = 64;
+        while (size < size_t(4 * (FIndexed + 1)))
+            size *= 2;
+        FBuckets.assign(size, -1);
+        FIndexed = 0;
+        for (qsizetype earlier = 0; earlier < section; ++earlier)
+            Insert(earlier);
+    }
+    Insert(section);
+}
+
+void TMemIniFile::Insert(qsizetype section)
+{
+    const size_t mask = FBuckets.size() - 1;
+    size_t bucket = NameHash(Text(FSections[size_t(section)].name)) & mask;
+    while (FBuckets[bucket] >= 0)
+        bucket = (bucket + 1) & mask;
+    FBuckets[bucket] = qint32(section);
+    ++FIndexed;
+}
+
+TMemIniFile::Section& TMemIniFile::AppendSection(QStringView name)
+{
+    FSections.push_back(Section{Store(name), qint32(FLines.size()), 0, false});
+    Index(qsizetype(FSections.size()) - 1);
+    return FSections.back();
+}
+
+qsizetype TMemIniFile::FindSection(QStringView name) const
+{
+    if (FBuckets.empty())
+        return -1;
+    const size_t mask = FBuckets.size() - 1;
+    qsizetype found = -1;
+    for (size_t bucket = NameHash(name) & mask; FBuckets[bucket] >= 0; bucket = (bucket + 1) & mask) {
+        const qsizetype section = FBuckets[bucket];
+        const Section& candidate = FSections[size_t(section)];
+        if (!candidate.erased && (found < 0 || section < found) && SameName(Text(candidate.name), name))
+            found = section;
+    }
+    return found;
+}
+
+const TMemIniFile::Line* TMemIniFile::FindLine(QStringView section, QStringView ident) const
+{
+    const qsizetype found = FindSection(section);
+    if (found < 0)
         return nullptr;
-    for (const Line& line : found->Lines) {
-        if (line.HasName && SameName(line.Name, ident))
+    const Section& where = FSections[size_t(found)];
+    for (qint32 index = where.firstLine; index < where.firstLine + where.lineCount; ++index) {
+        const Line& line = FLines[size_t(index)];
+        if (line.nameLength >= 0 && SameName(NameOf(line), ident))
             return &line;
     }
     return nullptr;
@@ -203,8 +274,8 @@ const TMemIniFile::Line* TMemIniFile::FindLine(const QString& section, const QSt
 
 bool TMemIniFile::SectionExists(const QString& section) const
 {
-    const Section* found = FindSection(section);
-    return found && !found->Lines.empty();
+    const qsizetype found = FindSection(section);
+    return found >= 0 && FSections[size_t(found)].lineCount > 0;
 }
 
 bool TMemIniFile::ValueExists(const QString& section, const QString& ident) const
@@ -215,15 +286,17 @@ bool TMemIniFile::ValueExists(const QString& section, const QString& ident) cons
 QStringList TMemIniFile::ReadSections() const
 {
     QStringList names;
-    for (const Section& section : FSections)
-        names.append(section.Name);
+    for (const Section& section : FSections) {
+        if (!section.erased)
+            names.append(Text(section.name).toString());
+    }
     return names;
 }
 
 QString TMemIniFile::ReadString(const QString& section, const QString& ident, const QString& defaultValue) const
 {
     const Line* line = FindLine(section, ident);
-    return line ? line->Text.mid(line->Name.size() + 1) : defaultValue;
+    return line ? Text(line->text).mid(line->nameLength + 1).toString() : defaultValue;
 }
 
 int TMemIniFile::ReadInteger(const QString& section, const QString& ident, int defaultValue) const
@@ -241,20 +314,31 @@ void TMemIniFile::WriteString(const QString& section, const QString& ident, cons
 {
     const QString sectionName = OneLine(section);
     const QString name = OneLine(ident);
-    Section* target = FindSection(sectionName);
-    if (!target)
-        target = &AppendSection(sectionName);
-    Line line;
-    line.Text = name + QLatin1Char('=') + OneLine(value);
-    line.Name = name;
-    line.HasName = true;
-    for (Line& existing : target->Lines) {
-        if (existing.HasName && SameName(existing.Name, name)) {
+    qsizetype target = FindSection(sectionName);
+    if (target < 0) {
+        AppendSection(sectionName);
+        target = qsizetype(FSections.size()) - 1;
+    }
+    const QString text = name + QLatin1Char('=') + OneLine(value);
+    const Line line{Store(text), qint32(name.size())};
+    Section& where = FSections[size_t(target)];
+    for (qint32 index = where.firstLine; index < where.firstLine + where.lineCount; ++index) {
+        Line& existing = FLines[size_t(index)];
+        if (existing.nameLength >= 0 && SameName(NameOf(existing), name)) {
             existing = line;
             return;
         }
     }
-    target->Lines.push_back(line);
+    // A section's lines stay together: one that is not the last moves to the end.
+    if (where.firstLine + where.lineCount != qint32(FLines.size())) {
+        const qint32 moved = qint32(FLines.size());
+        for (qint32 index = where.firstLine; index < where.firstLine + where.lineCount; ++index)
+            FLines.push_back(FLines[size_t(index)]);
+        FUnusedLines += where.lineCount;
+        where.firstLine = moved;
+    }
+    FLines.push_back(line);
+    ++where.lineCount;
 }
 
 void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int value)
@@ -264,33 +348,72 @@ void TMemIniFile::WriteInteger(const QString& section, const QString& ident, int
 
 void TMemIniFile::EraseSection(const QString& section)
 {
-    const auto found = FIndex.find(NameKey(section));
-    if (found == FIndex.end())
+    const qsizetype found = FindSection(section);
+    if (found < 0)
         return;
-    FSections.erase(found->front());
-    found->erase(found->begin());
-    if (found->empty())
-        FIndex.erase(found);
+    Section& erased = FSections[size_t(found)];
+    erased.erased = true;
+    FUnusedLines += erased.lineCount;
+    ++FErasedSections;
+    if (FErasedSections > qsizetype(FSections.size()) / 2 + 1024 || FUnusedLines > qsizetype(FLines.size()) / 2 + 4096)
+        Compact();
+}
+
+void TMemIniFile::Compact()
+{
+    std::vector<Section> sections;
+    std::vector<Line> lines;
+    sections.reserve(FSections.size() - size_t(FErasedSections));
+    lines.reserve(FLines.size() - size_t(FUnusedLines));
+    for (const Section& section : FSections) {
+        if (section.erased)
+            continue;
+        sections.push_back(Section{section.name, qint32(lines.size()), section.lineCount, false});
+        lines.insert(lines.end(), FLines.begin() + section.firstLine,
+                     FLines.begin() + section.firstLine + section.lineCount);
+    }
+    FSections = std::move(sections);
+    FLines = std::move(lines);
+    FErasedSections = 0;
+    FUnusedLines = 0;
+    FBuckets.clear();
+    FIndexed = 0;
+    for (qsizetype section = 0; section < qsizetype(FSections.size()); ++section)
+        Index(section);
 }
 
 QByteArray TMemIniFile::ToBytes() const
 {
-    const QString lineEnd = QStringLiteral("\r\n");
-    QString text;
-    for (const Section& section : FSections) {
-        text += QLatin1Char('[') + section.Name + QLatin1Char(']') + lineEnd;
-        for (const Line& line : section.Lines)
-            text += line.Text + lineEnd;
-        text += lineEnd;
+    // Written piece by piece, not as one text first: the copy would double
+    // what a large file takes.
+    const auto eachPiece = [this](const auto& write) {
+        for (const Section& section : FSections) {
+            if (section.erased)
+                continue;
+            write(QStringView(u"["));
+            write(Text(section.name));
+            write(QStringView(u"]\r\n"));
+            for (qint32 index = section.firstLine; index < section.firstLine + section.lineCount; ++index) {
+                write(Text(FLines[size_t(index)].text));
+                write(QStringView(u"\r\n"));
+            }
+            write(QStringView(u"\r\n"));
+        }
+    };
+    bool fits = true;
+    eachPiece([&](QStringView piece) { fits = fits && TextCodec::FitsCp1251(QString::fromRawData(piece.data(), piece.size())); });
+    QByteArray bytes;
+    if (fits) {
+        eachPiece([&](QStringView piece) { bytes += TextCodec::ToCp1251(QString::fromRawData(piece.data(), piece.size())); });
+        // The rare Windows-1251 bytes that would read back as UTF-8 (or as
+        // its mark) would come back as other text; the mark keeps them.
+        if (!bytes.startsWith(Utf8Mark) && (IsAscii(bytes) || !bytes.isValidUtf8()))
+            return bytes;
+        bytes.clear();
     }
-    if (TextCodec::FitsCp1251(text)) {
-        const QByteArray cp1251 = TextCodec::ToCp1251(text);
-        // The rare Windows-1251 bytes that are also valid UTF-8 would come
-        // back as other text; the mark keeps them.
-        if (DecodeFile(cp1251) == text)
-            return cp1251;
-    }
-    return Utf8Mark + text.toUtf8();
+    bytes = Utf8Mark;
+    eachPiece([&](QStringView piece) { bytes += piece.toUtf8(); });
+    return bytes;
 }
 
 void TMemIniFile::UpdateFile() const

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
-#include <list>
+#include <QStringView>
 #include <vector>
 
 // The whole INI file held in memory: the constructor loads it, reads and
@@ -32,7 +31,7 @@ public:
     // other than the user or root owns. A name starting ":/" is read from the
     // program's own resources.
     explicit TMemIniFile(const QString& fileName);
-    // The index points into the sections: a copy would point into the original.
+    // Large: moved, never copied.
     TMemIniFile(const TMemIniFile&) = delete;
     TMemIniFile& operator=(const TMemIniFile&) = delete;
     TMemIniFile(TMemIniFile&&) = default;
@@ -67,25 +66,53 @@ public:
     QByteArray ToBytes() const;
 
 private:
-    struct Line {
-        QString Text;
-        QString Name;   // text before the first "="; empty when no "=" (never matched)
-        bool HasName = false;
+    // A piece of text in FText: the chunk and where in it.
+    struct Span {
+        qint32 chunk;
+        qint32 start;
+        qint32 length;
     };
+    // A line of the file, and the length of its name (the text before the
+    // first "="), -1 when it has none (never matched).
+    struct Line {
+        Span text;
+        qint32 nameLength;
+    };
+    // Its lines are FLines[firstLine, firstLine + lineCount).
     struct Section {
-        QString Name;
-        std::vector<Line> Lines;
+        Span name;
+        qint32 firstLine = 0;
+        qint32 lineCount = 0;
+        bool erased = false;
     };
 
-    Section& AppendSection(const QString& name);
-    const Section* FindSection(const QString& name) const;
-    Section* FindSection(const QString& name);
-    const Line* FindLine(const QString& section, const QString& ident) const;
-    void Parse(const QString& text);
+    // All the text in a few large pieces, the file's first and then what is
+    // written, which the lines and names point into: a settings file of tens
+    // of thousands of reminders takes a few times its size, not fifty.
+    QStringView Text(const Span& span) const;
+    QStringView NameOf(const Line& line) const;
+    // Keeps text in FText; where.
+    Span Store(QStringView text);
+
+    Section& AppendSection(QStringView name);
+    // The first section of the name in file order that is not erased; -1 for none.
+    qsizetype FindSection(QStringView name) const;
+    const Line* FindLine(QStringView section, QStringView ident) const;
+    void Index(qsizetype section);
+    void Insert(qsizetype section);
+    // The sections and lines that are left, without the erased ones and the
+    // lines given up, once those are the larger part.
+    void Compact();
+    void Parse();
 
     QString FFileName;
-    std::list<Section> FSections;
-    // Each name's sections in file order, under the name's folded letter case:
-    // a lookup need not walk tens of thousands of event sections.
-    QHash<QString, std::vector<std::list<Section>::iterator>> FIndex;
+    std::vector<QString> FText;
+    std::vector<Section> FSections;
+    std::vector<Line> FLines;
+    qsizetype FErasedSections = 0;
+    qsizetype FUnusedLines = 0;
+    // Open addressing over the section numbers by the name's folded letter
+    // case: a lookup need not walk tens of thousands of event sections. -1: empty.
+    std::vector<qint32> FBuckets;
+    qsizetype FIndexed = 0;
 };

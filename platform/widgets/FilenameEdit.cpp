@@ -8,10 +8,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <limits>
@@ -100,6 +102,14 @@ std::unique_ptr<QFileDialog> FilenameEdit::createDialog()
         dialog->selectFile(current.fileName());
     } else {
         dialog->setDirectory(QDir::current().absoluteFilePath(FInitialDir));
+    }
+    // Qt's own dialog (where the desktop offers none) gives its columns
+    // widths fit for English: the size, the type and the date would be cut.
+    if (auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
     return dialog;
 }

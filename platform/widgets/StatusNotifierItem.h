@@ -10,7 +10,8 @@
 // The clock's icon as org.kde.StatusNotifierItem describes one: what a
 // status-notifier host (KDE Plasma, GNOME's AppIndicator extension,
 // waybar, Xfce's panel) reads to draw it, and the clicks it reports back.
-// Passive while the window is shown, so that hosts leave it out.
+// Passive while the window is shown (and then off the watcher's list, see
+// StatusNotifierRegistration), so that hosts leave it out.
 class StatusNotifierItem : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")

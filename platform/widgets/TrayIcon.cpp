@@ -1,5 +1,6 @@
 #include "TrayIcon.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -63,8 +64,17 @@ void TrayIcon::setPopupMenu(QMenu* menu)
 
 void TrayIcon::popUpMenu(QPoint position)
 {
-    if (FMenu)
-        FMenu->popup(position);
+    if (!FMenu)
+        return;
+    FMenu->popup(position);
+    // Opened on its first entry, as a menu opened from the keyboard is: a
+    // screen reader says where the user is, where it would say nothing.
+    for (QAction* action : FMenu->actions()) {
+        if (action->isEnabled() && action->isVisible() && !action->isSeparator()) {
+            FMenu->setActiveAction(action);
+            break;
+        }
+    }
 }
 
 // A host that shows the item comes first: where it also runs an X11 tray

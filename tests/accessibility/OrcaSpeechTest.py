@@ -44,6 +44,12 @@ DESCRIPTION = "Позвонить маме"
 # acted on in the minute it starts; the reminder is due just after it begins.
 REMINDER_DELAY = 5
 FAKETIME = os.environ.get("HORALIA_FAKETIME_LIBRARY", "")
+# The controls of keeping quiet on the third page, in their order, each with
+# what Orca must say of its value.
+QUIET_FROM = "22:30"
+QUIET_CONTROLS = [("Тихие часы", "check box checked"), ("Тихие часы с", QUIET_FROM), ("Тихие часы до", "07:00"),
+                  ("Молчать, когда рабочий стол просит не беспокоить", "check box checked"),
+                  ("и напоминания без звука", "check box not checked")]
 # How Orca ends what it says of a control that took the focus.
 FOCUS_ROLES = ("combo box", "check box", "push button", "page tab", "text", "spin button")
 
@@ -200,7 +206,8 @@ def only_orcas_of_this_test(folder):
 
 
 def write_settings(folder, due):
-    lines = ["[settings]", "state=1", "popup=1", "alarm=1", "time=" + ALARM, "constant=%d" % CONSTANT]
+    lines = ["[settings]", "state=1", "popup=1", "alarm=1", "time=" + ALARM, "constant=%d" % CONSTANT,
+             "quiet=1", "quietfrom=" + QUIET_FROM]
     lines += ["ph%d=%d" % (slot, item) for slot, item in enumerate(SLOT_ITEMS)]
     lines += ["", "[event1]", "time=%d:%02d:%02d" % (due.hour, due.minute, due.second),
               "desc=" + REMINDER, "file=", "", "[event2]", "time=6:00:00", "desc=" + DESCRIPTION, "file=", ""]
@@ -291,15 +298,39 @@ def check_text_fields(speech):
     check_text_field(speech, "Время будильника", ALARM, "Звук будильника")
 
 
+def check_quiet_controls(speech):
+    """The controls of keeping quiet on «Прочие» (the page shown): Tab
+    reaches each, and Orca says its name with its value (the box ticked or
+    not, the time the field holds); Space on the reminders' box is read as
+    its new state."""
+    for label, value in QUIET_CONTROLS:
+        said = []
+        announced = said_with(label, value)
+        for _ in range(12):
+            said = speech.after_key("Tab", lambda lines: any(label in line for line in lines), 3)
+            if any(label in line for line in said):
+                break
+        said = speech.wait_for(announced, 3, len(speech.read()) - len(said)) or said
+        spoken = " | ".join(said)
+        print("focus on %s: %s" % (label, spoken))
+        if not any(label in line for line in said):
+            fail("the focus never reached '%s' (Orca said: %s)" % (label, spoken))
+        elif not announced(said) or ("not checked" in value) != any("not checked" in line for line in said):
+            fail("'%s' is announced without its value '%s' (Orca said: %s)" % (label, value, spoken))
+    said = speech.after_key("space", lambda lines: any("checked" in line for line in lines), 4)
+    spoken = " | ".join(said)
+    print("Space on и напоминания без звука: %s" % spoken)
+    if not any("checked" in line and "not checked" not in line for line in said):
+        fail("Space on 'и напоминания без звука' was not read as ticked (Orca said: %s)" % spoken)
+
+
 VOICES = ["Голос: записанные слова", "Голос: синтезатор речи системы"]
 
 
 def check_voice_box(speech):
-    """On «Прочие», the voice box says its name and its item when it gets the
-    focus (the item a moment after the name), and the new item when Down
-    changes it."""
-    for _ in range(2):
-        subprocess.run(["xdotool", "key", "ctrl+Tab"], check=True)
+    """On «Прочие» (the page shown), the voice box says its name and its item
+    when it gets the focus (the item a moment after the name), and the new
+    item when Down changes it."""
     named, other = (lambda lines: any("Голос" in line and "combo box" in line for line in lines)), elsewhere("Голос")
     said = []
     for _ in range(10):
@@ -376,6 +407,10 @@ def main():
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
         check_combo_boxes(speech)
         check_text_fields(speech)
+        # To «Прочие»: its controls of keeping quiet, then the voice box after them.
+        for _ in range(2):
+            subprocess.run(["xdotool", "key", "ctrl+Tab"], check=True)
+        check_quiet_controls(speech)
         check_voice_box(speech)
     finally:
         for process in (clock, orca):

@@ -1,5 +1,6 @@
 // A notification server as KDE Plasma's offers one on the session bus: it
-// owns org.freedesktop.Notifications, gives NAME as its name, and keeps the
+// owns org.freedesktop.Notifications, gives NAME as its name (and VENDOR
+// after --vendor, "KDE" unless given), and keeps the
 // Inhibited property that programs switch with Inhibit and UnInhibit (Plasma's
 // do-not-disturb, also on while a full-screen window has the focus).
 // --mako-modes: it is a mako newer than Debian's, whose modes (SetModes,
@@ -32,9 +33,10 @@ class NotificationsAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool Inhibited READ inhibited)
 
 public:
-    NotificationsAdaptor(QObject* parent, QString name)
+    NotificationsAdaptor(QObject* parent, QString name, QString vendor)
         : QDBusAbstractAdaptor(parent)
         , FName(std::move(name))
+        , FVendor(std::move(vendor))
     {
     }
 
@@ -50,7 +52,7 @@ public slots:
     void CloseNotification(uint) {}
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
     {
-        vendor = QStringLiteral("KDE");
+        vendor = FVendor;
         version = QStringLiteral("5.27.5");
         specVersion = QStringLiteral("1.2");
         return FName;
@@ -77,6 +79,7 @@ signals:
 
 private:
     QString FName;
+    QString FVendor;
     uint FLastId = 0;
     uint FLastCookie = 0;
     QSet<uint> FInhibitions;
@@ -114,7 +117,9 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments();
     QObject notifications;
-    new NotificationsAdaptor(&notifications, arguments.value(1, QStringLiteral("Plasma")));
+    const qsizetype vendor = arguments.indexOf(QStringLiteral("--vendor"));
+    new NotificationsAdaptor(&notifications, arguments.value(1, QStringLiteral("Plasma")),
+                             vendor > 0 ? arguments.value(vendor + 1) : QStringLiteral("KDE"));
     QObject mako;
     new MakoAdaptor(&mako);
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -234,7 +234,7 @@ TEST_F(DesktopDoNotDisturbTest, GnomeBannersCountUnderGnomeShellOnly)
     EXPECT_FALSE(watcher.isOn()) << "GNOME's setting under Plasma";
     Stop(plasma);
 
-    Start(Stub(), {QStringLiteral("gnome-shell")});
+    Start(Stub(), {QStringLiteral("gnome-shell"), QStringLiteral("--vendor"), QStringLiteral("GNOME")});
     ASSERT_TRUE(Identified(QStringLiteral("gnome-shell")));
     EXPECT_TRUE(BecomesOn(true));
     Command(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, QStringLiteral("true")});
@@ -283,7 +283,7 @@ TEST_F(DesktopDoNotDisturbTest, QuestionsStartNoDaemon)
         ::kill(pid_t(pid), SIGTERM);
         ASSERT_TRUE(WaitUntil([&] { return OwnerOf(xfconf).isEmpty(); }));
     }
-    Start(Stub(), {QStringLiteral("Xfce Notify Daemon")});
+    Start(Stub(), {QStringLiteral("Xfce Notify Daemon"), QStringLiteral("--vendor"), QStringLiteral("Xfce")});
     DesktopDoNotDisturb& watcher = Watch();
     ASSERT_TRUE(Identified(QStringLiteral("Xfce Notify Daemon")));
     EXPECT_FALSE(WaitUntil([&] { return !OwnerOf(xfconf).isEmpty(); }, 1s)) << "xfconfd was started";
@@ -370,7 +370,7 @@ TEST_F(DesktopDoNotDisturbTest, MakoModeIsAskedBeforeSpeaking)
 // a property whose change came without its value.
 TEST_F(DesktopDoNotDisturbTest, NewerMakoModesAreFollowed)
 {
-    Start(Stub(), {QStringLiteral("mako"), QStringLiteral("--mako-modes")});
+    Start(Stub(), {QStringLiteral("mako"), QStringLiteral("--vendor"), QStringLiteral("emersion"), QStringLiteral("--mako-modes")});
     DesktopDoNotDisturb& watcher = Watch();
     ASSERT_TRUE(Identified(QStringLiteral("mako")));
     const auto setModes = [](const QStringList& modes) {

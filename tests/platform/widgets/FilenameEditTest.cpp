@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -91,6 +92,26 @@ TEST_F(FilenameEditTest, DialogIsTheSoundFileDialogInTheInitialFolder)
     edit.setText(FFolder.filePath(QStringLiteral("mine/alarm.wav")));
     dialog = edit.createDialog();
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), folder() + QStringLiteral("/mine"));
+}
+
+// Catches a filter for every file that leaves out a sound file without a dot
+// in its name.
+TEST_F(FilenameEditTest, TheDialogsEveryFileFilterShowsFilesWithoutADot)
+{
+    for (const QString& name : {QStringLiteral("voicelib/мелодия будильника"), QStringLiteral("voicelib/песня.mka")}) {
+        QFile file(FFolder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FilenameEdit edit;
+    edit.setInitialDir(QStringLiteral("voicelib"));
+    auto dialog = edit.createDialog();
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->selectNameFilter(dialog->nameFilters().last());
+    dialog->show();
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 3; }))
+        << view->model()->rowCount(view->rootIndex()) << " of the 3 files shown";
 }
 
 // Catches browsing changing the current directory, which every relative

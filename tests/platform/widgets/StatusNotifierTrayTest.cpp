@@ -233,6 +233,13 @@ TEST_F(StatusNotifierTrayTest, AHostReadsTheItemAndItsMenuAndClicksReachTheProgr
     EXPECT_EQ(Call(item, "/MenuBar", dbusmenu, "GetLayout", {99, -1, QStringList()}).type(),
               QDBusMessage::ErrorMessage);
 
+    // The host's ContextMenu opens the program's own menu on its first entry,
+    // which a screen reader then reads.
+    Call(item, "/StatusNotifierItem", sni, "ContextMenu", {10, 10});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }));
+    EXPECT_EQ(menu.activeAction(), open);
+    menu.hide();
+
     // Taken off the watcher's list while the program does not want it (a
     // host shows a Passive item too), and back when it does.
     tray.setActive(false);
