@@ -82,8 +82,16 @@ bool ExpandTokens(QStringList& tokens, QString& output)
         return false;
 
     QString playlist;
-    for (qsizetype i = 1; i < tokens.size(); ++i)
-        playlist += TokenToFiles(tokens[i], moment);
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        // The word for now leads into the hour as it is said before that hour.
+        qsizetype next = i + 1;
+        while (next < tokens.size() && tokens[next].isEmpty())
+            ++next;
+        if (tokens[i] == QLatin1String("NOW") && next < tokens.size() && tokens[next] == QLatin1String("HOUR"))
+            playlist += Piece(VoiceFiles::NowName(HourOf(moment)));
+        else
+            playlist += TokenToFiles(tokens[i], moment);
+    }
     if (!playlist.isEmpty())
         playlist = TrimControls(playlist.mid(1));
     output = playlist;

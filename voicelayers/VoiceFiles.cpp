@@ -93,22 +93,47 @@ QStringList MinuteNames()
     return names;
 }
 
+QString NowName(int hour)
+{
+    return Wav(QStringLiteral("now%1").arg(hour));
+}
+
+QStringList NowNames()
+{
+    QStringList names;
+    for (int hour = 0; hour < 24; ++hour)
+        names << NowName(hour);
+    return names;
+}
+
+QStringList PlaceNames()
+{
+    return MinuteNames() + NowNames();
+}
+
 QString StandInFor(const QString& name)
 {
     static const QSet<QString> minutes = [] {
         const QStringList names = MinuteNames();
         return QSet<QString>(names.begin(), names.end());
     }();
-    if (!minutes.contains(name.toLower()))
-        return QString();
-    // "c5m.wav" -> "c5.wav", keeping the case of the rest.
-    return name.left(name.size() - 5) + name.right(4);
+    static const QSet<QString> nows = [] {
+        const QStringList names = NowNames();
+        return QSet<QString>(names.begin(), names.end());
+    }();
+    const QString lower = name.toLower();
+    // "c5m.wav" -> "c5.wav", "now5.wav" -> "now.wav", keeping the case of the rest.
+    if (minutes.contains(lower))
+        return name.left(name.size() - 5) + name.right(4);
+    if (nows.contains(lower))
+        return name.left(3) + name.right(4);
+    return QString();
 }
 
 bool IsLibraryName(const QString& name)
 {
     static const QSet<QString> fixed = [] {
-        QStringList names = FixedNames() + MinuteNames();
+        QStringList names = FixedNames() + PlaceNames();
         return QSet<QString>(names.begin(), names.end());
     }();
     static const QRegularExpression year(QStringLiteral("^y[0-9]{4}\\.wav$"));

@@ -40,11 +40,18 @@ QStringList AllNames(int firstYear, int lastYear);
 // number is played over the library's minute file.
 QString MinuteName(int number);
 QStringList MinuteNames();
+// The word for now as it is said right before the hour (its pitch and its
+// end lead into that number): "now" + the hour, 0 to 23, + ".wav". Optional
+// as the minute names are: now.wav stands in.
+QString NowName(int hour);
+QStringList NowNames();
+// The optional names said for one place, MinuteNames() and NowNames().
+QStringList PlaceNames();
 // The file that plays where `name` is missing: the number's for a minute
-// name, in the case given; empty for any other name.
+// name, now.wav for a name of NowNames(), in the case given; empty for any other name.
 QString StandInFor(const QString& name);
 
-// A name the program may ask for, in any case: a fixed name, a minute name or any year's.
+// A name the program may ask for, in any case: a fixed name, a place name or any year's.
 bool IsLibraryName(const QString& name);
 
 } // namespace VoiceFiles

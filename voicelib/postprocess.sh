@@ -7,9 +7,10 @@
 #       0: the whole recording), KEPT s of silence left at its ends, LEAD at
 #       its start (below 0: KEPT); and NAME.level ("RMS peak GAIN_DB", dB),
 #       GAIN_DB being what brings it to its level in the sentences
-#   postprocess.sh level WORK_DIR CUTTER SHORTEST_FADE NAME GAIN_DB
+#   postprocess.sh level WORK_DIR CUTTER SHORTEST_FADE NAME GAIN_DB START_DB END_DB
 #       WORK_DIR/trimmed/NAME.wav -> WORK_DIR/final/NAME.wav, 16-bit, GAIN_DB
-#       louder, its edges faded at that level over SHORTEST_FADE s at least
+#       louder (START_DB and END_DB more at its start and its end), its edges
+#       faded at that level over SHORTEST_FADE s at least
 set -eu
 
 die() {
@@ -49,9 +50,9 @@ trim)
         || die "$name: sox gave no level for $trimmed"
     ;;
 level)
-    [ $# -eq 6 ] || die "usage: postprocess.sh level WORK_DIR CUTTER SHORTEST_FADE NAME GAIN_DB"
+    [ $# -eq 8 ] || die "usage: postprocess.sh level WORK_DIR CUTTER SHORTEST_FADE NAME GAIN_DB START_DB END_DB"
     work=$2 cutter=$3 fade=$4 name=$5 gain=$6
-    "$cutter" level "$work/trimmed/$name.wav" "$gain" "$work/final/$name.wav" "$fade" \
+    "$cutter" level "$work/trimmed/$name.wav" "$gain" "$work/final/$name.wav" "$fade" "$7" "$8" \
         || die "$name: could not level the recording"
     ;;
 *)

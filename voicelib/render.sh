@@ -165,25 +165,33 @@ cut -f1 "$work/choices.tsv" >"$work/made"
 
 # Each word at the level it has in the sentences, all together as loud as
 # -20 dBFS RMS on average, and no louder than the file with the least
-# headroom allows without clipping.
+# headroom allows without clipping; its start and end levelled apart as the
+# cutter chose, to step to its neighbours as the sentences do.
 awk -v work="$work" '
+    FILENAME == ARGV[1] {
+        split($0, f, "\t")
+        bends[f[1]] = f[7] " " f[8]
+        boost[f[1]] = f[7] > f[8] ? f[7] : f[8]
+        if (boost[f[1]] < 0) boost[f[1]] = 0
+        next
+    }
     {
         file = work "/trimmed/" $1 ".level"
         if ((getline line < file) <= 0) { print "voicelib: no level for " $1 > "/dev/stderr"; exit 1 }
         close(file)
         split(line, f, " ")
-        name[NR] = $1; context[NR] = f[3]; sum += f[1] + f[3]
-        headroom = -1 - f[2] - f[3]
-        if (NR == 1 || headroom < ceiling) ceiling = headroom
+        name[++n] = $1; context[n] = f[3]; sum += f[1] + f[3]
+        headroom = -1 - f[2] - f[3] - boost[$1]
+        if (n == 1 || headroom < ceiling) ceiling = headroom
     }
     END {
-        shift = -20 - sum / NR
+        shift = -20 - sum / n
         if (shift > ceiling) shift = ceiling
-        for (i = 1; i <= NR; i++) printf "%s %.2f\n", name[i], context[i] + shift
+        for (i = 1; i <= n; i++) printf "%s %.2f %s\n", name[i], context[i] + shift, bends[name[i]]
     }
-' "$work/made" >"$work/gains" || die "could not level the recordings"
+' "$work/choices.tsv" "$work/made" >"$work/gains" || die "could not level the recordings"
 
-xargs -P "$jobs" -n 2 sh "$here/postprocess.sh" level "$work" "$cutter" "$fade" <"$work/gains" \
+xargs -P "$jobs" -n 4 sh "$here/postprocess.sh" level "$work" "$cutter" "$fade" <"$work/gains" \
     || die "some recordings could not be levelled (see above)"
 
 # Only now, with every file made, replace the library's recordings; files that

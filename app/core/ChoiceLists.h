@@ -4,15 +4,16 @@
 
 #include <QStringList>
 
-// What the main window's lists offer: the fixed intervals and the items of
-// each announcement slot. The scheduler, the settings file, the composer and
-// the form all take their counts from here, so that they cannot disagree.
+// The choices the clock's settings make among: the fixed intervals and the
+// items of each announcement slot, as the window's lists offer them. The
+// scheduler, the settings file, the composer and the window all take their
+// counts from here, so that they cannot disagree.
 namespace ChoiceLists {
 
 constexpr int IntervalCount = 16;
 
-// The slots cbo0..cbo9, each offering nothing, the eight phrases, then the
-// ten chimes.
+// The ten slots of the announcement, each offering nothing, the eight
+// phrases, then the ten chimes.
 constexpr int SlotCount = 10;
 constexpr int PhraseCount = 8;
 constexpr int ChimeCount = VoiceFiles::ChimeCount;

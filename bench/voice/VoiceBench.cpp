@@ -5,7 +5,8 @@
 //   voice_bench [--previous DIR]... [--voice festival|espeak] [--step N] [--joins FILE] [DIR]
 // DIR defaults to the library beside the program; each --previous library
 // (an older build's voicelib folder) is measured beside it. --step N takes
-// every Nth minute and day; --joins writes every join's figures to FILE.
+// every Nth minute and day; --joins writes every join's figures to FILE,
+// --words every word's cepstral distance to the same word said whole.
 //
 // Columns, each a mean over the announcements or their joins:
 //   cepstral dB  mel-cepstral distance to the whole sentence after alignment
@@ -67,6 +68,7 @@ struct Join {
 struct Measures {
     double cepstral = NAN, length = NAN, finalTe = NAN;
     std::vector<Join> joins;
+    std::vector<double> wordCepstral; // per file: its words against the same words said whole
 };
 
 double Mean(const std::vector<double>& v)
@@ -173,6 +175,11 @@ Measures Compare(const SpokenAnnouncement& spoken, const PhraseTable& table, con
         const size_t wb = Sounding(*whole, 0).first, we = Sounding(*whole, files - 1).second;
         m.cepstral = CepstralDistance(joined.frames.Cepstra(jb, je), whole->frames.Cepstra(wb, we));
         m.length = SoundingSeconds(joined) / SoundingSeconds(*whole);
+        for (size_t k = 0; k < files; ++k) {
+            const auto [jb, je] = Sounding(joined, k);
+            const auto [wb, we] = Sounding(*whole, k);
+            m.wordCepstral.push_back(CepstralDistance(joined.frames.Cepstra(jb, je), whole->frames.Cepstra(wb, we)));
+        }
     }
     for (size_t k = 0; k + 1 < files; ++k) {
         Join j{spoken.names[qsizetype(k)], spoken.names[qsizetype(k + 1)]};
@@ -230,7 +237,7 @@ std::optional<Rendering> Joined(const QHash<QString, WordSound>& library, const 
 QHash<QString, WordSound> LoadLibrary(const QString& folder, int* abrupt)
 {
     QHash<QString, WordSound> library;
-    for (const QString& file : VoiceFiles::AllNames(2000, 2100) + VoiceFiles::MinuteNames()) {
+    for (const QString& file : VoiceFiles::AllNames(2000, 2100) + VoiceFiles::PlaceNames()) {
         if (file.startsWith(QLatin1String("bell")))
             continue;
         if (std::optional<WordSound> sound = Mono(folder + QLatin1Char('/') + file)) {
@@ -412,7 +419,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QStringList libraries;
-    QString voice = QStringLiteral("festival"), joinsFile;
+    QString voice = QStringLiteral("festival"), joinsFile, wordsFile;
     QString library = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/voicelib");
     int step = 1;
     for (int i = 0; i < args.size(); ++i) {
@@ -424,6 +431,8 @@ int main(int argc, char* argv[])
             step = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--joins") && i + 1 < args.size())
             joinsFile = args[++i];
+        else if (args[i] == QLatin1String("--words") && i + 1 < args.size())
+            wordsFile = args[++i];
         else
             library = args[i];
     }
@@ -474,6 +483,10 @@ int main(int argc, char* argv[])
     if (!joinsFile.isEmpty() && !joins.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return 1;
     QTextStream joinsOut(&joins);
+    QFile words(wordsFile);
+    if (!wordsFile.isEmpty() && !words.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QTextStream wordsOut(&words);
     size_t counted = 0;
     for (size_t i = 0; i < all.size(); ++i) {
         if (!measured[i].back())
@@ -485,6 +498,10 @@ int main(int argc, char* argv[])
             if (!measured[i][l])
                 continue;
             Add(rows[l], *measured[i][l], &w);
+            if (words.isOpen())
+                for (size_t k = 0; k < measured[i][l]->wordCepstral.size(); ++k)
+                    wordsOut << l << '\t' << all[i].text << '\t' << all[i].names[qsizetype(k)] << '\t'
+                             << measured[i][l]->wordCepstral[k] << '\n';
             if (!joins.isOpen())
                 continue;
             for (size_t k = 0; k < w.joins.size(); ++k) {

@@ -36,6 +36,11 @@ DBusMenuExporter::DBusMenuExporter()
 
 DBusMenuExporter::~DBusMenuExporter()
 {
+    // Back on the thread that ends it before its own thread stops: the bus's
+    // signal relay, its child, is then destroyed with it where it is.
+    QThread* ending = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        this, [this, ending] { moveToThread(ending); }, Qt::BlockingQueuedConnection);
     FThread.quit();
     FThread.wait();
 }

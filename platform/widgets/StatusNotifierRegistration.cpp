@@ -1,5 +1,7 @@
 #include "StatusNotifierRegistration.h"
 
+#include "BusExport.h"
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -57,10 +59,9 @@ void StatusNotifierRegistration::joined()
     FBus = QDBusConnection::sessionBus();
     if (!FBus.isConnected())
         return settle();
-    const auto exports = QDBusConnection::ExportScriptableContents;
-    if (!FBus.registerObject(FItemPath, &FItem, exports))
+    if (!ExportOnItsThread(FBus, FItemPath, FItem))
         return settle();
-    if (!FBus.registerObject(FMenuPath, &FMenu, exports)) {
+    if (!ExportOnItsThread(FBus, FMenuPath, FMenu)) {
         FBus.unregisterObject(FItemPath);
         return settle();
     }

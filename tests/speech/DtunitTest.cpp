@@ -189,9 +189,16 @@ TEST(VoiceFiles, ConvertersAskOnlyForListedNames)
     }
     used.insert(L("today.wav"));
     used.insert(L("now.wav"));
-    const QStringList minutes = VoiceFiles::MinuteNames();
+    for (int hour = 0; hour < 24; ++hour) {
+        QStringList tokens{QStringLiteral("19.12.2026 %1:00:00").arg(hour, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("NOW"), QStringLiteral("HOUR")};
+        QString playlist;
+        ASSERT_TRUE(ExpandTokens(tokens, playlist));
+        collect(QLatin1Char('|') + playlist);
+    }
+    const QStringList minutes = VoiceFiles::PlaceNames();
     for (const QString& name : used) {
-        // A minute name is optional; the number's own file stands in for it.
+        // A place name is optional; the word's own file stands in for it.
         const bool minute = minutes.contains(name);
         EXPECT_TRUE(minute ? listed.contains(VoiceFiles::StandInFor(name)) : listed.contains(name))
             << name.toStdString();
@@ -238,14 +245,17 @@ TEST(VoiceFiles, IsLibraryNameKnowsEveryNameInAnyCase)
         EXPECT_TRUE(VoiceFiles::IsLibraryName(name)) << name.toStdString();
         EXPECT_TRUE(VoiceFiles::IsLibraryName(name.toUpper())) << name.toStdString();
     }
-    for (const char* name : {"y1850.wav", "y2150.wav", "Y0987.WAV", "c0m.wav", "C50M.WAV"})
+    for (const char* name : {"y1850.wav", "y2150.wav", "Y0987.WAV", "c0m.wav", "C50M.WAV", "now0.wav", "NOW23.WAV"})
         EXPECT_TRUE(VoiceFiles::IsLibraryName(L(name))) << name;
     EXPECT_EQ(VoiceFiles::StandInFor(L("c12m.wav")), L("c12.wav"));
     EXPECT_EQ(VoiceFiles::StandInFor(L("C5M.WAV")), L("C5.WAV"));
-    for (const char* name : {"c1m.wav", "c21m.wav", "c5.wav", "minut.wav", "m01.wav"})
+    EXPECT_EQ(VoiceFiles::StandInFor(L("now17.wav")), L("now.wav"));
+    EXPECT_EQ(VoiceFiles::StandInFor(L("NOW0.WAV")), L("NOW.WAV"));
+    for (const char* name : {"c1m.wav", "c21m.wav", "c5.wav", "minut.wav", "m01.wav", "now.wav", "now24.wav"})
         EXPECT_EQ(VoiceFiles::StandInFor(L(name)), QString()) << name;
-    for (const char* name : {"c21.wav", "now.wav.bak", "now", "now.flac", "y26.wav", "y20260.wav", "bell10.wav",
-                             "m1.wav", ".now.wav", "sub/now.wav", "c1m.wav", "c2m.wav", "c60m.wav", ""})
+    for (const char* name :
+         {"c21.wav", "now.wav.bak", "now", "now.flac", "y26.wav", "y20260.wav", "bell10.wav", "m1.wav", ".now.wav",
+          "sub/now.wav", "c1m.wav", "c2m.wav", "c60m.wav", "now24.wav", "now05.wav", ""})
         EXPECT_FALSE(VoiceFiles::IsLibraryName(L(name))) << name;
 }
 
@@ -277,12 +287,12 @@ TEST(ExpandTokens, WholeAnnouncements)
     } cases[] = {
         {{"31.12.2006 21:01:00", "TODAY", "WEEKDAY", "DAY", "MONTH", "YEAR", "NOW", "HOUR", "MINUTE"},
          "voicelib\\today.wav|voicelib\\d7.wav|voicelib\\c30.wav|voicelib\\c1d.wav|voicelib\\m12.wav|"
-         "voicelib\\y2006.wav|voicelib\\now.wav|voicelib\\c20.wav|voicelib\\c1.wav|voicelib\\chas.wav|"
+         "voicelib\\y2006.wav|voicelib\\now21.wav|voicelib\\c20.wav|voicelib\\c1.wav|voicelib\\chas.wav|"
          "voicelib\\c1f.wav|voicelib\\minuta.wav"},
         {{"19.12.2026 14:00:00", "NOW", "HOUR", "MINUTE"},
-         "voicelib\\now.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c0m.wav|voicelib\\minut.wav"},
+         "voicelib\\now14.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c0m.wav|voicelib\\minut.wav"},
         {{"19.12.2026 14:05:59", "NOW", "HOUR", "MINUTE"},
-         "voicelib\\now.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c5m.wav|voicelib\\minut.wav"},
+         "voicelib\\now14.wav|voicelib\\c14.wav|voicelib\\chasov.wav|voicelib\\c5m.wav|voicelib\\minut.wav"},
         {{"29.02.2024 23:59:59", "DAY", "WEEKDAY", "MONTH", "YEAR"},
          "voicelib\\c20.wav|voicelib\\c9d.wav|voicelib\\d4.wav|voicelib\\m02.wav|voicelib\\y2024.wav"},
         {{"01.01.2000 00:00:00", "HOUR", "MINUTE", "DAY", "MONTH", "YEAR", "WEEKDAY"},
@@ -290,11 +300,17 @@ TEST(ExpandTokens, WholeAnnouncements)
          "voicelib\\m01.wav|voicelib\\y2000.wav|voicelib\\d6.wav"},
         // Case of the tokens does not matter.
         {{"19.12.2026 01:02:00", "today", "Now", "hOUR", "minute"},
-         "voicelib\\today.wav|voicelib\\now.wav|voicelib\\c1.wav|voicelib\\chas.wav|voicelib\\c2f.wav|"
+         "voicelib\\today.wav|voicelib\\now1.wav|voicelib\\c1.wav|voicelib\\chas.wav|voicelib\\c2f.wav|"
          "voicelib\\minuti.wav"},
         // Empty items add nothing; repeated tokens are said each time.
         {{"19.12.2026 12:11:00", "", "HOUR", "", "", "HOUR", ""},
          "voicelib\\c12.wav|voicelib\\chasov.wav|voicelib\\c12.wav|voicelib\\chasov.wav"},
+        // The word for now is said as before the hour only where the hour follows it (empty items aside).
+        {{"19.12.2026 00:30:00", "NOW", "", "HOUR"}, "voicelib\\now0.wav|voicelib\\c0.wav|voicelib\\chasov.wav"},
+        {{"19.12.2026 23:30:00", "NOW", "voicelib\\bell1.wav", "HOUR"},
+         "voicelib\\now.wav|VOICELIB\\BELL1.WAV|voicelib\\c20.wav|voicelib\\c3.wav|voicelib\\chasa.wav"},
+        {{"19.12.2026 23:30:00", "HOUR", "NOW"},
+         "voicelib\\c20.wav|voicelib\\c3.wav|voicelib\\chasa.wav|voicelib\\now.wav"},
         // Chime paths and other items pass through upper-cased.
         {{"19.12.2026 12:00:00", "voicelib\\bell3.wav", "NOW", "/home/u/Звонок.wav"},
          "VOICELIB\\BELL3.WAV|voicelib\\now.wav|/HOME/U/ЗВОНОК.WAV"},

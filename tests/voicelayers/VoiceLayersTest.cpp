@@ -100,13 +100,13 @@ TEST_F(VoiceLayersTest, LocateTakesTheHighestLayerThatHoldsTheWord)
     EXPECT_EQ(layers.Find(L("c5.wav")).layer, -1);
 }
 
-// Catches a minute recording that drowns a number the user recorded in a
-// higher layer, or a missing one that silences the number instead of
-// falling back to its own file.
-TEST_F(VoiceLayersTest, AMinuteNameGivesWayToTheNumberInAHigherLayer)
+// Catches a minute recording (or one of now before an hour) that drowns the
+// word the user recorded in a higher layer, or a missing one that silences
+// the word instead of falling back to its own file.
+TEST_F(VoiceLayersTest, APlaceNameGivesWayToTheWordInAHigherLayer)
 {
-    for (const char* file :
-         {"user/c5.wav", "sys2/c5m.wav", "sys2/c7.wav", "sys1/c9m.wav", "sys1/c9.wav", "sys2/c9.wav", "user/c40m.wav"})
+    for (const char* file : {"user/c5.wav", "sys2/c5m.wav", "sys2/c7.wav", "sys1/c9m.wav", "sys1/c9.wav", "sys2/c9.wav",
+                             "user/c40m.wav", "user/now.wav", "sys2/now5.wav", "sys2/now6.wav", "sys2/now.wav"})
         MakeFile(FRoot.filePath(L(file)));
     VoiceLayers layers(Folders());
     const struct {
@@ -118,6 +118,8 @@ TEST_F(VoiceLayersTest, AMinuteNameGivesWayToTheNumberInAHigherLayer)
         {"voicelib\\c9m.wav", "sys1/c9m.wav"},   // both in one layer: the minute file
         {"voicelib\\c40m.wav", "user/c40m.wav"}, // no number at all
         {"voicelib\\c8m.wav", "voicelib\\c8m.wav"}, {"voicelib\\c5.wav", "user/c5.wav"},
+        {"voicelib\\now5.wav", "user/now.wav"}, // the user's own word for now
+        {"voicelib\\now7.wav", "user/now.wav"}, // none for that hour
     };
     for (const auto& c : cases) {
         const QString played = L(c.played);

@@ -139,7 +139,7 @@ protected:
     static QString Words() { return FShared->filePath(QStringLiteral("words")); }
     static QString Word(const QString& name) { return Words() + QLatin1Char('/') + name + QStringLiteral(".wav"); }
     // The installed file the clock plays for a name: where the library left
-    // out a number said as before «минут» (c0m), the number's own (c0).
+    // out a word said for one place (c0m, now14), the word's own (c0, now).
     static QString Installed(const QString& name)
     {
         const QString path = Prefix() + QStringLiteral("/lib/horalia/voicelib/") + name + QStringLiteral(".wav");
@@ -243,6 +243,8 @@ protected:
 std::unique_ptr<QTemporaryDir> InstalledVoiceTest::FShared;
 
 const char* const kWordsOf1400[] = {"now", "c14", "chasov", "c0m", "minut"};
+// What the clock asks for then: the word for now as said before 14.
+const char* const kNamesOf1400[] = {"now14", "c14", "chasov", "c0m", "minut"};
 
 } // namespace
 
@@ -254,7 +256,7 @@ TEST_F(InstalledVoiceTest, OneWordOfTheUsersMixesWithTheInstalledOnesWithoutAGap
     const std::vector<float> recording = RecordTheAnnouncementOf1400();
     std::vector<QString> files;
     std::vector<bool> own;
-    for (const char* name : kWordsOf1400) {
+    for (const char* name : kNamesOf1400) {
         own.push_back(QLatin1String(name) == QLatin1String("c14"));
         files.push_back(own.back() ? Word(QLatin1String(name)) : Installed(QLatin1String(name)));
     }
@@ -305,8 +307,8 @@ TEST_F(InstalledVoiceTest, AWordInAnotherFormatPlaysAndCheckWarnsOfIt)
     // Another format may open a stream of its own: each word is looked for
     // on its own, wherever it starts after the one before.
     std::vector<std::vector<float>> pieces{ReadMono(Word(QStringLiteral("now")))};
-    for (const char* name : kWordsOf1400)
-        if (QLatin1String(name) != QLatin1String("now"))
+    for (const char* name : kNamesOf1400)
+        if (QLatin1String(name) != QLatin1String("now14"))
             pieces.push_back(ReadMono(Installed(QLatin1String(name))));
     long from = long(SoundFixtures::LoudSpan(recording).first) - kRate / 10;
     std::string found;
@@ -337,7 +339,7 @@ TEST_F(InstalledVoiceTest, AnUnreadableFolderOfTheUsersIsPassedOver)
     const std::vector<float> recording = RecordTheAnnouncementOf1400(true);
     ASSERT_EQ(::chmod(QFile::encodeName(UserLayer()).constData(), 0755), 0);
     std::vector<QString> files;
-    for (const char* name : kWordsOf1400)
+    for (const char* name : kNamesOf1400)
         files.push_back(Installed(QLatin1String(name)));
     const std::vector<Heard> heard = Hear(recording, files, std::vector<bool>(files.size(), false));
     for (const Heard& word : heard) {

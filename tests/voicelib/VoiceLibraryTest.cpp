@@ -167,10 +167,10 @@ protected:
     {
         recordings = new std::vector<Recording>;
         QStringList names = VoiceFiles::AllNames(HORALIA_VOICE_FIRST_YEAR, HORALIA_VOICE_LAST_YEAR);
-        // The minute names are optional; those the render made are measured like the rest.
-        for (const QString& minute : VoiceFiles::MinuteNames())
-            if (QFile::exists(QString::fromStdString(LibraryDir()) + minute))
-                names << minute;
+        // The place names are optional; those the render made are measured like the rest.
+        for (const QString& place : VoiceFiles::PlaceNames())
+            if (QFile::exists(QString::fromStdString(LibraryDir()) + place))
+                names << place;
         for (const QString& fileName : names) {
             Recording r;
             r.name = fileName.chopped(4).toStdString();

@@ -2,6 +2,7 @@
 
 #include "PhraseTable.h"
 #include "SpokenAnnouncement.h"
+#include "VoiceFiles.h"
 
 #include <QDate>
 #include <QSet>
@@ -37,10 +38,24 @@ std::vector<Occurrence> For(const PhraseTable& table, int firstYear, int lastYea
             occurrences.push_back({a.names[qsizetype(i)], a.text, a.firstWord[i], a.wordCount[i]});
             said.insert(a.names[qsizetype(i)]);
         }
-    for (const QString& name : table.Names())
+    // A word that no announcement holds itself, as the word for now when
+    // every announcement says it before an hour, is said where the words it
+    // stands in for are.
+    const size_t announced = occurrences.size();
+    for (const QString& name : table.Names()) {
+        if (said.contains(name))
+            continue;
+        for (size_t i = 0; i < announced; ++i)
+            if (VoiceFiles::StandInFor(occurrences[i].name + QStringLiteral(".wav")) == name + QStringLiteral(".wav")) {
+                Occurrence o = occurrences[i];
+                o.name = name;
+                occurrences.push_back(o);
+                said.insert(name);
+            }
         if (!said.contains(name))
             occurrences.push_back({name, table.Words(name), 1,
                                    int(table.Words(name).split(QLatin1Char(' '), Qt::SkipEmptyParts).size())});
+    }
     return occurrences;
 }
 

@@ -9,7 +9,8 @@ class PhraseTable;
 // The sentences each file of the voice library is said in before it is cut
 // out: whole announcements as the clock makes them, a few per hour and per
 // year, so that every word stands as it stands when played and comes in
-// several takes. A file that no such announcement holds is said on its own.
+// several takes. A file that no such announcement holds is said where the
+// files it stands in for are (VoiceFiles::StandInFor), or else on its own.
 namespace CarrierSentences {
 
 struct Occurrence {

@@ -1,5 +1,6 @@
 #include "TakeChooser.h"
 
+#include "JoinSteps.h"
 #include "PhraseTable.h"
 #include "SpeechFrames.h"
 #include "VoiceFiles.h"
@@ -39,6 +40,8 @@ constexpr double kFinalSeconds = 0.06;
 constexpr double kFinalWeight = 0.2;
 // A word said apart for one place must be this much closer to the sentences there.
 constexpr double kClearlyBetter = 0.85;
+// A word's edge is made louder or quieter than the rest of it by at most this.
+constexpr double MostEdgeDb = 6;
 // Silence is what lies 30 dB below the sentence, as in WordEdges.
 constexpr double kSilenceBelowSentenceDb = 30;
 // Letters of the voiceless stops and affricates: the words they start keep
@@ -184,14 +187,31 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
     for (size_t n = 0; n < count; ++n)
         indexOf.insert(names[qsizetype(n)], n);
 
-    // The takes beside each take in its sentence.
+    // The takes beside each take in its sentence. Two files may be cut from
+    // the same words (the word for now and the one for now before this
+    // hour): the neighbour is the one said for that place, which plays there.
     std::vector<long> before(takes.size(), -1), after(takes.size(), -1);
+    const auto forThePlace = [&](size_t t) {
+        return !VoiceFiles::StandInFor(takes[t].name + QStringLiteral(".wav")).isEmpty();
+    };
     for (auto wave = takesOfWave.begin(); wave != takesOfWave.end(); ++wave) {
         std::vector<size_t> inOrder = wave.value();
-        std::sort(inOrder.begin(), inOrder.end(), [&](size_t a, size_t b) { return takes[a].start < takes[b].start; });
-        for (size_t k = 1; k < inOrder.size(); ++k) {
-            before[inOrder[k]] = long(inOrder[k - 1]);
-            after[inOrder[k - 1]] = long(inOrder[k]);
+        std::sort(inOrder.begin(), inOrder.end(), [&](size_t a, size_t b) {
+            return takes[a].start != takes[b].start ? takes[a].start < takes[b].start : forThePlace(a) > forThePlace(b);
+        });
+        // The first of each run of takes that start together stands for the run.
+        std::vector<size_t> runStart;
+        for (size_t k = 0; k < inOrder.size(); ++k)
+            if (k == 0 || takes[inOrder[k]].start != takes[inOrder[k - 1]].start)
+                runStart.push_back(k);
+        for (size_t run = 0; run < runStart.size(); ++run) {
+            const size_t end = run + 1 < runStart.size() ? runStart[run + 1] : inOrder.size();
+            for (size_t k = runStart[run]; k < end; ++k) {
+                if (run > 0)
+                    before[inOrder[k]] = long(inOrder[runStart[run - 1]]);
+                if (run + 1 < runStart.size())
+                    after[inOrder[k]] = long(inOrder[runStart[run + 1]]);
+            }
         }
     }
 
@@ -357,12 +377,15 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
     // word for minutes) is kept only where it sounds clearly more like the
     // sentences there than the word's own take; elsewhere that take stands in.
     std::vector<Choice> kept;
+    std::vector<size_t> keptTakes, keptNames;
     for (size_t n = 0; n < size_t(names.size()); ++n) {
         const QString standInFile = VoiceFiles::StandInFor(names[qsizetype(n)] + QStringLiteral(".wav"));
         const QString standIn = standInFile.isEmpty() ? QString() : standInFile.chopped(4);
         const qsizetype own = standIn.isEmpty() ? -1 : names.indexOf(standIn);
         if (own < 0 || !std::isfinite(bestOf[n].total)) {
             kept.push_back(choices[n]);
+            keptTakes.push_back(takeOf(n));
+            keptNames.push_back(n);
             continue;
         }
         const size_t standInTake = takeOf(size_t(own));
@@ -374,13 +397,68 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
                 .arg(there.total, 0, 'f', 2)
                 .arg(there.hiss, 0, 'f', 1)
                 .arg(better ? QStringLiteral("kept") : QStringLiteral("left out, %1 stands in").arg(standIn));
-        if (better)
+        if (better) {
             kept.push_back(choices[n]);
-        else
+            keptTakes.push_back(takeOf(n));
+            keptNames.push_back(n);
+        } else {
             dropped.push_back(choices[n]);
+        }
     }
-    choices = kept;
-    return choices;
+
+    // The kept takes, joined as the clock plays them (a minute name left out
+    // as its number), step in level at their edges as the sentences do once
+    // each edge is made a little louder or quieter.
+    QHash<QString, size_t> fileOf;
+    for (size_t c = 0; c < kept.size(); ++c)
+        fileOf.insert(kept[c].take.name, c);
+    const auto playedAs = [&](const QString& name) -> long {
+        if (fileOf.contains(name))
+            return long(fileOf.value(name));
+        const QString standIn = VoiceFiles::StandInFor(name + QStringLiteral(".wav"));
+        return !standIn.isEmpty() && fileOf.contains(standIn.chopped(4)) ? long(fileOf.value(standIn.chopped(4))) : -1;
+    };
+    constexpr double silent = -150;
+    std::vector<JoinSteps::Join> joins;
+    for (size_t r = 0; r < takes.size(); ++r) {
+        const long left = playedAs(takes[r].name), right = after[r] < 0 ? -1 : playedAs(takes[size_t(after[r])].name);
+        if (left < 0 || right < 0)
+            continue;
+        const Measured &l = measured[keptTakes[size_t(left)]], &rt = measured[keptTakes[size_t(right)]];
+        const Measured &here = measured[r], &next = measured[size_t(after[r])];
+        if (std::min({l.endLevelDb, rt.startLevelDb, here.endLevelDb, next.startLevelDb}) > silent)
+            joins.push_back({size_t(left), size_t(right),
+                             rt.startLevelDb + kept[size_t(right)].gainDb - l.endLevelDb - kept[size_t(left)].gainDb,
+                             next.startLevelDb - here.endLevelDb});
+    }
+    // Each edge is drawn, too, toward the level it has in the sentences.
+    std::vector<JoinSteps::Change> anchors(kept.size());
+    for (size_t c = 0; c < kept.size(); ++c) {
+        const Measured& m = measured[keptTakes[c]];
+        std::vector<double> starts, ends;
+        for (size_t r : referencesOf[keptNames[c]])
+            if (std::min(measured[r].startLevelDb, measured[r].endLevelDb) > silent) {
+                starts.push_back(measured[r].startLevelDb);
+                ends.push_back(measured[r].endLevelDb);
+            }
+        if (!starts.empty() && std::min(m.startLevelDb, m.endLevelDb) > silent)
+            anchors[c] = {Median(starts) - m.startLevelDb - kept[c].gainDb,
+                          Median(ends) - m.endLevelDb - kept[c].gainDb};
+    }
+    const std::vector<JoinSteps::Change> level = JoinSteps::Solve(joins, anchors, MostEdgeDb);
+    for (size_t c = 0; c < kept.size(); ++c) {
+        kept[c].startDb = level[c].start;
+        kept[c].endDb = level[c].end;
+        kept[c].why += QStringLiteral("; edges %1 / %2 dB to meet its neighbours")
+                           .arg(level[c].start, 0, 'f', 1)
+                           .arg(level[c].end, 0, 'f', 1);
+    }
+    if (!kept.empty())
+        kept.front().why +=
+            QStringLiteral("; the sentences' joins miss their level steps by %1 dB (%2 as cut)")
+                .arg(JoinSteps::MeanMiss(joins, level), 0, 'f', 2)
+                .arg(JoinSteps::MeanMiss(joins, std::vector<JoinSteps::Change>(kept.size())), 0, 'f', 2);
+    return kept;
 }
 
 } // namespace TakeChooser

@@ -5,9 +5,11 @@
 //   horalia-voicecut choose PHRASES TAKES KEPT [EXPLAIN]
 //       TAKES holds NAME<tab>WAVE<tab>START<tab>END<tab>NEXT, several takes per
 //       name, NEXT the file after it in its sentence (- for none);
-//       prints NAME<tab>WAVE<tab>START<tab>END<tab>LEAD<tab>GAIN_DB: the take
-//       kept, the silence to keep before it (below 0: the usual) and the gain
-//       that gives it its level in the sentences; a minute name that the
+//       prints NAME<tab>WAVE<tab>START<tab>END<tab>LEAD<tab>GAIN_DB<tab>START_DB<tab>END_DB:
+//       the take kept, the silence to keep before it (below 0: the usual), the
+//       gain that gives it its level in the sentences and, on top of that, what
+//       its start and its end are made louder by to meet its neighbours as
+//       there; a place name (a minute number, now before an hour) that the
 //       number's own take serves as well is left out. KEPT: the silence each word
 //       keeps at its end; EXPLAIN gets every take's scores
 //   horalia-voicecut cut IN START END KEPT LEAD OUT
@@ -16,9 +18,10 @@
 //       within a few milliseconds, and shortens the silence at its ends to
 //       KEPT s; LEAD at or above 0: the word starts with a stop, whose closure
 //       becomes LEAD s of silence; OUT is 32-bit float
-//   horalia-voicecut level IN GAIN_DB OUT [SHORTEST_FADE]
-//       makes IN GAIN_DB louder and fades its edges as it will sound at that
-//       level, over SHORTEST_FADE s at least; OUT is 16-bit PCM. Fails rather than clip.
+//   horalia-voicecut level IN GAIN_DB OUT [SHORTEST_FADE [START_DB END_DB]]
+//       makes IN GAIN_DB louder (START_DB and END_DB more at its start and end)
+//       and fades its edges as it will sound at that level, over SHORTEST_FADE s
+//       at least; OUT is 16-bit PCM. Fails rather than clip.
 //   horalia-voicecut espeak SENTENCES OUT_DIR   (built for the espeak voice)
 //       says the ID<tab>TEXT sentences into OUT_DIR/ID.wav and prints where their words lie
 #ifdef HORALIA_WITH_ESPEAK
@@ -94,12 +97,14 @@ int Choose(const QString& phrases, const QString& takesPath, double kept, const 
         return Fail(QStringLiteral("%1: %2").arg(explainPath, explain.errorString()));
     QTextStream why(&explain);
     for (const TakeChooser::Choice& c : choices) {
-        Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6")
+        Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8")
                   .arg(c.take.name, c.take.wave)
                   .arg(c.take.start, 0, 'f', 4)
                   .arg(c.take.end, 0, 'f', 4)
                   .arg(c.leadSeconds, 0, 'f', 4)
-                  .arg(c.gainDb, 0, 'f', 2));
+                  .arg(c.gainDb, 0, 'f', 2)
+                  .arg(c.startDb, 0, 'f', 2)
+                  .arg(c.endDb, 0, 'f', 2));
         if (explain.isOpen()) {
             why << c.take.name << ": " << c.take.wave << ' ' << c.why << '\n';
             for (const QString& line : c.tried)
@@ -133,13 +138,14 @@ int Cut(const QString& in, double start, double end, double kept, double lead, c
     return 0;
 }
 
-int Level(const QString& in, double gain, const QString& out, double shortestFade)
+int Level(const QString& in, double gain, const QString& out, double shortestFade, double startDb, double endDb)
 {
     QString error;
     std::optional<WordSound> sound = WordSound::Load(in, error);
     if (!sound)
         return Fail(QStringLiteral("%1: %2").arg(in, error));
     WordShaper::ApplyGain(*sound, gain);
+    WordShaper::ApplyEdgeGains(*sound, startDb, endDb);
     const float peak = std::abs(*std::max_element(sound->samples.begin(), sound->samples.end(),
                                                   [](float a, float b) { return std::abs(a) < std::abs(b); }));
     if (peak >= 1)
@@ -174,14 +180,15 @@ int main(int argc, char* argv[])
     if (argc == 8 && std::strcmp(command, "cut") == 0)
         return Cut(Arg(argv[2]), std::strtod(argv[3], nullptr), std::strtod(argv[4], nullptr),
                    std::strtod(argv[5], nullptr), std::strtod(argv[6], nullptr), Arg(argv[7]));
-    if ((argc == 5 || argc == 6) && std::strcmp(command, "level") == 0)
-        return Level(Arg(argv[2]), std::strtod(argv[3], nullptr), Arg(argv[4]),
-                     argc == 6 ? std::strtod(argv[5], nullptr) : 0);
+    if ((argc == 5 || argc == 6 || argc == 8) && std::strcmp(command, "level") == 0) {
+        const auto optional = [&](int i) { return argc > i ? std::strtod(argv[i], nullptr) : 0.0; };
+        return Level(Arg(argv[2]), std::strtod(argv[3], nullptr), Arg(argv[4]), optional(5), optional(6), optional(7));
+    }
 #ifdef HORALIA_WITH_ESPEAK
     if (argc == 4 && std::strcmp(command, "espeak") == 0)
         return SayWithEspeak(argv[2], argv[3]);
 #endif
     return Fail(
         QStringLiteral("usage: horalia-voicecut sentences PHRASES FIRST LAST | choose PHRASES TAKES KEPT [EXPLAIN]"
-                       " | cut IN START END KEPT LEAD OUT | level IN GAIN_DB OUT [SHORTEST_FADE]"));
+                       " | cut IN START END KEPT LEAD OUT | level IN GAIN_DB OUT [SHORTEST_FADE [START_DB END_DB]]"));
 }

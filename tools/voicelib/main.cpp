@@ -80,11 +80,11 @@ int Check(const QStringList& folders)
         return 1;
     }
     VoiceLayers layers(folders);
-    // The minute names are optional: checked where a layer holds them.
+    // The place names are optional: checked where a layer holds them.
     QStringList names = LibraryNames();
-    for (const QString& minute : VoiceFiles::MinuteNames())
-        if (!layers.Find(minute).path.isEmpty())
-            names << minute;
+    for (const QString& place : VoiceFiles::PlaceNames())
+        if (!layers.Find(place).path.isEmpty())
+            names << place;
     const LibraryCheck::Result result = LibraryCheck::Run(layers, names);
     for (const QString& origin : result.origins)
         PrintLine(stdout, origin);

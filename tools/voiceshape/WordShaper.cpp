@@ -1,5 +1,7 @@
 #include "WordShaper.h"
 
+#include "EdgeBlend.h"
+#include "SpeechFrames.h"
 #include "WordEdges.h"
 #include "WordSound.h"
 
@@ -11,6 +13,8 @@
 namespace WordShaper {
 
 namespace {
+
+constexpr double EdgeLoudnessWithinDb = 20;
 
 // A raised cosine on the decibel scale, from -60 dB at n = 0 to 0 dB at n = length.
 float FadeGain(size_t n, size_t length)
@@ -151,6 +155,32 @@ void ApplyGain(WordSound& sound, double decibels)
     const float factor = float(std::pow(10.0, decibels / 20));
     for (float& s : sound.samples)
         s *= factor;
+}
+
+void ApplyEdgeGains(WordSound& sound, double startDb, double endDb)
+{
+    if ((startDb == 0 && endDb == 0) || sound.Frames() == 0)
+        return;
+    std::vector<float> mono(sound.Frames());
+    for (size_t f = 0; f < mono.size(); ++f)
+        mono[f] = sound.samples[f * size_t(sound.channels)];
+    const SpeechFrames frames = SpeechFrames::Analyse(mono.data(), mono.size(), sound.rate);
+    const auto& steps = frames.frames();
+    double loudest = -200;
+    for (const SpeechFrames::Frame& f : steps)
+        loudest = std::max(loudest, f.levelDb);
+    size_t first = 0, last = steps.size() - 1;
+    while (first < last && steps[first].levelDb < loudest - EdgeLoudnessWithinDb)
+        ++first;
+    while (last > first && steps[last].levelDb < loudest - EdgeLoudnessWithinDb)
+        --last;
+    const EdgeBlend decibels(double(first) * SpeechFrames::kStepSeconds, double(last) * SpeechFrames::kStepSeconds,
+                             startDb, endDb);
+    for (size_t f = 0; f < sound.Frames(); ++f) {
+        const float factor = float(std::pow(10.0, decibels.At(double(f) / sound.rate) / 20));
+        for (int c = 0; c < sound.channels; ++c)
+            sound.samples[f * size_t(sound.channels) + size_t(c)] *= factor;
+    }
 }
 
 } // namespace WordShaper

@@ -46,5 +46,9 @@ struct Fades {
 Fades FadeUntilSmooth(WordSound& sound, double shortestSeconds = 0);
 
 void ApplyGain(WordSound& sound, double decibels);
+// startDb louder where the word's sound starts and endDb where it ends,
+// blended between (EdgeBlend), the edges being where its 10 ms steps come
+// within 20 dB of its loudest, as the level of a join is read.
+void ApplyEdgeGains(WordSound& sound, double startDb, double endDb);
 
 } // namespace WordShaper

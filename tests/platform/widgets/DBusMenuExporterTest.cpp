@@ -1,6 +1,8 @@
 // The tray's menu on the session bus, asked by a host that floods it.
 #include "DBusMenuExporter.h"
 
+#include "BusExport.h"
+
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -33,7 +35,7 @@ protected:
         FMenu.addSeparator();
         FMenu.addAction(QStringLiteral("Вы&ход"));
         FExporter.setMenu(&FMenu);
-        ASSERT_TRUE(FBus.registerObject(MenuPath, &FExporter, QDBusConnection::ExportScriptableContents));
+        ASSERT_TRUE(ExportOnItsThread(FBus, MenuPath, FExporter));
     }
     void TearDown() override { FBus.unregisterObject(MenuPath); }
 

@@ -2,6 +2,7 @@
 #include "MonitorRecorder.h"
 #include "SoundFixtures.h"
 #include "ToolRun.h"
+#include "VoiceFiles.h"
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -67,7 +68,8 @@ std::vector<float> Samples(const QString& path, int& rate)
 
 const QStringList kPhrase = {QStringLiteral("phrase"), QStringLiteral("31.12.2006 21:01:00"), QStringLiteral("NOW"),
                              QStringLiteral("HOUR"), QStringLiteral("MINUTE")};
-const char* const kPhraseFiles[] = {"now", "c20", "c1", "chas", "c1f", "minuta"};
+// The word for now as said before 21 is optional: now.wav stands in.
+const char* const kPhraseFiles[] = {"now21", "c20", "c1", "chas", "c1f", "minuta"};
 
 // --wav writes the words one after the other, sample for sample as the
 // player plays them: nothing left out, added between or reordered.
@@ -80,7 +82,10 @@ TEST(BuiltLibraryToolTest, PhraseWavHoldsTheWordsJoined)
     std::vector<float> expected;
     int rate = 0;
     for (const char* name : kPhraseFiles) {
-        const std::vector<float> word = Samples(LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav", rate);
+        QString file = LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav";
+        if (!QFileInfo::exists(file))
+            file = LibraryDir() + QLatin1Char('/') + VoiceFiles::StandInFor(QLatin1String(name) + ".wav");
+        const std::vector<float> word = Samples(file, rate);
         ASSERT_FALSE(word.empty()) << name;
         expected.insert(expected.end(), word.begin(), word.end());
     }

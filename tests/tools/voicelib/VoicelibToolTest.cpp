@@ -276,10 +276,11 @@ TEST(VoicelibToolPhrase, PrintsThePlaylist)
                        QStringLiteral("NOW"), QStringLiteral("HOUR"), QStringLiteral("MINUTE"),
                        QStringLiteral("voicelib\\bell3.wav")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral(
-        "voicelib\\today.wav|voicelib\\d7.wav|voicelib\\c30.wav|voicelib\\c1d.wav|voicelib\\m12.wav|"
-        "voicelib\\y2006.wav|voicelib\\now.wav|voicelib\\c20.wav|voicelib\\c1.wav|voicelib\\chas.wav|"
-        "voicelib\\c1f.wav|voicelib\\minuta.wav|VOICELIB\\BELL3.WAV\n"));
+    EXPECT_EQ(
+        run.out,
+        QStringLiteral("voicelib\\today.wav|voicelib\\d7.wav|voicelib\\c30.wav|voicelib\\c1d.wav|voicelib\\m12.wav|"
+                       "voicelib\\y2006.wav|voicelib\\now21.wav|voicelib\\c20.wav|voicelib\\c1.wav|voicelib\\chas.wav|"
+                       "voicelib\\c1f.wav|voicelib\\minuta.wav|VOICELIB\\BELL3.WAV\n"));
 
     run = RunTool({QStringLiteral("phrase"), QStringLiteral("19.12.2026 14:00:00")});
     EXPECT_EQ(run.exitCode, 0);
