@@ -77,6 +77,9 @@ first_start() {  # NAME XDG_CONFIG_DIRS SPEAKS(yes|no)
 
 # The voice files a tray click asked for, in order, as names in the library
 # (each is looked at more than once on its way to the sound server).
+# The files a word's lookup opens: a word said as before an hour or as a
+# minute may open its own file, the plain one it stands in for, and its own
+# again to play it.
 spoken() {  # TRACE
   { grep -oE '"voicelib/[^"]+\.wav"' "$1" || true; } | tr -d '"' | sed 's|voicelib/||' | uniq | tr '\n' ' '
 }
@@ -84,7 +87,7 @@ spoken() {  # TRACE
 first_start defaults "$config_dirs" yes
 saved="$work/defaults/.config/horalia/horalia.ini"
 words=$(spoken "$work/defaults.trace")
-echo "$words" | grep -qE '^now[0-9]*\.wav (now\.wav )?(c[0-9]+[fm]?\.wav )+chas[a-z]*\.wav (c[0-9]+[fm]?\.wav )+minut[a-z]*\.wav $' \
+echo "$words" | grep -qE '^(now[0-9]*\.wav )+(c[0-9]+[fm]?\.wav )+chas[a-z]*\.wav (c[0-9]+[fm]?\.wav )+minut[a-z]*\.wav $' \
   && pass "a tray click says the time: $words" || fail "a tray click said: '$words'"
 [ -f "$saved" ] && grep -q $'^constant=10\r$' "$saved" && grep -q $'^ph0=2\r$' "$saved" && grep -q $'^ph2=8\r$' "$saved" \
   && pass "the first save writes the user's own file" || fail "user file after the first save: $(cat "$saved" 2>/dev/null)"
@@ -95,7 +98,7 @@ mkdir -p "$work/empty"
 first_start none "$work/empty" yes
 saved="$work/none/.config/horalia/horalia.ini"
 words=$(spoken "$work/none.trace")
-echo "$words" | grep -qE '^now[0-9]*\.wav (now\.wav )?(c[0-9]+[fm]?\.wav )+chas[a-z]*\.wav (c[0-9]+[fm]?\.wav )+minut[a-z]*\.wav $' \
+echo "$words" | grep -qE '^(now[0-9]*\.wav )+(c[0-9]+[fm]?\.wav )+chas[a-z]*\.wav (c[0-9]+[fm]?\.wav )+minut[a-z]*\.wav $' \
   && pass "without starting settings from the system, the built-in ones say the time: $words" \
   || fail "without starting settings from the system it said: '$words'"
 [ -f "$saved" ] && grep -q $'^constant=10\r$' "$saved" && grep -q $'^ph0=2\r$' "$saved" \
