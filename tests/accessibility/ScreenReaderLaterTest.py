@@ -11,6 +11,7 @@ reader's start does.
 """
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -72,7 +73,7 @@ class Session:
             read, write = os.pipe()
             xvfb = subprocess.Popen(dying_with_test(["Xvfb", "-displayfd", str(write), "-screen", "0", "800x600x24",
                                                      "-nolisten", "tcp", "-noreset"]),
-                                    pass_fds=(write,), stderr=subprocess.DEVNULL)
+                                    pass_fds=(write,), stderr=subprocess.DEVNULL, start_new_session=True)
             os.close(write)
             with os.fdopen(read) as numbers:
                 number = numbers.readline().strip()
@@ -82,9 +83,11 @@ class Session:
         raise RuntimeError("Xvfb did not start")
 
     def _spawn(self, log, command, environment=None):
+        # Each in a process group of its own, ended whole: the launcher's
+        # bus daemon would outlive the launcher.
         with open(os.path.join(self.folder, log), "wb") as output:
             process = subprocess.Popen(dying_with_test(command), env=environment or self.environment, cwd=self.folder,
-                                       stdout=output, stderr=subprocess.STDOUT)
+                                       stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
         self.processes.append(process)
         return process
 
@@ -124,8 +127,21 @@ class Session:
 
     def stop(self):
         for process in reversed(self.processes):
-            process.kill()
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             process.wait()
+        # A launcher that the session bus started on demand leaves its own
+        # bus daemon behind, which names the case's folder.
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                    named = self.folder.encode() in cmdline.read()
+                if named:
+                    os.kill(int(pid), signal.SIGKILL)
+            except OSError:
+                pass
 
 
 def run_case(program, name, bus_first):
