@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,7 +25,8 @@ WordSound Tone(double seconds, double leadSeconds)
 double LevelDb(const WordSound& s, double from, double to)
 {
     double sum = 0;
-    const size_t a = s.FramesIn(from), b = s.FramesIn(to);
+    // Rounded to frames, the end may fall one past the last sample.
+    const size_t a = s.FramesIn(from), b = std::min(s.FramesIn(to), s.samples.size());
     for (size_t n = a; n < b; ++n)
         sum += double(s.samples[n]) * s.samples[n];
     return 10 * std::log10(sum / double(b - a));
