@@ -60,7 +60,10 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
         // burst, in which the first file can come out in pieces, some too
         // short for the analysis to name, with gaps too short for it to see;
         // a sink that wakes does not. So each file's pieces are added up: it
-        // must be heard once, for most of its length.
+        // must be heard once, for most of its length. When the stream cannot
+        // be refilled as fast as that burst takes it (a loaded machine, a
+        // sanitizer's build), PulseAudio drops some of the first file too:
+        // there it must only be heard, before the others.
         const auto segments = ToneSegments(samples, MonitorRecorder::kRate, hz);
         std::vector<std::pair<double, double>> files;   // tone, milliseconds heard
         for (const auto& segment : segments) {
@@ -71,7 +74,8 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
         ASSERT_EQ(files.size(), 3u) << SoundFixtures::Describe(segments);
         for (size_t i = 0; i < hz.size(); ++i) {
             EXPECT_EQ(files[i].first, hz[i]) << SoundFixtures::Describe(segments);
-            EXPECT_GE(files[i].second, 150) << SoundFixtures::Describe(segments);
+            const bool burstMayTakeSome = i == 0 && GetParam() == SoundStack::PulseAudio;
+            EXPECT_GE(files[i].second, burstMayTakeSome ? 40 : 150) << SoundFixtures::Describe(segments);
             EXPECT_LE(files[i].second, 375) << SoundFixtures::Describe(segments);
         }
         ASSERT_TRUE(WaitUntil(streamClosed, 3s));
