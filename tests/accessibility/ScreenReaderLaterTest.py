@@ -132,16 +132,23 @@ class Session:
             except ProcessLookupError:
                 pass
             process.wait()
-        # A launcher that the session bus started on demand leaves its own
-        # bus daemon behind, which names the case's folder.
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
-                    named = self.folder.encode() in cmdline.read()
-                if named:
-                    os.kill(int(pid), signal.SIGKILL)
-            except OSError:
-                pass
+        # The launcher starts its bus daemon in a session of its own, which
+        # stays behind; it names the case's folder. One being started as the
+        # launcher ended shows under that name a moment later.
+        quiet = 0
+        while quiet < 5:
+            found = False
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open("/proc/%s/cmdline" % pid, "rb") as cmdline:
+                        named = self.folder.encode() in cmdline.read()
+                    if named:
+                        os.kill(int(pid), signal.SIGKILL)
+                        found = True
+                except OSError:
+                    pass
+            quiet = 0 if found else quiet + 1
+            time.sleep(0.1)
 
 
 def run_case(program, name, bus_first):
