@@ -19,25 +19,25 @@
 
 namespace {
 
-constexpr pa_usec_t kMs = PA_USEC_PER_MSEC;
+constexpr pa_usec_t UsecPerMsec = PA_USEC_PER_MSEC;
 // Enough audio ahead that the next file's thread, started when this call
 // returns, is writing before the queue runs dry even on a busy machine (70 ms
 // was seen to underrun under load); a purge flushes it, so a stop stays instant.
-constexpr pa_usec_t kTargetLatency = 150 * kMs;
-constexpr pa_usec_t kRequestSize = 10 * kMs;
+constexpr pa_usec_t TargetLatency = 150 * UsecPerMsec;
+constexpr pa_usec_t RequestSize = 10 * UsecPerMsec;
 // Files are decoded and written in small chunks, so a purge is seen between two.
-constexpr int kChunkMs = 20;
+constexpr int ChunkMs = 20;
 // A sink that wakes from idle may swallow the first milliseconds of a new
 // stream. Kept short; a stream made ready ahead of its call needs none.
-constexpr int kLeadInMs = 10;
+constexpr int LeadInMs = 10;
 // A server may be slow without being hung: a Bluetooth or USB sink waking
 // from suspend holds it for 0.3 to 2 s, and idle sinks are suspended after
 // about 5 s, so nearly every announcement may start on one. No wait on the
 // server lasts longer than this; one that does not answer by then is taken
 // as gone. Only the play thread waits: a purge ends the wait at once.
-constexpr pa_usec_t kServerTimeout = 3000 * kMs;
+constexpr pa_usec_t ServerTimeout = 3000 * UsecPerMsec;
 // What is queued at exit is the last file's last tens of milliseconds.
-constexpr pa_usec_t kExitDrainTimeout = 750 * kMs;
+constexpr pa_usec_t ExitDrainTimeout = 750 * UsecPerMsec;
 
 // Every deadline and queue end below is on this clock, not pa_rtclock: the
 // server plays in real time whatever the program's own clocks say.
@@ -53,7 +53,7 @@ struct SampleFormat {
     bool operator!=(const SampleFormat& other) const { return !(*this == other); }
 };
 
-const SampleFormat kDefaultToneFormat { 22050, 1 };
+const SampleFormat DefaultToneFormat { 22050, 1 };
 
 // The sound settings of the desktop list the clock by these, show its icon
 // and remember its volume by its id.
@@ -98,17 +98,17 @@ bool Playable(SampleFormat format)
 
 int64_t ChunkFrames(SampleFormat format)
 {
-    return std::max<int64_t>(1, int64_t(format.rate) * kChunkMs / 1000);
+    return std::max<int64_t>(1, int64_t(format.rate) * ChunkMs / 1000);
 }
 
 std::vector<float> DefaultTone(SampleFormat format)
 {
-    const int64_t frames = int64_t(format.rate) * PulseSoundService::kDefaultToneMs / 1000;
+    const int64_t frames = int64_t(format.rate) * PulseSoundService::DefaultToneMs / 1000;
     const int64_t ramp = std::max<int64_t>(1, int64_t(format.rate) * 5 / 1000);
     std::vector<float> samples(size_t(frames * format.channels));
     for (int64_t i = 0; i < frames; ++i) {
         const double envelope = std::min({ 1.0, double(i) / ramp, double(frames - 1 - i) / ramp });
-        const double value = 0.3 * envelope * std::sin(2 * M_PI * PulseSoundService::kDefaultToneHz * double(i) / format.rate);
+        const double value = 0.3 * envelope * std::sin(2 * M_PI * PulseSoundService::DefaultToneHz * double(i) / format.rate);
         for (int c = 0; c < format.channels; ++c)
             samples[size_t(i * format.channels + c)] = float(value);
     }
@@ -241,7 +241,7 @@ private:
     pa_context* FContext = nullptr;
     pa_stream* FStream = nullptr;
     SampleFormat FStreamFormat;
-    SampleFormat FLastFormat = kDefaultToneFormat;
+    SampleFormat FLastFormat = DefaultToneFormat;
     bool FLeadInPending = false;
     pa_usec_t FLeadIn = 0;
     // When what the open stream holds will have played.
@@ -260,9 +260,9 @@ private:
 
 PulseSoundService::Connection::Connection(const QString& serverAddress, const PulseSoundDelays& delays)
     : FServerAddress(serverAddress.toUtf8())
-    , FIdleClose(pa_usec_t(delays.idleCloseMs) * kMs)
-    , FHungServerPause(pa_usec_t(delays.hungServerPauseMs) * kMs)
-    , FReadyStreamWait(pa_usec_t(delays.readyStreamWaitMs) * kMs)
+    , FIdleClose(pa_usec_t(delays.idleCloseMs) * UsecPerMsec)
+    , FHungServerPause(pa_usec_t(delays.hungServerPauseMs) * UsecPerMsec)
+    , FReadyStreamWait(pa_usec_t(delays.readyStreamWaitMs) * UsecPerMsec)
 {
     FLoop = pa_threaded_mainloop_new();
     if (FLoop && pa_threaded_mainloop_start(FLoop) < 0) {
@@ -284,7 +284,7 @@ PulseSoundService::Connection::~Connection()
                 retireStream();
             // Polled on the real clock rather than waited for on the loop's
             // timers, which never fire on a frozen clock.
-            const pa_usec_t deadline = RealNow() + kExitDrainTimeout;
+            const pa_usec_t deadline = RealNow() + ExitDrainTimeout;
             while (!FRetiring.empty() && FContext && RealNow() < deadline) {
                 lock.unlock();
                 SleepRealMs(10);
@@ -328,7 +328,7 @@ void PulseSoundService::Connection::play(const QString& path, const std::atomic<
 
     LoopLock lock(FLoop);
     cancelIdleTimer();
-    const pa_usec_t deadline = RealNow() + kServerTimeout;
+    const pa_usec_t deadline = RealNow() + ServerTimeout;
     if (!isCut(epoch) && connectContext(epoch, deadline) && openStream(samples.format(), epoch, deadline)) {
         FLastFormat = samples.format();
         writeFrames(samples, epoch, lock);
@@ -476,9 +476,9 @@ bool PulseSoundService::Connection::startStream(SampleFormat format, pa_usec_t l
     pa_stream_set_write_callback(FStream, &Connection::onStreamWritable, this);
     pa_buffer_attr buffer;
     buffer.maxlength = uint32_t(-1);
-    buffer.tlength = uint32_t(pa_usec_to_bytes(kTargetLatency, &sampleSpec));
-    buffer.prebuf = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
-    buffer.minreq = uint32_t(pa_usec_to_bytes(kRequestSize, &sampleSpec));
+    buffer.tlength = uint32_t(pa_usec_to_bytes(TargetLatency, &sampleSpec));
+    buffer.prebuf = uint32_t(pa_usec_to_bytes(RequestSize, &sampleSpec));
+    buffer.minreq = uint32_t(pa_usec_to_bytes(RequestSize, &sampleSpec));
     buffer.fragsize = uint32_t(-1);
     if (pa_stream_connect_playback(FStream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0) {
         closeStream(FStream);
@@ -495,7 +495,7 @@ bool PulseSoundService::Connection::startStream(SampleFormat format, pa_usec_t l
 
 bool PulseSoundService::Connection::openStream(SampleFormat format, uint64_t epoch, pa_usec_t deadline)
 {
-    if (!startStream(format, kLeadInMs * kMs + retireStreamUnlessOf(format)))
+    if (!startStream(format, LeadInMs * UsecPerMsec + retireStreamUnlessOf(format)))
         return false;
     const bool settled = waitUntil([&] {
         const pa_stream_state_t state = pa_stream_get_state(FStream);
@@ -535,7 +535,7 @@ void PulseSoundService::Connection::writeFrames(CallSamples& samples, uint64_t e
                     return true;
                 writable = pa_stream_writable_size(FStream);
                 return writable == size_t(-1) || writable >= frameBytes;
-            }, RealNow() + kServerTimeout);
+            }, RealNow() + ServerTimeout);
             if (!settled) {
                 giveUpOnServer();
                 return;
@@ -678,7 +678,7 @@ pa_usec_t PulseSoundService::Connection::loopTimeOf(pa_usec_t realDeadline) cons
     const pa_usec_t loopNow = pa_rtclock_now();
     const pa_usec_t left = realDeadline > realNow ? realDeadline - realNow : 0;
     double rate = 1.0;
-    if (realNow - FRealStart > 100 * kMs)
+    if (realNow - FRealStart > 100 * UsecPerMsec)
         rate = double(loopNow - FLoopStart) / double(realNow - FRealStart);
     return loopNow + pa_usec_t(double(left) * std::max(rate, 1.0));
 }

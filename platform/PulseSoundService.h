@@ -28,8 +28,8 @@ struct PulseSoundDelays {
 class PulseSoundService final : public SoundService {
 public:
     // The sound played for a file that cannot be decoded.
-    static constexpr int kDefaultToneHz = 880;
-    static constexpr int kDefaultToneMs = 150;
+    static constexpr int DefaultToneHz = 880;
+    static constexpr int DefaultToneMs = 150;
 
     // An empty address means the server libpulse finds itself (PULSE_SERVER, the session's socket).
     explicit PulseSoundService(const QString& serverAddress = QString(), const PulseSoundDelays& delays = {});

@@ -44,12 +44,12 @@ Usec UsecOf(std::chrono::milliseconds ms)
 }
 
 // A caller that waits looks at its stop flag this often.
-constexpr std::chrono::milliseconds kSlice{100};
+constexpr std::chrono::milliseconds Slice{100};
 // An interrupting message that has not begun by then will not: the output
 // module itself does not answer.
-constexpr std::chrono::milliseconds kInterruptBegins{2000};
+constexpr std::chrono::milliseconds InterruptBegins{2000};
 // The states of this many of the latest messages are kept.
-constexpr size_t kKeptMessages = 32;
+constexpr size_t KeptMessages = 32;
 
 QByteArray Ssml(const QString& text)
 {
@@ -98,7 +98,7 @@ Probe ProbeSocket(const char* path, std::chrono::milliseconds timeout)
 
 // Whether the command libspeechd starts speech-dispatcher with is there to
 // run (SPEECHD_CMD, else its own default): a start that fails leaks
-// libspeechd's report of it, and one is tried every kRetryAfter.
+// libspeechd's report of it, and one is tried every RetryAfter.
 bool StartCommandInstalled()
 {
     const QString command = qEnvironmentVariable("SPEECHD_CMD", QStringLiteral("/usr/bin/speech-dispatcher"));
@@ -225,7 +225,7 @@ void SpeechDispatcherService::Session::stop()
     FChanged.notify_all();
     // A worker held in libspeechd by a speech-dispatcher that is stopped is
     // left to end by itself: it keeps the session alive till then.
-    const bool finished = FChanged.wait_for(lock, kAnswerTimeout, [&] { return FFinished; });
+    const bool finished = FChanged.wait_for(lock, AnswerTimeout, [&] { return FFinished; });
     lock.unlock();
     if (finished)
         FThread.join();
@@ -289,14 +289,14 @@ bool SpeechDispatcherService::Session::await(const JobPtr& job, Usec deadline, s
             giveUp();
             return false;
         }
-        FChanged.wait_for(lock, std::min<std::chrono::microseconds>(kSlice, std::chrono::microseconds(deadline - now)));
+        FChanged.wait_for(lock, std::min<std::chrono::microseconds>(Slice, std::chrono::microseconds(deadline - now)));
     }
     return true;
 }
 
 void SpeechDispatcherService::Session::giveUp()
 {
-    FQuietUntil = Now() + UsecOf(kRetryAfter);
+    FQuietUntil = Now() + UsecOf(RetryAfter);
     if (FSocket >= 0)
         ::shutdown(FSocket, SHUT_RDWR);
     FChanged.notify_all();
@@ -328,12 +328,12 @@ SpeechDispatcherService::Session::takeTurn(const std::function<std::chrono::mill
         return Outcome::Done;
     if (!FConnection) {
         const JobPtr job = post([this] { return connect(false) ? 0 : -1; });
-        if (!await(job, Now() + UsecOf(2 * kAnswerTimeout), lock) || job->result < 0)
+        if (!await(job, Now() + UsecOf(2 * AnswerTimeout), lock) || job->result < 0)
             return Outcome::Unavailable;
     }
     // The caller may look its files up meanwhile.
     lock.unlock();
-    const auto length = std::clamp(hold(), std::chrono::milliseconds(1), kLongestHold);
+    const auto length = std::clamp(hold(), std::chrono::milliseconds(1), LongestHold);
     lock.lock();
     const Outcome outcome = deliver(Silence(length), urgency, stopRequested, Until::Begun, false, lock);
     if (outcome == Outcome::Done)
@@ -366,7 +366,7 @@ bool SpeechDispatcherService::Session::answers()
     std::unique_lock<std::mutex> lock(FLock);
     if (quiet())
         return false;
-    const auto firstAnswer = FConnection ? kAnswerTimeout : 2 * kAnswerTimeout + kStartTimeout;
+    const auto firstAnswer = FConnection ? AnswerTimeout : 2 * AnswerTimeout + StartTimeout;
     const JobPtr job = post([this] { return connect(true) ? ping() : -1; });
     return await(job, Now() + UsecOf(firstAnswer), lock) && job->result == 0;
 }
@@ -397,18 +397,18 @@ SpeechService::Outcome SpeechDispatcherService::Session::deliver(const QByteArra
     if (stopRequested.load())
         return Outcome::Stopped;
     // Without a connection, the socket is first asked whether anything answers there.
-    auto firstAnswer = FConnection ? kAnswerTimeout : 2 * kAnswerTimeout;
+    auto firstAnswer = FConnection ? AnswerTimeout : 2 * AnswerTimeout;
     if (!FConnection && startService)
-        firstAnswer += kStartTimeout;
+        firstAnswer += StartTimeout;
     JobPtr job = post([this, ssml, startService] { return say(SPD_MESSAGE, ssml, startService); });
     if (!await(job, Now() + UsecOf(firstAnswer), lock) || job->result < 0)
         return Outcome::Unavailable;
     int message = job->result;
 
-    const Usec patience = UsecOf(urgency == Urgency::Alarm ? kAlarmWait : kLongestWait);
+    const Usec patience = UsecOf(urgency == Urgency::Alarm ? AlarmWait : LongestWait);
     const Usec sent = Now();
     Usec interruptedAt = 0;
-    Usec nextLook = sent + UsecOf(kLivenessInterval);
+    Usec nextLook = sent + UsecOf(LivenessInterval);
     for (;;) {
         const auto found = FMessages.find(message);
         if (found == FMessages.end())
@@ -431,22 +431,22 @@ SpeechService::Outcome SpeechDispatcherService::Session::deliver(const QByteArra
                 cancel();
                 return say(SPD_IMPORTANT, ssml, false);
             });
-            if (!await(job, now + UsecOf(kAnswerTimeout), lock) || job->result < 0)
+            if (!await(job, now + UsecOf(AnswerTimeout), lock) || job->result < 0)
                 return Outcome::Unavailable;
             message = job->result;
             interruptedAt = Now();
             continue;
         }
-        if (!state.begun && interruptedAt != 0 && now - interruptedAt >= UsecOf(kInterruptBegins))
+        if (!state.begun && interruptedAt != 0 && now - interruptedAt >= UsecOf(InterruptBegins))
             return Outcome::Unavailable;
         if (now >= nextLook) {
             job = post([this] { return ping(); });
-            if (!await(job, now + UsecOf(kAnswerTimeout), lock) || job->result < 0)
+            if (!await(job, now + UsecOf(AnswerTimeout), lock) || job->result < 0)
                 return Outcome::Unavailable;
-            nextLook = Now() + UsecOf(kLivenessInterval);
+            nextLook = Now() + UsecOf(LivenessInterval);
             continue;
         }
-        FChanged.wait_for(lock, kSlice);
+        FChanged.wait_for(lock, Slice);
     }
 }
 
@@ -476,7 +476,7 @@ bool SpeechDispatcherService::Session::connect(bool startService)
 
     bool absent = false;
     if (where.method == SPD_METHOD_UNIX_SOCKET) {
-        const Probe probe = ProbeSocket(where.unix_socket_name, kAnswerTimeout);
+        const Probe probe = ProbeSocket(where.unix_socket_name, AnswerTimeout);
         if (probe == Probe::Silent) {
             std::lock_guard<std::mutex> guard(FLock);
             giveUp();
@@ -485,7 +485,7 @@ bool SpeechDispatcherService::Session::connect(bool startService)
         if (absent && startService && !StartCommandInstalled()) {
             // Not installed: not looked for again for a while.
             std::lock_guard<std::mutex> guard(FLock);
-            FQuietUntil = Now() + UsecOf(kRetryAfter);
+            FQuietUntil = Now() + UsecOf(RetryAfter);
             startService = false;
         }
         if (probe == Probe::Silent || (absent && !startService)) {
@@ -500,7 +500,7 @@ bool SpeechDispatcherService::Session::connect(bool startService)
     if (!connection) {
         // Not installed, or it would not start: not tried again for a while.
         std::lock_guard<std::mutex> guard(FLock);
-        FQuietUntil = Now() + UsecOf(kRetryAfter);
+        FQuietUntil = Now() + UsecOf(RetryAfter);
         return false;
     }
     const int socket = ::fcntl(connection->socket, F_DUPFD_CLOEXEC, 0);
@@ -624,7 +624,7 @@ void SpeechDispatcherService::Session::note(int message, SPDNotificationType typ
         state.begun = true;
     else if (type == SPD_EVENT_END || type == SPD_EVENT_CANCEL)
         state.over = true;
-    for (auto entry = FMessages.begin(); FMessages.size() > kKeptMessages && entry != FMessages.end();)
+    for (auto entry = FMessages.begin(); FMessages.size() > KeptMessages && entry != FMessages.end();)
         entry = entry->second.over ? FMessages.erase(entry) : std::next(entry);
     FChanged.notify_all();
 }

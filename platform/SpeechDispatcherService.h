@@ -16,26 +16,26 @@
 // libspeechd waits for speech-dispatcher without a time limit, so every call
 // of it runs on a thread of this service's own, and the callers wait for that
 // thread with one: a speech-dispatcher that does not answer (stopped with
-// SIGSTOP, or busy for good) is taken as gone after kAnswerTimeout, its
+// SIGSTOP, or busy for good) is taken as gone after AnswerTimeout, its
 // connection is shut so the thread gets free, and every call returns
-// Unavailable at once for kRetryAfter.
+// Unavailable at once for RetryAfter.
 class SpeechDispatcherService final : public SpeechService {
 public:
     // How long speech-dispatcher may take to answer a command.
-    static constexpr std::chrono::milliseconds kAnswerTimeout{500};
+    static constexpr std::chrono::milliseconds AnswerTimeout{500};
     // How long starting it may take (it loads its output modules).
-    static constexpr std::chrono::milliseconds kStartTimeout{5000};
+    static constexpr std::chrono::milliseconds StartTimeout{5000};
     // How long a message waits behind the others' before it interrupts them
     // (the priority "important"): an alarm's, and anyone else's.
-    static constexpr std::chrono::milliseconds kAlarmWait{3000};
-    static constexpr std::chrono::milliseconds kLongestWait{60000};
+    static constexpr std::chrono::milliseconds AlarmWait{3000};
+    static constexpr std::chrono::milliseconds LongestWait{60000};
     // While a message is waiting or being said, speech-dispatcher is asked
     // this often whether it still answers.
-    static constexpr std::chrono::milliseconds kLivenessInterval{1000};
-    static constexpr std::chrono::milliseconds kRetryAfter{30000};
+    static constexpr std::chrono::milliseconds LivenessInterval{1000};
+    static constexpr std::chrono::milliseconds RetryAfter{30000};
     // No turn holds the others back for longer, whatever the caller asks:
     // a clock that is itself stopped must not keep a screen reader silent.
-    static constexpr std::chrono::milliseconds kLongestHold{15000};
+    static constexpr std::chrono::milliseconds LongestHold{15000};
 
     // The path of speech-dispatcher's socket; empty for where libspeechd
     // looks (SPEECHD_ADDRESS, else the session's runtime folder).

@@ -148,7 +148,7 @@ bool CPlayThread::TakeTurn(qsizetype index, const QString& path, TPlayProgress& 
     const auto length = [&] {
         progress.FoundFrom = index + 1;
         progress.Found.clear();
-        std::chrono::milliseconds total = kTurnMargin + LengthOf(path);
+        std::chrono::milliseconds total = TurnMargin + LengthOf(path);
         for (qsizetype entry = index + 1; entry < FPlayback.Entries.size() && !Spoken(entry, progress); ++entry) {
             progress.Found << Lookup(entry, progress);
             total += LengthOf(progress.Found.back());

@@ -70,7 +70,7 @@ public:
     enum class TJob { Play, Prepare, Check };
 
     // A turn outlasts the files' own length by this much: the sound service's queue.
-    static constexpr std::chrono::milliseconds kTurnMargin{300};
+    static constexpr std::chrono::milliseconds TurnMargin{300};
 
     CPlayThread(bool createSuspended, TJob job, const TEntryLookup& lookup, const TPlayback& playback,
                 const TPlayProgress& from);

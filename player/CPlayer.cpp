@@ -47,7 +47,7 @@ CPlayer::~CPlayer()
     try {
         // A word ends in a fraction of a second; a user's alarm song of three
         // minutes must not hold the exit that long, so it is cut after a while.
-        if (!current.WaitFor(kLongestWaitAtExit)) {
+        if (!current.WaitFor(LongestWaitAtExit)) {
             CurrentSoundService().purge();
             CurrentSpeechService().purge();
             current.WaitFor();

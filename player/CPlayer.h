@@ -28,11 +28,11 @@
 // every operation runs under one lock.
 class CPlayer {
 public:
-    static constexpr std::chrono::milliseconds kLongestWaitAtExit { 2000 };
+    static constexpr std::chrono::milliseconds LongestWaitAtExit { 2000 };
 
     CPlayer();
     explicit CPlayer(TEntryLookup lookup);
-    // Lets the file that plays finish, for at most kLongestWaitAtExit, then
+    // Lets the file that plays finish, for at most LongestWaitAtExit, then
     // cuts it; plays nothing after it.
     ~CPlayer();
 

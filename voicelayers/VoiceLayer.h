@@ -21,9 +21,9 @@ public:
     enum class State { Missing, Unreadable, Listed };
 
     // Far longer than any file system's timestamp tick; see FListingTrusted.
-    static constexpr std::chrono::milliseconds kTrustAfter{2000};
+    static constexpr std::chrono::milliseconds TrustAfter{2000};
 
-    explicit VoiceLayer(const QString& folder, std::chrono::milliseconds trustAfter = kTrustAfter);
+    explicit VoiceLayer(const QString& folder, std::chrono::milliseconds trustAfter = TrustAfter);
 
     const QString& Folder() const { return FFolder; }
 

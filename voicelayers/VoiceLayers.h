@@ -22,7 +22,7 @@ public:
     // Searched in this order; the last is normally the library beside the
     // executable. A test may trust listings sooner than a real clock can.
     explicit VoiceLayers(const QStringList& layerFolders,
-                         std::chrono::milliseconds trustAfter = VoiceLayer::kTrustAfter);
+                         std::chrono::milliseconds trustAfter = VoiceLayer::TrustAfter);
 
     // From the environment, as the XDG base directory rules read it.
     static QString UserFolder();

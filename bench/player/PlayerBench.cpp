@@ -144,47 +144,47 @@ int main()
     const QString missingFirstList = folder.filePath(QStringLiteral("voicelib/none.wav")) + QLatin1Char('|') + exactList;
     const QByteArray firstFile = QFile::encodeName(exact.first());
 
-    constexpr int kCalls = 3000;
+    constexpr int CallCount = 3000;
     EndlessSoundService sound;
     SetSoundService(&sound);
 
-    std::printf("CPlayer::Play, ten-entry playlist, %d calls each, 200 us apart\n", kCalls);
+    std::printf("CPlayer::Play, ten-entry playlist, %d calls each, 200 us apart\n", CallCount);
     std::printf("baseline, same run:\n");
-    Print("stat() of one file", Measure(kCalls, [&] {
+    Print("stat() of one file", Measure(CallCount, [&] {
               struct stat info;
               ::stat(firstFile.constData(), &info);
           }));
-    Print("std::thread create + detach + one stat()", Measure(kCalls, [&] {
+    Print("std::thread create + detach + one stat()", Measure(CallCount, [&] {
               std::thread([] {}).detach();
               struct stat info;
               ::stat(firstFile.constData(), &info);
           }));
     Print("FileSystem::ExistingFile, upper-cased \\ path (directory search)",
-          Measure(kCalls, [&] { FileSystem::ExistingFile(upper.first()); }));
+          Measure(CallCount, [&] { FileSystem::ExistingFile(upper.first()); }));
     std::printf("player:\n");
     {
         CPlayer player;
-        Print("Play, exact spellings (cuts off the previous file)", Measure(kCalls, [&] { player.Play(exactList); }));
-        Print("Play, first entry missing", Measure(kCalls, [&] { player.Play(missingFirstList); }));
-        Print("Play, upper-cased \\ paths", Measure(kCalls, [&] { player.Play(upperList); }));
+        Print("Play, exact spellings (cuts off the previous file)", Measure(CallCount, [&] { player.Play(exactList); }));
+        Print("Play, first entry missing", Measure(CallCount, [&] { player.Play(missingFirstList); }));
+        Print("Play, upper-cased \\ paths", Measure(CallCount, [&] { player.Play(upperList); }));
 
         std::printf("player, words of the library from the program's folder:\n");
         if (!QDir::setCurrent(program))
             return 1;
-        Print("Play, words, the user's folder empty", Measure(kCalls, [&] { player.Play(wordList); }));
-        Print("Play, chimes (upper-cased), the user's folder empty", Measure(kCalls, [&] { player.Play(chimeList); }));
+        Print("Play, words, the user's folder empty", Measure(CallCount, [&] { player.Play(wordList); }));
+        Print("Play, chimes (upper-cased), the user's folder empty", Measure(CallCount, [&] { player.Play(chimeList); }));
         if (!MakeFile(userLayer + QStringLiteral("/now.wav")))
             return 1;
         LetTheFolderSettle();
-        Print("Play, words, the first one the user's", Measure(kCalls, [&] { player.Play(wordList); }));
+        Print("Play, words, the first one the user's", Measure(CallCount, [&] { player.Play(wordList); }));
         for (const QString& name : names) {
             if (!MakeFile(userLayer + QLatin1Char('/') + name))
                 return 1;
         }
         LetTheFolderSettle();
-        Print("Play, words, a whole set of the user's", Measure(kCalls, [&] { player.Play(wordList); }));
+        Print("Play, words, a whole set of the user's", Measure(CallCount, [&] { player.Play(wordList); }));
         Print("Play, chimes (upper-cased), a whole set of the user's",
-              Measure(kCalls, [&] { player.Play(chimeList); }));
+              Measure(CallCount, [&] { player.Play(chimeList); }));
         // The worst case: the user's folder changed just before every call.
         const QString scratch = userLayer + QStringLiteral("/scratch");
         const auto changeTheFolder = [&] {
@@ -193,10 +193,10 @@ int main()
         };
         Print("Play, words, a whole set of the user's, the folder just changed",
               Measure(
-                  kCalls, [&] { player.Play(wordList); }, changeTheFolder));
+                  CallCount, [&] { player.Play(wordList); }, changeTheFolder));
         Print("Play, chimes (upper-cased), a whole set, the folder just changed",
               Measure(
-                  kCalls, [&] { player.Play(chimeList); }, changeTheFolder));
+                  CallCount, [&] { player.Play(chimeList); }, changeTheFolder));
         player.Stop();
     }
     SetSoundService(nullptr);

@@ -47,10 +47,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-constexpr int kToneMs = 300;
-const std::array<SoundStack, 2> kStacks { SoundStack::PulseAudio, SoundStack::PipeWire };
+constexpr int ToneMs = 300;
+const std::array<SoundStack, 2> Stacks { SoundStack::PulseAudio, SoundStack::PipeWire };
 
-double Ms(size_t samples) { return 1000.0 * double(samples) / MonitorRecorder::kRate; }
+double Ms(size_t samples) { return 1000.0 * double(samples) / MonitorRecorder::RateHz; }
 
 double MsBetween(Clock::time_point from, Clock::time_point to)
 {
@@ -73,12 +73,12 @@ struct Join {
 Join Measure(const std::vector<float>& samples)
 {
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
-    const size_t end = std::min(last, first + size_t(2 * kToneMs * MonitorRecorder::kRate / 1000));
+    const size_t end = std::min(last, first + size_t(2 * ToneMs * MonitorRecorder::RateHz / 1000));
     const size_t quiet = SoundFixtures::LongestQuietRun(samples, first, end);
     // A sine crosses zero for a sample or two; that is no gap.
     const double gap = quiet <= 3 ? 0.0 : Ms(quiet);
-    const double after = std::max(0.0, Ms(last - first) - 2 * kToneMs - gap - 1.0);
-    return { gap, after, gap == 0.0 && after == 0.0 && std::abs(Ms(last - first) - 2 * kToneMs) <= 1.0 };
+    const double after = std::max(0.0, Ms(last - first) - 2 * ToneMs - gap - 1.0);
+    return { gap, after, gap == 0.0 && after == 0.0 && std::abs(Ms(last - first) - 2 * ToneMs) <= 1.0 };
 }
 
 // Keeps recording past the service's idle close, so a stray sound after the end is caught.
@@ -157,7 +157,7 @@ public:
     }
     void print() const
     {
-        std::printf("%-54s %-30s %-30s\n", "", StackName(kStacks[0]), StackName(kStacks[1]));
+        std::printf("%-54s %-30s %-30s\n", "", StackName(Stacks[0]), StackName(Stacks[1]));
         for (const Row& row : rows_) {
             if (row.heading)
                 std::printf("%s\n", row.label.c_str());
@@ -187,8 +187,8 @@ void MeasureJoins(const TestSoundServer& server, size_t column, int repetitions,
     for (const Format& format : formats) {
         const QString first = dir.filePath(QString("first-%1.wav").arg(format.rate));
         const QString second = dir.filePath(QString("second-%1.wav").arg(format.rate));
-        SoundFixtures::WriteTone(first, { format.format, format.rate, format.channels, 440, kToneMs });
-        SoundFixtures::WriteTone(second, { format.format, format.rate, format.channels, 660, kToneMs });
+        SoundFixtures::WriteTone(first, { format.format, format.rate, format.channels, 440, ToneMs });
+        SoundFixtures::WriteTone(second, { format.format, format.rate, format.channels, 660, ToneMs });
 
         std::vector<double> playerGaps, playerAfter, baselineGaps, baselineAfter;
         int playerContiguous = 0, baselineContiguous = 0;
@@ -300,7 +300,7 @@ void MeasureFirstSample(SoundStack stack, size_t column, int repetitions, QTempo
     for (int run = 0; run < repetitions; ++run) {
         for (const bool asleep : { true, false }) {
             for (const bool throughPlayer : { true, false }) {
-                MonitorRecorder recorder(PrivateSoundServer::kSink, server.address(), 10,
+                MonitorRecorder recorder(PrivateSoundServer::SinkName, server.address(), 10,
                                          MonitorRecorder::Sink::FreeToSuspend);
                 if (!recorder.waitUntilRecording())
                     return;
@@ -338,13 +338,13 @@ int main(int argc, char** argv)
     SoundFixtures::WriteTone(dir.filePath("silence.wav"), { SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 0, 100 });
 
     Table table;
-    table.heading("Silence between two " + std::to_string(kToneMs) + " ms files of one format, and sound after the end"
+    table.heading("Silence between two " + std::to_string(ToneMs) + " ms files of one format, and sound after the end"
                   " (ms, min / median / max of " + std::to_string(repetitions) + ")");
     std::vector<TestSoundServer> servers;
-    for (size_t column = 0; column < kStacks.size(); ++column) {
-        const TestSoundServer server = SharedTestServer(kStacks[column]);
+    for (size_t column = 0; column < Stacks.size(); ++column) {
+        const TestSoundServer server = SharedTestServer(Stacks[column]);
         if (!server.available()) {
-            std::fprintf(stderr, "no %s test server: run under scripts/with-services.sh\n", StackName(kStacks[column]));
+            std::fprintf(stderr, "no %s test server: run under scripts/with-services.sh\n", StackName(Stacks[column]));
             return 1;
         }
         servers.push_back(server);
@@ -372,13 +372,13 @@ int main(int argc, char** argv)
     }
     table.set("no server (missing socket), playFile", 0, Stats(missing));
     table.set("no server (missing socket), playFile", 1, "(the same: no server at all)");
-    for (size_t column = 0; column < kStacks.size(); ++column)
-        MeasureHungServer(kStacks[column], column, repetitions, dir, table);
+    for (size_t column = 0; column < Stacks.size(); ++column)
+        MeasureHungServer(Stacks[column], column, repetitions, dir, table);
     const int wakes = std::min(repetitions, 3);
     table.heading("From a call to its first sample heard (ms, " + std::to_string(wakes)
                   + " runs; the sink sleeps after 5 s of silence)");
-    for (size_t column = 0; column < kStacks.size(); ++column)
-        MeasureFirstSample(kStacks[column], column, wakes, dir, table);
+    for (size_t column = 0; column < Stacks.size(); ++column)
+        MeasureFirstSample(Stacks[column], column, wakes, dir, table);
     table.print();
     return 0;
 }

@@ -46,13 +46,13 @@
 
 namespace {
 
-constexpr int kDateYear = 2027;
-constexpr double kEdgeSeconds = 0.05;
-constexpr double kFinalSeconds = 0.06;
-constexpr double kSilenceBelowDb = 30;
-constexpr double kWithinLoudestDb = 20;
-const QString kStops = QStringLiteral("птк");
-const QString kMinuteWords[] = {QStringLiteral("minut"), QStringLiteral("minuta"), QStringLiteral("minuti")};
+constexpr int DateYear = 2027;
+constexpr double EdgeSeconds = 0.05;
+constexpr double FinalSeconds = 0.06;
+constexpr double SilenceBelowDb = 30;
+constexpr double WithinLoudestDb = 20;
+const QString StopLetters = QStringLiteral("птк");
+const QString MinuteWords[] = {QStringLiteral("minut"), QStringLiteral("minuta"), QStringLiteral("minuti")};
 
 // One announcement as sound: its samples and where each file's words lie.
 struct Rendering {
@@ -117,7 +117,7 @@ struct Analysed {
 Analysed Analyse(const Rendering& r)
 {
     return {&r, SpeechFrames::Analyse(r.sound.samples.data(), r.sound.Frames(), r.sound.rate),
-            WordEdges::Measure(r.sound).rmsDb - kSilenceBelowDb};
+            WordEdges::Measure(r.sound).rmsDb - SilenceBelowDb};
 }
 
 // A word's span without the quiet 10 ms steps at its ends, in frames.
@@ -135,24 +135,24 @@ std::pair<size_t, size_t> Sounding(const Analysed& a, size_t file)
 double EdgeLevel(const Analysed& a, size_t file, bool atEnd)
 {
     const auto [begin, end] = Sounding(a, file);
-    return a.frames.EdgeLevelDb(begin, end, atEnd, kEdgeSeconds, kWithinLoudestDb);
+    return a.frames.EdgeLevelDb(begin, end, atEnd, EdgeSeconds, WithinLoudestDb);
 }
 
 double PitchStep(const Analysed& a, size_t left)
 {
     const size_t lb = a.frames.FrameAt(a.r->spans[left].first), le = a.frames.FrameAt(a.r->spans[left].second);
     const size_t rb = a.frames.FrameAt(a.r->spans[left + 1].first), re = a.frames.FrameAt(a.r->spans[left + 1].second);
-    const double before = a.frames.EdgePitchHz(lb, le, true, kEdgeSeconds);
-    const double after = a.frames.EdgePitchHz(rb, re, false, kEdgeSeconds);
+    const double before = a.frames.EdgePitchHz(lb, le, true, EdgeSeconds);
+    const double after = a.frames.EdgePitchHz(rb, re, false, EdgeSeconds);
     return before > 0 && after > 0 ? 12 * std::log2(after / before) : NAN;
 }
 
 double FinalTe(const Analysed& a, size_t file)
 {
     const auto [begin, end] = Sounding(a, file);
-    const double step = SpeechFrames::kStepSeconds;
+    const double step = SpeechFrames::StepSeconds;
     const size_t wordBegin = a.r->sound.FramesIn(begin * step), wordEnd = a.r->sound.FramesIn(end * step);
-    const size_t last = a.r->sound.FramesIn(kFinalSeconds);
+    const size_t last = a.r->sound.FramesIn(FinalSeconds);
     if (wordEnd <= wordBegin + last || wordEnd > a.r->sound.Frames())
         return NAN;
     return BandAgainstWordDb(a.r->sound, wordEnd - last, wordEnd, wordBegin, wordEnd, 3000, 7000);
@@ -161,7 +161,7 @@ double FinalTe(const Analysed& a, size_t file)
 double SoundingSeconds(const Analysed& a)
 {
     const auto first = Sounding(a, 0).first, last = Sounding(a, a.r->spans.size() - 1).second;
-    return double(last - first) * SpeechFrames::kStepSeconds;
+    return double(last - first) * SpeechFrames::StepSeconds;
 }
 
 // One announcement joined, measured against the same said whole.
@@ -185,12 +185,12 @@ Measures Compare(const SpokenAnnouncement& spoken, const PhraseTable& table, con
         Join j{spoken.names[qsizetype(k)], spoken.names[qsizetype(k + 1)]};
         j.pitch = PitchStep(joined, k);
         j.loud = EdgeLevel(joined, k + 1, false) - EdgeLevel(joined, k, true);
-        if (kStops.contains(table.Words(j.right).front())) {
+        if (StopLetters.contains(table.Words(j.right).front())) {
             const double boundary = joined.r->spans[k + 1].first;
             j.closure = WordEdges::SilenceAround(joined.r->sound, joined.r->sound.FramesIn(boundary), joined.silenceDb);
         }
         m.joins.push_back(j);
-        if (std::find(std::begin(kMinuteWords), std::end(kMinuteWords), j.right) != std::end(kMinuteWords)
+        if (std::find(std::begin(MinuteWords), std::end(MinuteWords), j.right) != std::end(MinuteWords)
             && table.Words(j.left).endsWith(QStringLiteral("ть")))
             m.finalTe = FinalTe(joined, k);
     }
@@ -444,7 +444,7 @@ int main(int argc, char* argv[])
     for (int minute = 0; minute < 1440; minute += step)
         if (auto a = SpokenAnnouncement::Time(table, minute / 60, minute % 60))
             all.push_back(*a);
-    for (QDate d(kDateYear, 1, 1); d.year() == kDateYear; d = d.addDays(step))
+    for (QDate d(DateYear, 1, 1); d.year() == DateYear; d = d.addDays(step))
         if (auto a = SpokenAnnouncement::Date(table, d.year(), d.month(), d.day()))
             all.push_back(*a);
 
@@ -513,7 +513,7 @@ int main(int argc, char* argv[])
         }
     }
     std::printf("%zu announcements (%zu said whole): every %d. minute of the day and day of %d\n", all.size(), counted,
-                step, kDateYear);
+                step, DateYear);
     std::printf("%-34s %9s %8s %7s %8s %7s %10s %7s %7s %7s %7s %6s\n", "library", "cepstral", "pitch", "dev", "loud",
                 "dev", "closure", "dev", "ть", "dev", "length", "abrupt");
     std::printf("%-34s %9s %8s %7s %8s %7s %10s %7s %7s %7s %7s %6s\n", "", "dB", "st", "st", "dB", "dB", "п/т/к ms",

@@ -28,11 +28,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* const kReaderSink = "reader_null";
-const char* const kReaderText =
+const char* const ReaderSink = "reader_null";
+const char* const ReaderText =
     "Это длинный текст который читает программа чтения с экрана пока часы ждут своей очереди";
 // Longer than the pauses between words, shorter than between two messages.
-constexpr double kPartingMs = 250;
+constexpr double PartingMs = 250;
 
 double Ms(Clock::duration duration)
 {
@@ -50,9 +50,9 @@ protected:
         ASSERT_TRUE(FFolder.isValid());
         ASSERT_TRUE(FServer.start());
         PactlOutput(FServer.address(),
-                    std::string("load-module module-null-sink norewinds=1 sink_name=") + kReaderSink);
-        ASSERT_NE(PactlOutput(FServer.address(), "list short sinks").find(kReaderSink), std::string::npos);
-        FDispatcher = std::make_unique<PrivateSpeechDispatcher>(FServer.address(), kReaderSink);
+                    std::string("load-module module-null-sink norewinds=1 sink_name=") + ReaderSink);
+        ASSERT_NE(PactlOutput(FServer.address(), "list short sinks").find(ReaderSink), std::string::npos);
+        FDispatcher = std::make_unique<PrivateSpeechDispatcher>(FServer.address(), ReaderSink);
         ASSERT_TRUE(FDispatcher->start());
         // The program beside the built voice library, as it is installed.
         const QString built = qEnvironmentVariable("HORALIA_RUNTIME_DIR");
@@ -87,7 +87,7 @@ protected:
     {
         QProcessEnvironment environment = ClockEnvironment(FFolder.path(), QString());
         environment.insert(QStringLiteral("PULSE_SERVER"), QString::fromStdString(FServer.address()));
-        environment.insert(QStringLiteral("PULSE_SINK"), QString::fromLatin1(PrivateSoundServer::kSink));
+        environment.insert(QStringLiteral("PULSE_SINK"), QString::fromLatin1(PrivateSoundServer::SinkName));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("SPEECHD_ADDRESS"),
                            QStringLiteral("unix_socket:") + QString::fromStdString(FDispatcher->socketPath()));
@@ -124,29 +124,29 @@ struct FollowCase {
 TEST_F(ScreenReaderTurnTest, TheClocksWordsFollowTheReadersWords)
 {
     const FollowCase cases[] = {
-        {"the recordings", "", PrivateSoundServer::kSink},
-        {"the system's voice", "voice=1\r\n", kReaderSink},
+        {"the recordings", "", PrivateSoundServer::SinkName},
+        {"the system's voice", "voice=1\r\n", ReaderSink},
     };
     for (const FollowCase& c : cases) {
         SCOPED_TRACE(c.what);
         WriteSettings(c.settings);
-        auto clock = Record(PrivateSoundServer::kSink);
-        auto reader = Record(kReaderSink);
+        auto clock = Record(PrivateSoundServer::SinkName);
+        auto reader = Record(ReaderSink);
         const Clock::time_point start = Clock::now();
-        ASSERT_TRUE(FDispatcher->say({"-l", "ru", "-P", "message", kReaderText}));
+        ASSERT_TRUE(FDispatcher->say({"-l", "ru", "-P", "message", ReaderText}));
         QThread::msleep(1000);
         const Clock::time_point asked = Clock::now();
         StartClock();
         // The reader's five seconds, the clock's three, and a quiet second after them.
         QThread::msleep(10000);
-        const double clockOrigin = clock->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-        const double readerOrigin = reader->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-        const auto clockSounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::kRate, kPartingMs);
-        const auto readerSounds = SoundFixtures::Sounds(reader->stop(), MonitorRecorder::kRate, kPartingMs);
+        const double clockOrigin = clock->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
+        const double readerOrigin = reader->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
+        const auto clockSounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::RateHz, PartingMs);
+        const auto readerSounds = SoundFixtures::Sounds(reader->stop(), MonitorRecorder::RateHz, PartingMs);
         std::cout << c.what << ", asked at " << Ms(asked - start) / 1000
                   << " s\nreader's sink: " << SoundFixtures::Describe(readerSounds, readerOrigin)
                   << "\nclock's sink:  " << SoundFixtures::Describe(clockSounds, clockOrigin) << '\n';
-        const bool together = std::string(c.clockSink) == kReaderSink;
+        const bool together = std::string(c.clockSink) == ReaderSink;
         ASSERT_EQ(readerSounds.size(), together ? 2u : 1u) << "the reader's words, and the clock's with them";
         const auto& words = together ? readerSounds : clockSounds;
         ASSERT_FALSE(words.empty()) << "the clock said nothing";
@@ -194,12 +194,12 @@ TEST_F(ScreenReaderTurnTest, TheRecordingsSpeakWhateverTheDispatcherDoes)
             std::filesystem::remove(FDispatcher->socketPath());
         if (c.fault == Fault::Stopped)
             FDispatcher->pause();
-        auto clock = Record(PrivateSoundServer::kSink);
+        auto clock = Record(PrivateSoundServer::SinkName);
         const Clock::time_point asked = Clock::now();
         StartClock();
         EXPECT_TRUE(clock->waitUntilHeard(1, 1000ms, 15s));
-        const double askedMs = clock->sampleAt(asked) * 1000.0 / MonitorRecorder::kRate;
-        const auto sounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::kRate, kPartingMs);
+        const double askedMs = clock->sampleAt(asked) * 1000.0 / MonitorRecorder::RateHz;
+        const auto sounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::RateHz, PartingMs);
         ASSERT_FALSE(sounds.empty()) << "the clock said nothing";
         std::cout << c.what << ": the clock's words " << SoundFixtures::Describe(sounds, askedMs) << " after --say\n";
         EXPECT_LT(sounds.front().startMs - askedMs, 5000);

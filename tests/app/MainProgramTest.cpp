@@ -636,9 +636,9 @@ TEST_P(MainProgramSoundTest, TheWelcomeSoundPlaysWholeOnAFastClock)
     const std::vector<float> samples = recorder->stop();
 
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
-    const double ms = 1000.0 * double(last - first) / MonitorRecorder::kRate;
+    const double ms = 1000.0 * double(last - first) / MonitorRecorder::RateHz;
     EXPECT_NEAR(ms, 1500, 25) << "the welcome sound should play whole";
-    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::RateHz / 1000));
 }
 
 // "Сказать" clicked on the real window: the words of the announcement in
@@ -665,15 +665,15 @@ TEST_P(MainProgramSoundTest, SayIsHeardWholeAndNothingFollows)
     EXPECT_TRUE(recorder->waitUntilHeard(1, std::chrono::milliseconds(1600)));
     const std::vector<float> samples = recorder->stop();
 
-    const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700 });
+    const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::RateHz, { 400, 550, 700 });
     ASSERT_EQ(segments.size(), 3u) << SoundFixtures::Describe(segments);
     for (size_t i = 0; i < segments.size(); ++i) {
         EXPECT_EQ(segments[i].hz, words[i].hz) << SoundFixtures::Describe(segments);
         EXPECT_NEAR(segments[i].lengthMs(), 250, 25) << SoundFixtures::Describe(segments);
     }
     const auto [first, last] = SoundFixtures::LoudSpan(samples);
-    EXPECT_NEAR(1000.0 * double(last - first) / MonitorRecorder::kRate, 750, 15) << "nothing may follow the last word";
-    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::kRate / 1000));
+    EXPECT_NEAR(1000.0 * double(last - first) / MonitorRecorder::RateHz, 750, 15) << "nothing may follow the last word";
+    EXPECT_LE(SoundFixtures::LongestQuietRun(samples, first, last), size_t(MonitorRecorder::RateHz / 1000));
 }
 
 // «Выход» while a long sound plays (a user's alarm song of minutes): the
@@ -705,7 +705,7 @@ TEST_P(MainProgramSoundTest, ExitStopsALongSoundAndEndsAtOnce)
 
     EXPECT_LT(exitMs, 2000) << "the exit must not wait for the song";
     const double heardAfterClickMs = 1000.0 * (double(SoundFixtures::LoudSpan(samples).second) - clickSample)
-                                     / MonitorRecorder::kRate;
+                                     / MonitorRecorder::RateHz;
     EXPECT_LT(heardAfterClickMs, 400) << "the song stops with the program";
     std::printf("exit took %.0f ms; the song went on for %.0f ms after the click\n", exitMs, heardAfterClickMs);
 }

@@ -55,7 +55,7 @@ TEST_P(PulseSoundServiceTest, FilesOfOneFormatFollowWithoutGapAndNothingAfter)
         EXPECT_TRUE(recorder->waitUntilHeard(1, 900ms));
         const std::vector<float> samples = recorder->stop();
 
-        const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
+        const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, { 440, 660 });
         ASSERT_EQ(segments.size(), 3u) << SoundFixtures::Describe(segments);
         EXPECT_EQ(segments[0].hz, 440);
         EXPECT_EQ(segments[1].hz, 660);
@@ -94,7 +94,7 @@ TEST_P(PulseSoundServiceTest, PurgeSilencesAtOnceAndPlayingGoesOn)
     EXPECT_LT(purgeCallMs, 50.0);
     EXPECT_LT(msBetween(purged, returned), 100.0)
         << "the cut-off call should return promptly";
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
+    const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, { 440, 660 });
     ASSERT_EQ(segments.size(), 2u) << SoundFixtures::Describe(segments);
     EXPECT_EQ(segments[0].hz, 440);
     EXPECT_EQ(segments[1].hz, 660);
@@ -127,7 +127,7 @@ TEST_P(PulseSoundServiceTest, NewCallCutsOffTheOneThatPlays)
     const std::vector<float> samples = recorder->stop();
 
     EXPECT_LT(msBetween(secondStarted, firstReturned), 100.0);
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
+    const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, { 440, 660 });
     ASSERT_EQ(segments.size(), 2u) << SoundFixtures::Describe(segments);
     EXPECT_EQ(segments[1].hz, 660);
     EXPECT_NEAR(segments[1].lengthMs(), 300, 20);
@@ -151,7 +151,7 @@ TEST_P(PulseSoundServiceTest, StoppedCallNeitherPlaysNorCutsOff)
     Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 440, 660 });
+    const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, { 440, 660 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
     EXPECT_EQ(segments[0].hz, 440);
     EXPECT_NEAR(segments[0].lengthMs(), 600, 20);
@@ -195,13 +195,13 @@ TEST_P(PulseSoundServiceTest, UndecodableFilesGiveTheDefaultSound)
     Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
-    const double defaultHz = PulseSoundService::kDefaultToneHz;
+    const double defaultHz = PulseSoundService::DefaultToneHz;
     const std::vector<double> expected { 400, defaultHz, 550, defaultHz, 700, defaultHz, 1000, defaultHz, 1100, defaultHz, 1200 };
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 400, 550, 700, defaultHz, 1000, 1100, 1200 });
+    const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, { 400, 550, 700, defaultHz, 1000, 1100, 1200 });
     ASSERT_EQ(segments.size(), expected.size()) << SoundFixtures::Describe(segments);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(segments[i].hz, expected[i]) << i;
-        EXPECT_NEAR(segments[i].lengthMs(), expected[i] == defaultHz ? PulseSoundService::kDefaultToneMs : 200, 25) << i;
+        EXPECT_NEAR(segments[i].lengthMs(), expected[i] == defaultHz ? PulseSoundService::DefaultToneMs : 200, 25) << i;
     }
 }
 
@@ -233,7 +233,7 @@ TEST_P(PulseSoundServiceTest, EveryEncodingIsHeard)
     Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
 
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, frequencies);
+    const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, frequencies);
     ASSERT_EQ(segments.size(), cases.size()) << SoundFixtures::Describe(segments);
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(SoundFixtures::FormatName(cases[i].format) + " " + std::to_string(cases[i].rate) + " Hz, "
@@ -256,7 +256,7 @@ TEST_P(PulseSoundServiceTest, DestructionLetsTheLastFileFinish)
     }
     Settle(*recorder);
     const std::vector<float> samples = recorder->stop();
-    const auto segments = ToneSegments(samples, MonitorRecorder::kRate, { 550 });
+    const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, { 550 });
     ASSERT_EQ(segments.size(), 1u) << SoundFixtures::Describe(segments);
     EXPECT_NEAR(segments[0].lengthMs(), 300, 12);
 }

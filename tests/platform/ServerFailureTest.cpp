@@ -14,7 +14,7 @@ protected:
     // Records the private server's sink while action runs; returns what was heard.
     std::vector<float> recorded(const std::function<void()>& action)
     {
-        MonitorRecorder recorder(PrivateSoundServer::kSink, FServer.address(), RecorderLatencyMs(GetParam()));
+        MonitorRecorder recorder(PrivateSoundServer::SinkName, FServer.address(), RecorderLatencyMs(GetParam()));
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
         EXPECT_TRUE(recorder.waitUntilHeard(1, 200ms));
@@ -23,7 +23,7 @@ protected:
 
     std::vector<SoundFixtures::Segment> heard(const std::function<void()>& action, const std::vector<double>& candidates)
     {
-        return ToneSegments(recorded(action), MonitorRecorder::kRate, candidates);
+        return ToneSegments(recorded(action), MonitorRecorder::RateHz, candidates);
     }
 
     PrivateSoundServer FServer { GetParam() };
@@ -64,7 +64,7 @@ TEST_P(ServerFailureTest, SlowServerPlaysTheWholeAnnouncementLate)
         // be refilled as fast as that burst takes it (a loaded machine, a
         // sanitizer's build), PulseAudio drops some of the first file too:
         // there it must only be heard, before the others.
-        const auto segments = ToneSegments(samples, MonitorRecorder::kRate, hz);
+        const auto segments = ToneSegments(samples, MonitorRecorder::RateHz, hz);
         std::vector<std::pair<double, double>> files;   // tone, milliseconds heard
         for (const auto& segment : segments) {
             if (files.empty() || files.back().first != segment.hz)

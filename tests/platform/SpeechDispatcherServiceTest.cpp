@@ -26,11 +26,11 @@ using Urgency = SpeechService::Urgency;
 namespace {
 
 // Without commas, so that espeak-ng pauses within it no longer than between words.
-const char* const kReaderText =
+const char* const ReaderText =
     "Это длинный текст который читает программа чтения с экрана пока часы ждут своей очереди";
-const char* const kClockText = "сейчас четырнадцать часов пять минут";
+const char* const ClockText = "сейчас четырнадцать часов пять минут";
 // Longer than the pauses between words, shorter than between two messages.
-constexpr double kPartingMs = 250;
+constexpr double PartingMs = 250;
 
 double Ms(Clock::duration duration)
 {
@@ -57,7 +57,7 @@ protected:
 
     std::unique_ptr<MonitorRecorder> Record()
     {
-        auto recorder = std::make_unique<MonitorRecorder>(PrivateSoundServer::kSink, FServer.address(), 10);
+        auto recorder = std::make_unique<MonitorRecorder>(PrivateSoundServer::SinkName, FServer.address(), 10);
         EXPECT_TRUE(recorder->waitUntilRecording());
         return recorder;
     }
@@ -84,13 +84,13 @@ TEST_F(SpeechDispatcherServiceTest, WordsWaitForTheReaderAndFollowItAsOneSentenc
     auto service = Service();
     auto recorder = Record();
     const Clock::time_point start = Clock::now();
-    ReaderSays(kReaderText);
+    ReaderSays(ReaderText);
     std::this_thread::sleep_for(1s);
     const Clock::time_point asked = Clock::now();
-    EXPECT_EQ(service->speak(L(kClockText), Urgency::Announcement, FNoStop), Outcome::Done);
+    EXPECT_EQ(service->speak(L(ClockText), Urgency::Announcement, FNoStop), Outcome::Done);
     const Clock::time_point done = Clock::now();
-    const double origin = recorder->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-    const auto sounds = SoundFixtures::Sounds(recorder->stop(), MonitorRecorder::kRate, kPartingMs);
+    const double origin = recorder->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
+    const auto sounds = SoundFixtures::Sounds(recorder->stop(), MonitorRecorder::RateHz, PartingMs);
     std::cout << "asked at " << Ms(asked - start) / 1000 << " s, done at " << Ms(done - start) / 1000
               << " s; heard: " << SoundFixtures::Describe(sounds, origin) << '\n';
     ASSERT_EQ(sounds.size(), 2u) << "the reader and the clock, each in one piece";
@@ -111,7 +111,7 @@ TEST_F(SpeechDispatcherServiceTest, TurnComesAfterTheReaderAndHoldsItsNextWordsB
     auto service = Service();
     auto recorder = Record();
     const Clock::time_point start = Clock::now();
-    ReaderSays(kReaderText);
+    ReaderSays(ReaderText);
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(service->takeTurn([] { return 4000ms; }, Urgency::Announcement, FNoStop), Outcome::Done);
     const Clock::time_point turn = Clock::now();
@@ -121,8 +121,8 @@ TEST_F(SpeechDispatcherServiceTest, TurnComesAfterTheReaderAndHoldsItsNextWordsB
     service->endTurn();
     // The second message is short: heard within a second and a half.
     std::this_thread::sleep_for(2s);
-    const double origin = recorder->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-    const auto sounds = SoundFixtures::Sounds(recorder->stop(), MonitorRecorder::kRate, kPartingMs);
+    const double origin = recorder->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
+    const auto sounds = SoundFixtures::Sounds(recorder->stop(), MonitorRecorder::RateHz, PartingMs);
     const double turnMs = origin + Ms(turn - start);
     const double endedMs = origin + Ms(ended - start);
     std::cout << "turn at " << (turnMs - origin) / 1000 << " s, ended at " << (endedMs - origin) / 1000
@@ -141,19 +141,19 @@ TEST_F(SpeechDispatcherServiceTest, AnAlarmWaitsAFewSecondsThenInterruptsTheRead
     auto service = Service();
     auto recorder = Record();
     const Clock::time_point start = Clock::now();
-    ReaderSays((std::string(kReaderText) + " " + kReaderText + " " + kReaderText).c_str());
+    ReaderSays((std::string(ReaderText) + " " + ReaderText + " " + ReaderText).c_str());
     std::this_thread::sleep_for(500ms);
     const Clock::time_point asked = Clock::now();
-    EXPECT_EQ(service->speak(L(kClockText), Urgency::Alarm, FNoStop), Outcome::Done);
+    EXPECT_EQ(service->speak(L(ClockText), Urgency::Alarm, FNoStop), Outcome::Done);
     const Clock::time_point done = Clock::now();
     std::this_thread::sleep_for(1s);
-    const double origin = recorder->sampleAt(start) * 1000.0 / MonitorRecorder::kRate;
-    const auto sounds = SoundFixtures::Sounds(recorder->stop(), MonitorRecorder::kRate, kPartingMs);
+    const double origin = recorder->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
+    const auto sounds = SoundFixtures::Sounds(recorder->stop(), MonitorRecorder::RateHz, PartingMs);
     std::cout << "asked at " << Ms(asked - start) / 1000 << " s, done at " << Ms(done - start) / 1000
               << " s; heard: " << SoundFixtures::Describe(sounds, origin) << '\n';
     ASSERT_FALSE(sounds.empty());
     const double waited = Ms(done - asked);
-    const double reader = Ms(SpeechDispatcherService::kAlarmWait);
+    const double reader = Ms(SpeechDispatcherService::AlarmWait);
     EXPECT_GT(waited, reader) << "the alarm did not wait for the reader at all";
     EXPECT_LT(waited, reader + 4000) << "the alarm waited as long as the reader spoke";
     EXPECT_LT(sounds.back().endMs, origin + Ms(done - start) + 50) << "the reader went on after the alarm";
@@ -186,19 +186,19 @@ TEST_F(SpeechDispatcherServiceTest, ADispatcherThatIsGoneOrStoppedLeavesTheCalle
         for (const bool speaking : {true, false}) {
             for (int call = 0; call < 2; ++call) {
                 const Clock::time_point start = Clock::now();
-                const Outcome outcome = speaking ? service->speak(L(kClockText), Urgency::Announcement, FNoStop)
+                const Outcome outcome = speaking ? service->speak(L(ClockText), Urgency::Announcement, FNoStop)
                                                  : service->takeTurn([] { return 1000ms; }, Urgency::Alarm, FNoStop);
                 const double took = Ms(Clock::now() - start);
                 std::cout << c.what << ": " << (speaking ? "speak" : "turn") << " " << call + 1 << " took " << took
                           << " ms\n";
                 EXPECT_EQ(outcome, Outcome::Unavailable);
                 // The first call may wait for an answer; none waits again.
-                EXPECT_LT(took, call == 0 && speaking ? Ms(2 * SpeechDispatcherService::kAnswerTimeout) + 300 : 50);
+                EXPECT_LT(took, call == 0 && speaking ? Ms(2 * SpeechDispatcherService::AnswerTimeout) + 300 : 50);
             }
         }
         const Clock::time_point start = Clock::now();
         service.reset();
-        EXPECT_LT(Ms(Clock::now() - start), Ms(SpeechDispatcherService::kAnswerTimeout) + 300);
+        EXPECT_LT(Ms(Clock::now() - start), Ms(SpeechDispatcherService::AnswerTimeout) + 300);
         FDispatcher->resume();
     }
 }
@@ -209,14 +209,14 @@ TEST_F(SpeechDispatcherServiceTest, WordsStoppedMidwayByAStoppedDispatcherEndSoo
 {
     auto service = Service();
     auto spoken =
-        std::async(std::launch::async, [&] { return service->speak(L(kReaderText), Urgency::Announcement, FNoStop); });
+        std::async(std::launch::async, [&] { return service->speak(L(ReaderText), Urgency::Announcement, FNoStop); });
     std::this_thread::sleep_for(1s);
     const Clock::time_point paused = Clock::now();
     FDispatcher->pause();
     ASSERT_EQ(spoken.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(spoken.get(), Outcome::Unavailable);
     EXPECT_LT(Ms(Clock::now() - paused),
-              Ms(SpeechDispatcherService::kLivenessInterval + SpeechDispatcherService::kAnswerTimeout) + 500);
+              Ms(SpeechDispatcherService::LivenessInterval + SpeechDispatcherService::AnswerTimeout) + 500);
     service.reset();
     FDispatcher->resume();
 }
@@ -228,7 +228,7 @@ TEST_F(SpeechDispatcherServiceTest, PurgeCutsTheWordsAndARestartedDispatcherIsRe
     auto service = Service();
     std::atomic<bool> stop{false};
     auto spoken =
-        std::async(std::launch::async, [&] { return service->speak(L(kReaderText), Urgency::Announcement, stop); });
+        std::async(std::launch::async, [&] { return service->speak(L(ReaderText), Urgency::Announcement, stop); });
     std::this_thread::sleep_for(1s);
     const Clock::time_point purged = Clock::now();
     stop = true;

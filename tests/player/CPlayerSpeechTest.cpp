@@ -177,7 +177,7 @@ TEST_F(PlayerSpeechTest, StopAndExitCutTheWordsOff)
     ASSERT_TRUE(FSpeech.WaitForCalls(2));
     const auto start = std::chrono::steady_clock::now();
     player.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, CPlayer::kLongestWaitAtExit + 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, CPlayer::LongestWaitAtExit + 500ms);
 }
 
 // Would catch a listener not told when the service fails, or when it comes back.

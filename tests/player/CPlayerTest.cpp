@@ -211,8 +211,8 @@ TEST_F(PlayerTest, DestructorCutsAFileThatStillPlaysAfterTheLongestWait)
     const auto start = std::chrono::steady_clock::now();
     player.reset();
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, CPlayer::kLongestWaitAtExit);
-    EXPECT_LT(waited, CPlayer::kLongestWaitAtExit + 500ms);
+    EXPECT_GE(waited, CPlayer::LongestWaitAtExit);
+    EXPECT_LT(waited, CPlayer::LongestWaitAtExit + 500ms);
     EXPECT_EQ(sound.Plays()[0].ending, Ending::Cut);
     EXPECT_EQ(sound.Paths(), ExpandAll({"{a}"}));
 }

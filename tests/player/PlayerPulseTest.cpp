@@ -50,7 +50,7 @@ protected:
             play(player);
         }
         EXPECT_TRUE(recorder->waitUntilHeard(1, 800ms));
-        const std::vector<Segment> heard = SoundFixtures::ToneSegments(recorder->stop(), MonitorRecorder::kRate,
+        const std::vector<Segment> heard = SoundFixtures::ToneSegments(recorder->stop(), MonitorRecorder::RateHz,
                                                                        { 500, 700, 1000, 1400 });
         RecordProperty("heard", Describe(heard));
         return heard;

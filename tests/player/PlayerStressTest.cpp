@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kGenerations = 300;
-constexpr int kEntries = 4;
+constexpr int Generations = 300;
+constexpr int EntryCount = 4;
 
 // Every playlist gets files of its own (folder gNNN), so each recorded play
 // tells which playlist it came from and which entry it was.
@@ -28,9 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(FFolder.isValid());
-        for (int g = 0; g < kGenerations; ++g) {
+        for (int g = 0; g < Generations; ++g) {
             ASSERT_TRUE(QDir().mkpath(Folder(g)));
-            for (int e = 0; e < kEntries; ++e) {
+            for (int e = 0; e < EntryCount; ++e) {
                 QFile file(Entry(g, e));
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             }
@@ -47,7 +47,7 @@ protected:
     QString Playlist(int generation) const
     {
         QStringList entries;
-        for (int e = 0; e < kEntries; ++e) {
+        for (int e = 0; e < EntryCount; ++e) {
             entries << Entry(generation, e);
             if (e == 1 && generation % 3 == 0)
                 entries << Folder(generation) + QStringLiteral("/missing.wav");
@@ -89,7 +89,7 @@ TEST_F(PlayerStressTest, PlayAndStopWhileFilesEndOnTheirOwn)
     {
         CPlayer player;
         int current = -1;
-        for (int g = 0; g < kGenerations; ++g) {
+        for (int g = 0; g < Generations; ++g) {
             if (random() % 4 == 0 && current >= 0) {
                 player.Stop();
                 supersededAt[current] = sound.Plays().size();
@@ -123,7 +123,7 @@ TEST_F(PlayerStressTest, PlayAndStopWhileFilesEndOnTheirOwn)
     // after the stop, nor may the old playlist advance.
     for (const auto& [generation, count] : lateStarts)
         EXPECT_EQ(count, 0) << "playlist " << generation;
-    EXPECT_EQ(entriesByGeneration[kGenerations - 1].size(), size_t(kEntries));
+    EXPECT_EQ(entriesByGeneration[Generations - 1].size(), size_t(EntryCount));
 }
 
 // Would catch a destructor that returns while a play thread can still report
@@ -137,10 +137,10 @@ TEST_F(PlayerStressTest, DestroyedWhileFilesEndOnTheirOwn)
         size_t playsAfterDestruction = 0;
         {
             auto player = std::make_unique<CPlayer>();
-            player->Play(Playlist(round % kGenerations));
+            player->Play(Playlist(round % Generations));
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 600));
             if (random() % 2)
-                player->Play(Playlist((round + 1) % kGenerations));
+                player->Play(Playlist((round + 1) % Generations));
             player.reset();
             playsAfterDestruction = sound.Plays().size();
         }
@@ -158,13 +158,13 @@ TEST_F(PlayerStressTest, DestroyedWhileFilesEndOnTheirOwn)
 TEST_F(PlayerStressTest, StormOfPlayAndStopCalls)
 {
     // Each call may start a thread; the sanitizer runs of the test command take fewer.
-    const int kCalls = qEnvironmentVariableIsSet("HORALIA_STORM_CALLS") ? qEnvironmentVariableIntValue("HORALIA_STORM_CALLS")
+    const int CallCount = qEnvironmentVariableIsSet("HORALIA_STORM_CALLS") ? qEnvironmentVariableIntValue("HORALIA_STORM_CALLS")
                                                                          : 100000;
     RecordingSoundService sound;
     sound.SetFreeRunning(100us);
     std::mt19937 random(2026);
     auto player = std::make_unique<CPlayer>();
-    for (int call = 0; call < kCalls; ++call) {
+    for (int call = 0; call < CallCount; ++call) {
         switch (random() % 8) {
         case 0:
             player->Stop();
@@ -178,7 +178,7 @@ TEST_F(PlayerStressTest, StormOfPlayAndStopCalls)
                 player = std::make_unique<CPlayer>();
             break;
         default:
-            player->Play(Playlist(int(random() % kGenerations)));
+            player->Play(Playlist(int(random() % Generations)));
             break;
         }
     }

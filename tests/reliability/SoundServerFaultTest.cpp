@@ -28,10 +28,10 @@ struct Word {
     const char* file;
     double hz;
 };
-const std::vector<Word> kWords { { "now.wav", 400 }, { "c14.wav", 550 }, { "chasov.wav", 700 },
+const std::vector<Word> AnnouncementWords { { "now.wav", 400 }, { "c14.wav", 550 }, { "chasov.wav", 700 },
                                  { "c5.wav", 850 }, { "minut.wav", 1000 } };
-constexpr int kWordMs = 250;
-constexpr double kAnnouncementMs = 5 * kWordMs;
+constexpr int WordMs = 250;
+constexpr double AnnouncementMs = 5 * WordMs;
 
 // The longest gap between the shots of a 5 ms timer on the window's thread.
 // The test's own waits on that thread (starting the server, the recorder)
@@ -87,17 +87,17 @@ struct Heard {
     explicit Heard(const std::vector<float>& samples)
     {
         std::vector<double> tones;
-        for (const Word& word : kWords)
+        for (const Word& word : AnnouncementWords)
             tones.push_back(word.hz);
-        const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::kRate, tones);
+        const auto segments = SoundFixtures::ToneSegments(samples, MonitorRecorder::RateHz, tones);
         for (const auto& segment : segments) {
             if (words.empty() || words.back().first != segment.hz)
                 words.emplace_back(segment.hz, 0.0);
             words.back().second += segment.lengthMs();
         }
         const auto [first, last] = SoundFixtures::LoudSpan(samples);
-        spanMs = 1000.0 * double(last - first) / MonitorRecorder::kRate;
-        longestGapMs = 1000.0 * double(SoundFixtures::LongestQuietRun(samples, first, last)) / MonitorRecorder::kRate;
+        spanMs = 1000.0 * double(last - first) / MonitorRecorder::RateHz;
+        longestGapMs = 1000.0 * double(SoundFixtures::LongestQuietRun(samples, first, last)) / MonitorRecorder::RateHz;
         description = SoundFixtures::Describe(segments);
     }
 };
@@ -115,9 +115,9 @@ protected:
         SetSoundService(FService.get());
         WriteIni({"[settings]", "ph0=2", "ph1=7", "ph2=8", "state=1"});
         ASSERT_TRUE(QDir(ProgramFolder()).mkdir("voicelib"));
-        for (const Word& word : kWords)
+        for (const Word& word : AnnouncementWords)
             ASSERT_TRUE(SoundFixtures::WriteTone(ProgramFolder() + "/voicelib/" + word.file,
-                                                 {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, word.hz, kWordMs}));
+                                                 {SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, word.hz, WordMs}));
     }
 
     // Runs the event loop, as the program does between ticks, under the probe.
@@ -135,21 +135,21 @@ protected:
     Heard Recorded(const std::function<void()>& action, int afterMs = 600,
                    MonitorRecorder::Sink sink = MonitorRecorder::Sink::KeptAwake)
     {
-        MonitorRecorder recorder(PrivateSoundServer::kSink, Server.address(), RecorderLatencyMs(GetParam()), sink);
+        MonitorRecorder recorder(PrivateSoundServer::SinkName, Server.address(), RecorderLatencyMs(GetParam()), sink);
         EXPECT_TRUE(recorder.waitUntilRecording());
         action();
-        Pump(int(kAnnouncementMs) + afterMs);
+        Pump(int(AnnouncementMs) + afterMs);
         return Heard(recorder.stop());
     }
 
     // Each word heard once, for between shortestMs (the first word, at
     // least firstShortestMs) and longestMs.
-    static void ExpectEveryWordInOrder(const Heard& heard, double shortestMs = kWordMs - 25,
-                                       double longestMs = kWordMs + 25, double firstShortestMs = kWordMs - 25)
+    static void ExpectEveryWordInOrder(const Heard& heard, double shortestMs = WordMs - 25,
+                                       double longestMs = WordMs + 25, double firstShortestMs = WordMs - 25)
     {
-        ASSERT_EQ(heard.words.size(), kWords.size()) << heard.description;
-        for (size_t i = 0; i < kWords.size(); ++i) {
-            EXPECT_EQ(heard.words[i].first, kWords[i].hz) << heard.description;
+        ASSERT_EQ(heard.words.size(), AnnouncementWords.size()) << heard.description;
+        for (size_t i = 0; i < AnnouncementWords.size(); ++i) {
+            EXPECT_EQ(heard.words[i].first, AnnouncementWords[i].hz) << heard.description;
             EXPECT_GE(heard.words[i].second, i == 0 ? firstShortestMs : shortestMs) << heard.description;
             EXPECT_LE(heard.words[i].second, longestMs) << heard.description;
         }
@@ -161,7 +161,7 @@ protected:
     {
         ExpectEveryWordInOrder(heard);
         EXPECT_LE(heard.longestGapMs, 1.0) << heard.description;
-        EXPECT_NEAR(heard.spanMs, kAnnouncementMs, 15) << heard.description;
+        EXPECT_NEAR(heard.spanMs, AnnouncementMs, 15) << heard.description;
     }
 
     // "Сказать" and the tray icon's left click, timed on the window's thread.
@@ -255,7 +255,7 @@ TEST_P(SoundServerFaultTest, ServerStoppedAsAnAnnouncementStartsIsWaitedFor)
             Pump(stoppedMs);
             Server.resume();
         });
-        ExpectEveryWordInOrder(heard, kWordMs * 0.6, kWordMs * 1.5, kWordMs * 0.3);
+        ExpectEveryWordInOrder(heard, WordMs * 0.6, WordMs * 1.5, WordMs * 0.3);
         Pump(600);
     }
     ExpectTheWindowWasNeverHeld();

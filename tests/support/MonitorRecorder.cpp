@@ -32,7 +32,7 @@ MonitorRecorder::MonitorRecorder(const std::string& sink, const std::string& ser
         posix_spawn_file_actions_addclose(&actions, statusFds[1]);
         args = { HORALIA_MONITOR_CAPTURE, server, sink + ".monitor", std::to_string(latencyMs) };
     } else {
-        args = { "parec", "-d", sink + ".monitor", "--rate=" + std::to_string(kRate), "--channels=1",
+        args = { "parec", "-d", sink + ".monitor", "--rate=" + std::to_string(RateHz), "--channels=1",
                  "--format=s16le", "--latency-msec=" + std::to_string(latencyMs), "--raw" };
         if (!server.empty())
             args.push_back("--server=" + server);
@@ -88,7 +88,7 @@ bool MonitorRecorder::waitUntilRecording(std::chrono::milliseconds timeout)
         {
             std::lock_guard<std::mutex> guard(FLock);
             // The first pieces can come in a burst; wait for the steady flow.
-            if (FSamples.size() > size_t(kRate) / 20)
+            if (FSamples.size() > size_t(RateHz) / 20)
                 return true;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -124,7 +124,7 @@ bool MonitorRecorder::heard(size_t sounds, std::chrono::milliseconds quiet) cons
 {
     // As loud as SoundFixtures::LoudSpan counts.
     constexpr int16_t loud = int16_t(0.02 * 32768);
-    constexpr size_t parting = size_t(kRate) / 20;
+    constexpr size_t parting = size_t(RateHz) / 20;
     std::lock_guard<std::mutex> guard(FLock);
     size_t count = 0;
     size_t quietRun = 0;
@@ -139,7 +139,7 @@ bool MonitorRecorder::heard(size_t sounds, std::chrono::milliseconds quiet) cons
             ++quietRun;
         }
     }
-    return count >= sounds && quietRun >= size_t(quiet.count()) * size_t(kRate) / 1000;
+    return count >= sounds && quietRun >= size_t(quiet.count()) * size_t(RateHz) / 1000;
 }
 
 std::vector<float> MonitorRecorder::stop()
@@ -174,7 +174,7 @@ double MonitorRecorder::sampleAt(Clock::time_point moment) const
     for (const auto& [when, count] : FArrivals) {
         if (when > moment)
             break;
-        position = double(count) + std::chrono::duration<double>(moment - when).count() * kRate;
+        position = double(count) + std::chrono::duration<double>(moment - when).count() * RateHz;
     }
     return position;
 }
@@ -186,7 +186,7 @@ MonitorRecorder::Clock::time_point MonitorRecorder::momentOf(size_t sample) cons
     for (const auto& [when, count] : FArrivals) {
         if (count > sample)
             return when - std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(double(count - 1 - sample) / kRate));
+                std::chrono::duration<double>(double(count - 1 - sample) / RateHz));
     }
     return Clock::time_point::max();
 }

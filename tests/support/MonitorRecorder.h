@@ -13,7 +13,7 @@
 class MonitorRecorder {
 public:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kRate = 22050;
+    static constexpr int RateHz = 22050;
 
     // parec keeps the sink awake, as a listener does; the other lets it
     // suspend while it is quiet, as it does with nobody listening, and

@@ -53,7 +53,7 @@ bool Succeeds(const std::vector<std::string>& args)
 
 // A start is given this long for each step: far more than one takes, since a
 // restart beside a busy suite (PipeWire's above all) can take seconds.
-constexpr std::chrono::seconds kStepTime{10};
+constexpr std::chrono::seconds StepTime{10};
 
 } // namespace
 
@@ -141,10 +141,10 @@ bool PrivateSoundServer::startPipeWire()
     const std::string bus = FFolder + "/bus";
     if (!spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus},
                FFolder + "/dbus.log")
-        || !WaitUntil([&] { return std::filesystem::exists(bus); }, kStepTime))
+        || !WaitUntil([&] { return std::filesystem::exists(bus); }, StepTime))
         return false;
     if (!spawn({"pipewire"}, FFolder + "/pipewire.log")
-        || !WaitUntil([&] { return std::filesystem::exists(FFolder + "/pipewire-0"); }, kStepTime))
+        || !WaitUntil([&] { return std::filesystem::exists(FFolder + "/pipewire-0"); }, StepTime))
         return false;
     return spawn({ "wireplumber" }, FFolder + "/wireplumber.log")
         && spawn({ "pipewire-pulse" }, FFolder + "/pipewire-pulse.log") && waitUntilAnswering() && addSink();
@@ -157,30 +157,30 @@ bool PrivateSoundServer::addSink()
     // PipeWire's pulse layer, just up, may fail a module or the default sink
     // while WirePlumber still starts ("Broken pipe", "Not supported"); a
     // failed load leaves nothing, so ask again.
-    return WaitUntil([&] { return pactl({"load-module", "module-null-sink", std::string("sink_name=") + kSink, options}); },
-                     kStepTime)
-           && WaitUntil([&] { return !sinkState().empty(); }, kStepTime)
-           && WaitUntil([&] { return pactl({"set-default-sink", kSink}); }, kStepTime);
+    return WaitUntil([&] { return pactl({"load-module", "module-null-sink", std::string("sink_name=") + SinkName, options}); },
+                     StepTime)
+           && WaitUntil([&] { return !sinkState().empty(); }, StepTime)
+           && WaitUntil([&] { return pactl({"set-default-sink", SinkName}); }, StepTime);
 }
 
 bool PrivateSoundServer::removeSink()
 {
     // "INDEX\tmodule-null-sink\tsink_name=private_null ..."
     const std::string modules = PactlOutput(address(), "list short modules");
-    const size_t line = modules.find(std::string("sink_name=") + kSink);
+    const size_t line = modules.find(std::string("sink_name=") + SinkName);
     if (line == std::string::npos)
         return false;
     const size_t start = modules.rfind('\n', line);
     const std::string index = modules.substr(start == std::string::npos ? 0 : start + 1);
     return pactl({"unload-module", index.substr(0, index.find('\t'))})
-           && WaitUntil([&] { return sinkState().empty(); }, kStepTime);
+           && WaitUntil([&] { return sinkState().empty(); }, StepTime);
 }
 
 std::string PrivateSoundServer::sinkState() const
 {
     // "INDEX\tNAME\tDRIVER\tSPEC\tSTATE"
     const std::string sinks = PactlOutput(address(), "list short sinks");
-    const size_t name = sinks.find(std::string("\t") + kSink + "\t");
+    const size_t name = sinks.find(std::string("\t") + SinkName + "\t");
     if (name == std::string::npos)
         return "";
     const size_t end = sinks.find('\n', name);
@@ -207,7 +207,7 @@ bool PrivateSoundServer::spawn(const std::vector<std::string>& command, const st
 
 bool PrivateSoundServer::waitUntilAnswering() const
 {
-    return WaitUntil([this] { return pactl({"info"}); }, kStepTime);
+    return WaitUntil([this] { return pactl({"info"}); }, StepTime);
 }
 
 bool PrivateSoundServer::pactl(const std::vector<std::string>& arguments) const

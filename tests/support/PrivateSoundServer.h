@@ -13,7 +13,7 @@
 // or is killed for taking too long: start it from the test's main thread.
 class PrivateSoundServer {
 public:
-    static constexpr const char* kSink = "private_null";
+    static constexpr const char* SinkName = "private_null";
 
     // The folder is made once and kept, so a restarted server answers at the
     // same address; it is removed at the end unless a start or the test

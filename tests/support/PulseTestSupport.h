@@ -67,7 +67,7 @@ protected:
         return std::chrono::duration<double, std::milli>(to - from).count();
     }
 
-    static double ms(size_t samples) { return 1000.0 * double(samples) / MonitorRecorder::kRate; }
+    static double ms(size_t samples) { return 1000.0 * double(samples) / MonitorRecorder::RateHz; }
 
     // Plays the files one after another, each on a short-lived thread started by
     // the previous one's thread once its call returned, as the player does.

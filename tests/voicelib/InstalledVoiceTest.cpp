@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kRate = MonitorRecorder::kRate; // the library's rate too
+constexpr int RateHz = MonitorRecorder::RateHz; // the library's rate too
 
 std::vector<float> ReadMono(const QString& path)
 {
@@ -96,7 +96,7 @@ protected:
                 0);
             // The library's format: 22050 Hz mono 16-bit, cut to the speech.
             ASSERT_EQ(QProcess::execute(QStringLiteral("sox"),
-                                        {raw, QStringLiteral("-r"), QString::number(kRate), QStringLiteral("-c"),
+                                        {raw, QStringLiteral("-r"), QString::number(RateHz), QStringLiteral("-c"),
                                          QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
                                          Word(QLatin1String(name)), QStringLiteral("silence"), QStringLiteral("1"),
                                          QStringLiteral("0.005"), QStringLiteral("-45d"), QStringLiteral("reverse"),
@@ -202,7 +202,7 @@ protected:
             pieces.push_back(ReadMono(file));
             whole.insert(whole.end(), pieces.back().begin(), pieces.back().end());
         }
-        const long margin = kRate / 40; // 25 ms
+        const long margin = RateHz / 40; // 25 ms
         const auto [loud, end] = SoundFixtures::LoudSpan(recording);
         EXPECT_GT(end, loud) << "nothing was heard";
         const long guess = long(loud) - long(SoundFixtures::LoudSpan(whole).first);
@@ -211,7 +211,7 @@ protected:
         for (size_t k = 0; k < files.size(); ++k) {
             const Match match = BestMatch(recording, pieces[k], expected - margin, expected + margin);
             const QString name = QFileInfo(files[k]).completeBaseName();
-            heard.push_back({name.toStdString(), match.similarity, 1000.0 * double(match.at - expected) / kRate,
+            heard.push_back({name.toStdString(), match.similarity, 1000.0 * double(match.at - expected) / RateHz,
                              ownWords[k] ? Similarity(recording, match.at, ReadMono(Installed(name))) : 0});
             expected = match.at + long(pieces[k].size());
         }
@@ -242,9 +242,9 @@ protected:
 
 std::unique_ptr<QTemporaryDir> InstalledVoiceTest::FShared;
 
-const char* const kWordsOf1400[] = {"now", "c14", "chasov", "c0m", "minut"};
+const char* const WordsOf1400[] = {"now", "c14", "chasov", "c0m", "minut"};
 // What the clock asks for then: the word for now as said before 14.
-const char* const kNamesOf1400[] = {"now14", "c14", "chasov", "c0m", "minut"};
+const char* const NamesOf1400[] = {"now14", "c14", "chasov", "c0m", "minut"};
 
 } // namespace
 
@@ -256,7 +256,7 @@ TEST_F(InstalledVoiceTest, OneWordOfTheUsersMixesWithTheInstalledOnesWithoutAGap
     const std::vector<float> recording = RecordTheAnnouncementOf1400();
     std::vector<QString> files;
     std::vector<bool> own;
-    for (const char* name : kNamesOf1400) {
+    for (const char* name : NamesOf1400) {
         own.push_back(QLatin1String(name) == QLatin1String("c14"));
         files.push_back(own.back() ? Word(QLatin1String(name)) : Installed(QLatin1String(name)));
     }
@@ -282,7 +282,7 @@ TEST_F(InstalledVoiceTest, AWholeSetOfTheUsersReplacesEveryInstalledWord)
          QString::fromUtf8(files.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         Copy(Word(QStringLiteral("now")), UserLayer() + QLatin1Char('/') + name);
     std::vector<QString> spoken;
-    for (const char* name : kWordsOf1400) {
+    for (const char* name : WordsOf1400) {
         Copy(Word(QLatin1String(name)), UserLayer() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".wav"));
         spoken.push_back(Word(QLatin1String(name)));
     }
@@ -307,17 +307,17 @@ TEST_F(InstalledVoiceTest, AWordInAnotherFormatPlaysAndCheckWarnsOfIt)
     // Another format may open a stream of its own: each word is looked for
     // on its own, wherever it starts after the one before.
     std::vector<std::vector<float>> pieces{ReadMono(Word(QStringLiteral("now")))};
-    for (const char* name : kNamesOf1400)
+    for (const char* name : NamesOf1400)
         if (QLatin1String(name) != QLatin1String("now14"))
             pieces.push_back(ReadMono(Installed(QLatin1String(name))));
-    long from = long(SoundFixtures::LoudSpan(recording).first) - kRate / 10;
+    long from = long(SoundFixtures::LoudSpan(recording).first) - RateHz / 10;
     std::string found;
     for (const std::vector<float>& piece : pieces) {
-        const Match match = BestMatch(recording, piece, from, from + kRate / 2);
+        const Match match = BestMatch(recording, piece, from, from + RateHz / 2);
         found +=
-            std::to_string(match.similarity) + " at " + std::to_string(1000.0 * double(match.at) / kRate) + " ms\n";
+            std::to_string(match.similarity) + " at " + std::to_string(1000.0 * double(match.at) / RateHz) + " ms\n";
         EXPECT_GT(match.similarity, 0.85) << found;
-        from = match.at + long(piece.size()) - kRate / 100;
+        from = match.at + long(piece.size()) - RateHz / 100;
     }
 
     QProcess check;
@@ -339,7 +339,7 @@ TEST_F(InstalledVoiceTest, AnUnreadableFolderOfTheUsersIsPassedOver)
     const std::vector<float> recording = RecordTheAnnouncementOf1400(true);
     ASSERT_EQ(::chmod(QFile::encodeName(UserLayer()).constData(), 0755), 0);
     std::vector<QString> files;
-    for (const char* name : kNamesOf1400)
+    for (const char* name : NamesOf1400)
         files.push_back(Installed(QLatin1String(name)));
     const std::vector<Heard> heard = Hear(recording, files, std::vector<bool>(files.size(), false));
     for (const Heard& word : heard) {

@@ -11,8 +11,8 @@ namespace CarrierSentences {
 
 namespace {
 
-constexpr int kMinutesPerHour = 10;
-constexpr int kDatesPerYear = 3;
+constexpr int MinutesPerHour = 10;
+constexpr int DatesPerYear = 3;
 
 } // namespace
 
@@ -20,11 +20,11 @@ std::vector<Occurrence> For(const PhraseTable& table, int firstYear, int lastYea
 {
     std::vector<SpokenAnnouncement> announcements;
     for (int hour = 0; hour < 24; ++hour)
-        for (int k = 0; k < kMinutesPerHour; ++k)
+        for (int k = 0; k < MinutesPerHour; ++k)
             if (auto spoken = SpokenAnnouncement::Time(table, hour, (7 * hour + 6 * k) % 60))
                 announcements.push_back(*spoken);
     for (int year = firstYear; year <= lastYear; ++year)
-        for (int k = 0; k < kDatesPerYear; ++k) {
+        for (int k = 0; k < DatesPerYear; ++k) {
             // Spread over the year and, from year to year, over the days of the month and of the week.
             const QDate date = QDate(year, 1, 1).addDays((year * 97 + k * 122 + 17) % 365);
             if (auto spoken = SpokenAnnouncement::Date(table, date.year(), date.month(), date.day()))

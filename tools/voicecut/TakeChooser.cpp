@@ -21,32 +21,32 @@ namespace TakeChooser {
 namespace {
 
 // At most this many takes of a word are tried, each against at most this many sentences.
-constexpr size_t kMostCandidates = 16;
-constexpr size_t kMostReferences = 40;
+constexpr size_t MostCandidates = 16;
+constexpr size_t MostReferences = 40;
 // A semitone of pitch at an edge, or of the pitch step to a neighbour, weighs
 // as much as a decibel of cepstral distance; a decibel of the level step to a
 // neighbour 0.3 of that; a word 10 % longer or shorter as 1 dB.
-constexpr double kPitchWeight = 1.0;
-constexpr double kLevelStepWeight = 0.3;
-constexpr double kWithinLoudestDb = 20;
+constexpr double PitchWeight = 1.0;
+constexpr double LevelStepWeight = 0.3;
+constexpr double WithinLoudestDb = 20;
 // Rounds of choosing each word again beside its neighbours' takes.
-constexpr int kRounds = 3;
-constexpr double kLengthWeight = 10.0;
-constexpr double kEdgeSeconds = 0.05;
+constexpr int ChoosingRounds = 3;
+constexpr double LengthWeight = 10.0;
+constexpr double EdgeSeconds = 0.05;
 // The last sound of a word ending in a «ть» or «с» is its hiss, 3-7 kHz in
 // the last 60 ms; a decibel of it missing weighs a fifth of one of cepstra,
 // as it is a small part of the word.
-constexpr double kFinalSeconds = 0.06;
-constexpr double kFinalWeight = 0.2;
+constexpr double FinalSeconds = 0.06;
+constexpr double FinalWeight = 0.2;
 // A word said apart for one place must be this much closer to the sentences there.
-constexpr double kClearlyBetter = 0.85;
+constexpr double ClearlyBetter = 0.85;
 // A word's edge is made louder or quieter than the rest of it by at most this.
 constexpr double MostEdgeDb = 6;
 // Silence is what lies 30 dB below the sentence, as in WordEdges.
-constexpr double kSilenceBelowSentenceDb = 30;
+constexpr double SilenceBelowSentenceDb = 30;
 // Letters of the voiceless stops and affricates: the words they start keep
 // the silence of the stop's closure.
-const QString kStops = QStringLiteral("пткцч");
+const QString StopLetters = QStringLiteral("пткцч");
 
 struct Measured {
     std::vector<SpeechFrames::Cepstrum> cepstra;
@@ -125,7 +125,7 @@ Scores Compare(const Measured& take, const Measured& reference)
     // Said more clearly than in a sentence, a final consonant is careful
     // speech; swallowed, the word loses its ending («пя» for «пять»).
     s.hiss = std::max(0.0, reference.finalHissDb - take.finalHissDb);
-    s.total = s.cepstral + kPitchWeight * s.pitch + kLengthWeight * s.length + kFinalWeight * s.hiss;
+    s.total = s.cepstral + PitchWeight * s.pitch + LengthWeight * s.length + FinalWeight * s.hiss;
     return s;
 }
 
@@ -156,20 +156,20 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
         for (size_t f = 0; f < mono.size(); ++f)
             mono[f] = sound->samples[f * size_t(sound->channels)];
         const SpeechFrames frames = SpeechFrames::Analyse(mono.data(), mono.size(), sound->rate);
-        const double silence = WordEdges::Measure(*sound).rmsDb - kSilenceBelowSentenceDb;
+        const double silence = WordEdges::Measure(*sound).rmsDb - SilenceBelowSentenceDb;
         for (size_t i : takesOfWave[waves[qsizetype(w)]]) {
             const Take& take = takes[i];
             const size_t begin = frames.FrameAt(take.start), end = std::max(begin + 1, frames.FrameAt(take.end));
             Measured& m = measured[i];
             m.cepstra = frames.Cepstra(begin, end);
-            m.startPitch = frames.EdgePitchHz(begin, end, false, kEdgeSeconds);
-            m.endPitch = frames.EdgePitchHz(begin, end, true, kEdgeSeconds);
+            m.startPitch = frames.EdgePitchHz(begin, end, false, EdgeSeconds);
+            m.endPitch = frames.EdgePitchHz(begin, end, true, EdgeSeconds);
             m.levelDb = frames.LevelDb(begin, end);
-            m.startLevelDb = frames.EdgeLevelDb(begin, end, false, kEdgeSeconds, kWithinLoudestDb);
-            m.endLevelDb = frames.EdgeLevelDb(begin, end, true, kEdgeSeconds, kWithinLoudestDb);
+            m.startLevelDb = frames.EdgeLevelDb(begin, end, false, EdgeSeconds, WithinLoudestDb);
+            m.endLevelDb = frames.EdgeLevelDb(begin, end, true, EdgeSeconds, WithinLoudestDb);
             m.closure = WordEdges::SilenceAround(*sound, sound->FramesIn(take.start), silence);
             m.seconds = std::max(0.01, take.end - take.start);
-            m.finalHissDb = frames.FinalHissDb(begin, end, kFinalSeconds);
+            m.finalHissDb = frames.FinalHissDb(begin, end, FinalSeconds);
         }
     });
     if (!error.isEmpty())
@@ -231,9 +231,9 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
     };
     ParallelFor(count, [&](size_t n) {
         const std::vector<size_t>& all = takesOfName[names[qsizetype(n)]];
-        for (size_t i : Spread(all.size(), kMostReferences))
+        for (size_t i : Spread(all.size(), MostReferences))
             referencesOf[n].push_back(all[i]);
-        for (size_t i : Spread(all.size(), kMostCandidates)) {
+        for (size_t i : Spread(all.size(), MostCandidates)) {
             candidatesOf[n].push_back(all[i]);
             gainOf[n].push_back(gainFor(all[i], referencesOf[n]));
             for (size_t r : referencesOf[n])
@@ -297,8 +297,8 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
                     }
                     one.pitch = pitches ? pitch / pitches : 0;
                     one.level = levels ? level / levels : 0;
-                    one.total = one.cepstral + kPitchWeight * one.pitch + kLengthWeight * one.length
-                                + kFinalWeight * one.hiss + kLevelStepWeight * one.level;
+                    one.total = one.cepstral + PitchWeight * one.pitch + LengthWeight * one.length
+                                + FinalWeight * one.hiss + LevelStepWeight * one.level;
                 }
                 sum.Add(one, 1.0 / double(role.size() * byRole.size()));
             }
@@ -320,7 +320,7 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
         return pick;
     };
     // First each word alone, then again and again beside its neighbours' takes.
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < ChoosingRounds; ++round) {
         std::vector<size_t> next(count);
         ParallelFor(count, [&](size_t n) { next[n] = best(n, round > 0, nullptr); });
         chosen = next;
@@ -330,7 +330,7 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
     std::vector<Scores> bestOf(count);
     ParallelFor(count, [&](size_t n) {
         std::vector<Scores> all;
-        best(n, kRounds > 1, &all);
+        best(n, ChoosingRounds > 1, &all);
         const size_t pick = chosen[n];
         bestOf[n] = all[pick];
         Choice& choice = choices[n];
@@ -355,7 +355,7 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
             closures.push_back(measured[r].closure);
         const QString words = table.Words(names[qsizetype(n)]);
         // The word before keeps a little silence at its end, which the closure includes.
-        if (!words.isEmpty() && kStops.contains(words.front()))
+        if (!words.isEmpty() && StopLetters.contains(words.front()))
             choice.leadSeconds = std::max(0.0, Median(closures) - keptTrailing);
         const Scores& b = bestOf[n];
         if (std::isfinite(b.total))
@@ -389,8 +389,8 @@ std::vector<Choice> Choose(const PhraseTable& table, const std::vector<Take>& ta
             continue;
         }
         const size_t standInTake = takeOf(size_t(own));
-        const Scores there = scoreOf(n, standInTake, gainOfChosen(size_t(own)), nullptr, kRounds > 1);
-        const bool better = bestOf[n].total < kClearlyBetter * there.total;
+        const Scores there = scoreOf(n, standInTake, gainOfChosen(size_t(own)), nullptr, ChoosingRounds > 1);
+        const bool better = bestOf[n].total < ClearlyBetter * there.total;
         choices[n].why +=
             QStringLiteral("; %1's own take there: %2 (final hiss %3 dB): %4")
                 .arg(standIn)

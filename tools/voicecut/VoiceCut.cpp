@@ -48,7 +48,7 @@
 
 namespace {
 
-constexpr double kCutRadiusSeconds = 0.004;
+constexpr double CutRadiusSeconds = 0.004;
 
 int Fail(const QString& message)
 {
@@ -124,8 +124,8 @@ int Cut(const QString& in, double start, double end, double kept, double lead, c
     if (!sound)
         return Fail(QStringLiteral("%1: %2").arg(in, error));
     if (end >= 0) {
-        const size_t first = WordShaper::QuietestNear(*sound, sound->FramesIn(start), kCutRadiusSeconds);
-        const size_t last = WordShaper::QuietestNear(*sound, sound->FramesIn(end), kCutRadiusSeconds);
+        const size_t first = WordShaper::QuietestNear(*sound, sound->FramesIn(start), CutRadiusSeconds);
+        const size_t last = WordShaper::QuietestNear(*sound, sound->FramesIn(end), CutRadiusSeconds);
         if (!(start >= 0 && end > start) || last <= first)
             return Fail(QStringLiteral("%1: no word between %2 and %3 s").arg(in).arg(start).arg(end));
         sound->Keep(first, last);

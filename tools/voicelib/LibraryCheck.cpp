@@ -12,7 +12,7 @@
 namespace {
 
 // Longer than any word of the library keeps: heard as a pause in the sentence.
-constexpr double kLongSilenceSeconds = 0.040;
+constexpr double LongSilenceSeconds = 0.040;
 
 QStringList EdgeNotes(const QString& name, const QString& path)
 {
@@ -30,9 +30,9 @@ QStringList EdgeNotes(const QString& name, const QString& path)
         notes << QStringLiteral("%1 ends abruptly (%2 dBFS within its last millisecond): it clicks")
                      .arg(name)
                      .arg(edges.endPeakDb, 0, 'f', 1);
-    if (edges.leadingSilence > kLongSilenceSeconds)
+    if (edges.leadingSilence > LongSilenceSeconds)
         notes << QStringLiteral("%1 begins with %2 ms of silence").arg(name).arg(qRound(edges.leadingSilence * 1000));
-    if (edges.trailingSilence > kLongSilenceSeconds)
+    if (edges.trailingSilence > LongSilenceSeconds)
         notes << QStringLiteral("%1 ends with %2 ms of silence").arg(name).arg(qRound(edges.trailingSilence * 1000));
     return notes;
 }

@@ -29,8 +29,8 @@
 namespace {
 
 // As the library's words are made: no word's peak above this.
-constexpr double kHighestPeakDb = -1;
-constexpr double kLevelWithoutLibrary = -20;
+constexpr double HighestPeakDb = -1;
+constexpr double LevelWithoutLibrary = -20;
 
 // A file of the user's folder, opened once, without waiting (a FIFO would wait
 // for a writer), and checked on what was opened: whatever its name comes to
@@ -117,7 +117,7 @@ double LibraryLevel(const QString& library)
             levels.push_back(WordEdges::Measure(*sound).rmsDb);
     }
     if (levels.empty())
-        return kLevelWithoutLibrary;
+        return LevelWithoutLibrary;
     std::sort(levels.begin(), levels.end());
     return levels[levels.size() / 2];
 }
@@ -131,7 +131,7 @@ bool StageTrimmed(const SourceFile& source, StagedFile& staged, double level, QS
     const WordShaper::Trimmed trimmed = WordShaper::TrimSilence(*sound);
     const WordEdges edges = WordEdges::Measure(*sound);
     // Never so loud that it clips.
-    const double gain = std::min(level - edges.rmsDb, kHighestPeakDb - edges.peakDb);
+    const double gain = std::min(level - edges.rmsDb, HighestPeakDb - edges.peakDb);
     WordShaper::ApplyGain(*sound, gain);
     const WordShaper::Fades fades = WordShaper::FadeUntilSmooth(*sound);
     if (!sound->Save(staged.descriptor(), SF_FORMAT_PCM_16, error) || !staged.seal(error))

@@ -9,21 +9,21 @@
 
 namespace {
 
-constexpr double kSpectrumSeconds = 0.025;
-constexpr double kPitchSeconds = 0.040;
-constexpr double kLowestPitchHz = 60, kHighestPitchHz = 500;
+constexpr double SpectrumSeconds = 0.025;
+constexpr double PitchSeconds = 0.040;
+constexpr double LowestPitchHz = 60, HighestPitchHz = 500;
 // Autocorrelation peak of a voiced frame (Boersma's 0.45, a little stricter for a synthetic voice).
-constexpr double kVoicedPeak = 0.5;
+constexpr double VoicedPeak = 0.5;
 // Quieter frames than the loudest by this much carry no pitch one hears.
-constexpr double kPitchFloorBelowLoudDb = 35;
-constexpr size_t kMelBands = 26;
-constexpr double kLowestMelHz = 100, kHighestMelHz = 7600;
-constexpr double kSpectrumFloorDb = 40;
-constexpr double kHissLowHz = 3000, kHissHighHz = 7000;
+constexpr double PitchFloorBelowLoudDb = 35;
+constexpr size_t MelBands = 26;
+constexpr double LowestMelHz = 100, HighestMelHz = 7600;
+constexpr double SpectrumFloorDb = 40;
+constexpr double HissLowHz = 3000, HissHighHz = 7000;
 // Of the autocorrelation's peaks, one an octave from the voice's median pitch
 // must be higher by this much per octave to be taken (halving and doubling
 // errors at the edges of voicing).
-constexpr double kOctaveCost = 0.3;
+constexpr double OctaveCost = 0.3;
 
 size_t PowerOfTwoAtLeast(size_t n)
 {
@@ -50,12 +50,12 @@ double Decibels(double power)
 // Triangular filters on the mel scale over the bins of an n-point transform.
 std::vector<std::vector<std::pair<size_t, double>>> MelFilters(size_t n, int rate)
 {
-    const double top = std::min(kHighestMelHz, rate / 2.0 - 1);
+    const double top = std::min(HighestMelHz, rate / 2.0 - 1);
     std::vector<double> edges;
-    for (size_t i = 0; i < kMelBands + 2; ++i)
-        edges.push_back(Hz(Mel(kLowestMelHz) + (Mel(top) - Mel(kLowestMelHz)) * double(i) / double(kMelBands + 1)));
-    std::vector<std::vector<std::pair<size_t, double>>> filters(kMelBands);
-    for (size_t b = 0; b < kMelBands; ++b)
+    for (size_t i = 0; i < MelBands + 2; ++i)
+        edges.push_back(Hz(Mel(LowestMelHz) + (Mel(top) - Mel(LowestMelHz)) * double(i) / double(MelBands + 1)));
+    std::vector<std::vector<std::pair<size_t, double>>> filters(MelBands);
+    for (size_t b = 0; b < MelBands; ++b)
         for (size_t k = 1; k < n / 2; ++k) {
             const double hz = double(k) * rate / double(n);
             double weight = 0;
@@ -108,9 +108,9 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
     SpeechFrames result;
     if (rate <= 0)
         return result;
-    const size_t step = size_t(std::lround(kStepSeconds * rate));
-    const size_t spectrumWindow = size_t(std::lround(kSpectrumSeconds * rate));
-    const size_t pitchWindow = size_t(std::lround(kPitchSeconds * rate));
+    const size_t step = size_t(std::lround(StepSeconds * rate));
+    const size_t spectrumWindow = size_t(std::lround(SpectrumSeconds * rate));
+    const size_t pitchWindow = size_t(std::lround(PitchSeconds * rate));
     const size_t spectrumSize = PowerOfTwoAtLeast(spectrumWindow);
     const size_t pitchSize = PowerOfTwoAtLeast(2 * pitchWindow);
     const auto filters = MelFilters(spectrumSize, rate);
@@ -118,13 +118,13 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
     // Boersma: the autocorrelation of the signal is that of the windowed
     // signal divided by the window's own.
     const std::vector<double> windowCorrelation = Autocorrelation(pitchHann, pitchSize);
-    const size_t shortestLag = size_t(rate / kHighestPitchHz), longestLag = size_t(rate / kLowestPitchHz);
+    const size_t shortestLag = size_t(rate / HighestPitchHz), longestLag = size_t(rate / LowestPitchHz);
 
     auto sampleAt = [&](long i) { return i >= 0 && size_t(i) < count ? double(samples[i]) : 0.0; };
     const size_t frameCount = count / step + 1;
     result.FFrames.resize(frameCount);
     std::vector<double> windowed;
-    std::vector<std::array<double, kMelBands>> logMels(frameCount);
+    std::vector<std::array<double, MelBands>> logMels(frameCount);
     double loudestBand = -1e300;
     for (size_t f = 0; f < frameCount; ++f) {
         Frame& frame = result.FFrames[f];
@@ -143,12 +143,12 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
         for (size_t k = 1; k < spectrumSize / 2; ++k) {
             const double hz = double(k) * rate / double(spectrumSize), p = std::norm(spectrum[k]);
             all += p;
-            if (hz >= kHissLowHz && hz < kHissHighHz)
+            if (hz >= HissLowHz && hz < HissHighHz)
                 hiss += p;
         }
         frame.hissDb = all > 0 ? frame.levelDb + Decibels(hiss / all) : -200;
-        std::array<double, kMelBands> logMel{};
-        for (size_t b = 0; b < kMelBands; ++b) {
+        std::array<double, MelBands> logMel{};
+        for (size_t b = 0; b < MelBands; ++b) {
             double energy = 0;
             for (const auto& [bin, weight] : filters[b])
                 energy += weight * std::norm(spectrum[bin]);
@@ -159,23 +159,23 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
     }
     // Below the loudest band by more than this, a band is silence, whatever
     // it holds: a synthesiser's faint noise and a file's zeros look alike.
-    const double floor = loudestBand - kSpectrumFloorDb / 10 * std::log(10.0);
+    const double floor = loudestBand - SpectrumFloorDb / 10 * std::log(10.0);
     for (auto& bands : logMels)
         for (double& band : bands)
             band = std::max(band, floor);
     for (size_t f = 0; f < frameCount; ++f)
-        for (size_t c = 0; c < kCoefficients; ++c) {
+        for (size_t c = 0; c < Coefficients; ++c) {
             // Smoothed over three steps: two renderings that differ by a part
             // of a step must not look like two different sounds.
             double sum = 0;
-            for (size_t b = 0; b < kMelBands; ++b) {
+            for (size_t b = 0; b < MelBands; ++b) {
                 const double smoothed =
                     (logMels[f > 0 ? f - 1 : f][b] + 2 * logMels[f][b] + logMels[f + 1 < frameCount ? f + 1 : f][b])
                     / 4;
-                sum += smoothed * std::cos(M_PI * double(c) * (double(b) + 0.5) / double(kMelBands));
+                sum += smoothed * std::cos(M_PI * double(c) * (double(b) + 0.5) / double(MelBands));
             }
             // Of the log amplitude, as the mel-cepstral distance counts it.
-            result.FFrames[f].cepstrum[c] = float(0.5 * sum * std::sqrt(2.0 / double(kMelBands)));
+            result.FFrames[f].cepstrum[c] = float(0.5 * sum * std::sqrt(2.0 / double(MelBands)));
         }
 
     std::vector<std::vector<std::pair<double, double>>> candidates(frameCount); // Hz, peak
@@ -184,7 +184,7 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
         loudest = std::max(loudest, frame.levelDb);
     for (size_t f = 0; f < frameCount; ++f) {
         Frame& frame = result.FFrames[f];
-        if (frame.levelDb < loudest - kPitchFloorBelowLoudDb)
+        if (frame.levelDb < loudest - PitchFloorBelowLoudDb)
             continue;
         const long first = long(f * step) - long(pitchWindow / 2);
         windowed.assign(pitchWindow, 0);
@@ -203,11 +203,11 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
         double best = 0;
         for (size_t lag = shortestLag; lag + 1 < normalised.size(); ++lag)
             best = std::max(best, normalised[lag]);
-        if (best < kVoicedPeak)
+        if (best < VoicedPeak)
             continue;
         for (size_t lag = shortestLag; lag + 1 < normalised.size(); ++lag) {
             const double here = normalised[lag];
-            if (here < kVoicedPeak || here < normalised[lag - 1] || here < normalised[lag + 1])
+            if (here < VoicedPeak || here < normalised[lag - 1] || here < normalised[lag + 1])
                 continue;
             const double left = normalised[lag - 1], right = normalised[lag + 1];
             const double denominator = left - 2 * here + right;
@@ -227,7 +227,7 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
     for (size_t f = 0; f < frameCount; ++f) {
         double bestScore = -1e300;
         for (const auto& [hz, peak] : candidates[f]) {
-            const double score = peak - kOctaveCost * std::abs(std::log2(hz / median));
+            const double score = peak - OctaveCost * std::abs(std::log2(hz / median));
             if (score > bestScore) {
                 bestScore = score;
                 result.FFrames[f].pitchHz = hz;
@@ -239,14 +239,14 @@ SpeechFrames SpeechFrames::Analyse(const float* samples, size_t count, int rate)
 
 size_t SpeechFrames::FrameAt(double seconds) const
 {
-    const long f = std::lround(seconds / kStepSeconds);
+    const long f = std::lround(seconds / StepSeconds);
     return size_t(std::clamp<long>(f, 0, long(FFrames.size())));
 }
 
 double SpeechFrames::EdgePitchHz(size_t begin, size_t end, bool atEnd, double seconds) const
 {
     end = std::min(end, FFrames.size());
-    const size_t span = size_t(std::lround(seconds / kStepSeconds));
+    const size_t span = size_t(std::lround(seconds / StepSeconds));
     std::vector<double> voiced;
     // The first (or last) voiced frames, within `seconds` of the first (last) voiced one.
     if (atEnd) {
@@ -288,14 +288,14 @@ double SpeechFrames::EdgeLevelDb(size_t begin, size_t end, bool atEnd, double se
         ++begin;
     while (end > begin + 1 && !(loud(end - 1) && loud(end - 2)))
         --end;
-    const size_t span = std::max<size_t>(1, size_t(std::lround(seconds / kStepSeconds)));
+    const size_t span = std::max<size_t>(1, size_t(std::lround(seconds / StepSeconds)));
     return atEnd ? LevelDb(end > begin + span ? end - span : begin, end) : LevelDb(begin, std::min(end, begin + span));
 }
 
 double SpeechFrames::FinalHissDb(size_t begin, size_t end, double seconds) const
 {
     end = std::min(end, FFrames.size());
-    const size_t span = std::max<size_t>(1, size_t(std::lround(seconds / kStepSeconds)));
+    const size_t span = std::max<size_t>(1, size_t(std::lround(seconds / StepSeconds)));
     const size_t first = end > begin + span ? end - span : begin;
     double power = 0;
     for (size_t f = first; f < end; ++f)
@@ -319,7 +319,7 @@ double CepstralDistance(const std::vector<SpeechFrames::Cepstrum>& a, const std:
     const double scale = 10 / std::log(10.0) * std::sqrt(2.0);
     auto distance = [&](size_t i, size_t j) {
         double sum = 0;
-        for (size_t c = 1; c < SpeechFrames::kCoefficients; ++c) {
+        for (size_t c = 1; c < SpeechFrames::Coefficients; ++c) {
             const double d = double(a[i][c]) - double(b[j][c]);
             sum += d * d;
         }

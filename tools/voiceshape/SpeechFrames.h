@@ -8,9 +8,9 @@
 // the same words: the level, the pitch and the mel cepstrum of each step.
 class SpeechFrames {
 public:
-    static constexpr double kStepSeconds = 0.010;
-    static constexpr size_t kCoefficients = 13; // c0 (the level) to c12
-    using Cepstrum = std::array<float, kCoefficients>;
+    static constexpr double StepSeconds = 0.010;
+    static constexpr size_t Coefficients = 13; // c0 (the level) to c12
+    using Cepstrum = std::array<float, Coefficients>;
 
     struct Frame {
         double levelDb = -200; // RMS of the 25 ms around the step, dBFS
@@ -19,7 +19,7 @@ public:
         Cepstrum cepstrum{};
     };
 
-    // Mono samples at rate; frame i is centred on i * kStepSeconds.
+    // Mono samples at rate; frame i is centred on i * StepSeconds.
     static SpeechFrames Analyse(const float* samples, size_t count, int rate);
 
     const std::vector<Frame>& frames() const { return FFrames; }

@@ -21,7 +21,7 @@ double BlockRms(const WordSound& sound, size_t begin, size_t end)
 double EdgePeakDb(const WordSound& sound, bool atEnd)
 {
     const size_t frames = sound.Frames();
-    const double audible = std::pow(10.0, WordEdges::kSoundDb / 20);
+    const double audible = std::pow(10.0, WordEdges::SoundDb / 20);
     const size_t span = std::max<size_t>(1, sound.FramesIn(0.001));
     for (size_t n = 0; n < frames; ++n) {
         const size_t frame = atEnd ? frames - 1 - n : n;
@@ -37,7 +37,7 @@ double EdgePeakDb(const WordSound& sound, bool atEnd)
 
 double EdgeSilence(const WordSound& sound, double threshold, bool atEnd)
 {
-    const size_t block = std::max<size_t>(1, sound.FramesIn(WordEdges::kBlockSeconds));
+    const size_t block = std::max<size_t>(1, sound.FramesIn(WordEdges::BlockSeconds));
     const size_t blocks = sound.Frames() / block;
     size_t quiet = 0;
     for (; quiet < blocks; ++quiet) {
@@ -63,7 +63,7 @@ WordEdges WordEdges::Measure(const WordSound& sound)
     edges.peakDb = Decibels(peak);
     edges.startPeakDb = EdgePeakDb(sound, false);
     edges.endPeakDb = EdgePeakDb(sound, true);
-    const double threshold = rms * std::pow(10.0, -kQuietBelowRmsDb / 20);
+    const double threshold = rms * std::pow(10.0, -QuietBelowRmsDb / 20);
     edges.leadingSilence = EdgeSilence(sound, threshold, false);
     edges.trailingSilence = EdgeSilence(sound, threshold, true);
     return edges;
@@ -71,7 +71,7 @@ WordEdges WordEdges::Measure(const WordSound& sound)
 
 double WordEdges::SilenceAround(const WordSound& sound, size_t frame, double thresholdDb)
 {
-    const size_t block = std::max<size_t>(1, sound.FramesIn(kBlockSeconds));
+    const size_t block = std::max<size_t>(1, sound.FramesIn(BlockSeconds));
     const double threshold = std::pow(10.0, thresholdDb / 20);
     frame = std::min(frame, sound.Frames());
     size_t quiet = 0;

@@ -10,10 +10,10 @@ struct WordSound;
 // speech) a sample exceeds -40 dBFS: that jump is heard as a click. Silence
 // is the run of 5 ms blocks quieter than the word's RMS by more than 30 dB.
 struct WordEdges {
-    static constexpr double kSoundDb = -60;
-    static constexpr double kAbruptDb = -40;
-    static constexpr double kQuietBelowRmsDb = 30;
-    static constexpr double kBlockSeconds = 0.005;
+    static constexpr double SoundDb = -60;
+    static constexpr double AbruptDb = -40;
+    static constexpr double QuietBelowRmsDb = 30;
+    static constexpr double BlockSeconds = 0.005;
 
     double startPeakDb = -200; // the loudest sample in the first millisecond of sound
     double endPeakDb = -200;   // and in the last
@@ -22,8 +22,8 @@ struct WordEdges {
     double rmsDb = -200;       // of the whole recording
     double peakDb = -200;
 
-    bool AbruptStart() const { return startPeakDb > kAbruptDb; }
-    bool AbruptEnd() const { return endPeakDb > kAbruptDb; }
+    bool AbruptStart() const { return startPeakDb > AbruptDb; }
+    bool AbruptEnd() const { return endPeakDb > AbruptDb; }
 
     static WordEdges Measure(const WordSound& sound);
     // The silence on both sides of `frame` (a join, a word boundary): the run of

@@ -19,8 +19,8 @@ constexpr double EdgeLoudnessWithinDb = 20;
 // A raised cosine on the decibel scale, from -60 dB at n = 0 to 0 dB at n = length.
 float FadeGain(size_t n, size_t length)
 {
-    const double floor = std::pow(10.0, WordEdges::kSoundDb / 20);
-    const double decibels = WordEdges::kSoundDb * (1 + std::cos(M_PI * double(n) / double(length))) / 2;
+    const double floor = std::pow(10.0, WordEdges::SoundDb / 20);
+    const double decibels = WordEdges::SoundDb * (1 + std::cos(M_PI * double(n) / double(length))) / 2;
     return float((std::pow(10.0, decibels / 20) - floor) / (1 - floor));
 }
 
@@ -73,8 +73,8 @@ Trimmed TrimSilence(WordSound& sound, double keptLeading, double keptTrailing)
 void SetClosure(WordSound& sound, double seconds, double withinSeconds)
 {
     const WordEdges edges = WordEdges::Measure(sound);
-    const double quietPower = std::pow(10.0, (edges.rmsDb - WordEdges::kQuietBelowRmsDb) / 10);
-    const size_t block = std::max<size_t>(1, sound.FramesIn(WordEdges::kBlockSeconds));
+    const double quietPower = std::pow(10.0, (edges.rmsDb - WordEdges::QuietBelowRmsDb) / 10);
+    const size_t block = std::max<size_t>(1, sound.FramesIn(WordEdges::BlockSeconds));
     const size_t blocks = sound.Frames() / block;
     const auto quiet = [&](size_t b) {
         double power = 0;
@@ -101,7 +101,7 @@ void FadeEdges(WordSound& sound, double inSeconds, double outSeconds)
     const size_t frames = sound.Frames();
     // The fades begin where the sound does: a burst after a silent closure
     // would click as much as a cut. What lies before is below hearing.
-    const float audible = float(std::pow(10.0, WordEdges::kSoundDb / 20));
+    const float audible = float(std::pow(10.0, WordEdges::SoundDb / 20));
     size_t begin = 0, end = frames;
     while (begin < end && sound.Peak(begin) <= audible)
         ++begin;
@@ -126,7 +126,7 @@ Fades FadeUntilSmooth(WordSound& sound, double shortestSeconds)
 {
     // Not monotonic: within a millisecond a voiced sound may rise by more
     // than any fade, so each end tries the lengths in turn.
-    static const double lengths[] = {0.006, 0.008, 0.010, 0.013, 0.017, 0.022, 0.028, 0.040, kLongestFadeSeconds};
+    static const double lengths[] = {0.006, 0.008, 0.010, 0.013, 0.017, 0.022, 0.028, 0.040, LongestFadeSeconds};
     const WordSound original = sound;
     size_t in = 0, out = 0;
     while (in + 1 < std::size(lengths) && lengths[in] < shortestSeconds)
@@ -140,7 +140,7 @@ Fades FadeUntilSmooth(WordSound& sound, double shortestSeconds)
             s = float(std::lrint(double(s) * 32767) / 32768.0);
         const WordEdges edges = WordEdges::Measure(stored);
         // A decibel to spare, for the rounding of the samples as they are written.
-        const double limit = WordEdges::kAbruptDb - 1;
+        const double limit = WordEdges::AbruptDb - 1;
         const bool startDone = edges.startPeakDb <= limit || in + 1 == std::size(lengths);
         const bool endDone = edges.endPeakDb <= limit || out + 1 == std::size(lengths);
         if (startDone && endDone)
@@ -174,7 +174,7 @@ void ApplyEdgeGains(WordSound& sound, double startDb, double endDb)
         ++first;
     while (last > first && steps[last].levelDb < loudest - EdgeLoudnessWithinDb)
         --last;
-    const EdgeBlend decibels(double(first) * SpeechFrames::kStepSeconds, double(last) * SpeechFrames::kStepSeconds,
+    const EdgeBlend decibels(double(first) * SpeechFrames::StepSeconds, double(last) * SpeechFrames::StepSeconds,
                              startDb, endDb);
     for (size_t f = 0; f < sound.Frames(); ++f) {
         const float factor = float(std::pow(10.0, decibels.At(double(f) / sound.rate) / 20));

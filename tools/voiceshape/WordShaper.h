@@ -10,10 +10,10 @@ namespace WordShaper {
 
 // Long enough that the fade alone rises by no more than 20 dB a millisecond;
 // a sound that rises fast under it is given a longer one.
-constexpr double kFadeSeconds = 0.006;
-constexpr double kLongestFadeSeconds = 0.060;
+constexpr double FadeSeconds = 0.006;
+constexpr double LongestFadeSeconds = 0.060;
 // Silence a word keeps at each end: two joined words sound as in a sentence.
-constexpr double kKeptSilenceSeconds = 0.008;
+constexpr double KeptSilenceSeconds = 0.008;
 
 // The frame within radiusSeconds of `frame` where a 1 ms window holds the least energy.
 size_t QuietestNear(const WordSound& sound, size_t frame, double radiusSeconds);
@@ -23,8 +23,8 @@ struct Trimmed {
     double trailing = 0;
 };
 // Shortens the silence at the start to keptLeading and at the end to keptTrailing.
-Trimmed TrimSilence(WordSound& sound, double keptLeading = kKeptSilenceSeconds,
-                    double keptTrailing = kKeptSilenceSeconds);
+Trimmed TrimSilence(WordSound& sound, double keptLeading = KeptSilenceSeconds,
+                    double keptTrailing = KeptSilenceSeconds);
 // For a word that starts with a voiceless stop: the first silence that
 // begins within withinSeconds is the stop's closure; it becomes `seconds` of
 // zeros, and what lay before it (the last of the word before, where the
@@ -37,7 +37,7 @@ void SetClosure(WordSound& sound, double seconds, double withinSeconds = 0.040);
 // millisecond jumps out as a click however loud the sound under the fade.
 void FadeEdges(WordSound& sound, double inSeconds, double outSeconds);
 // FadeEdges, each fade as long as it takes for its end not to start or end
-// abruptly as the word is stored, in 16 bits at its level (up to kLongestFadeSeconds),
+// abruptly as the word is stored, in 16 bits at its level (up to LongestFadeSeconds),
 // and no shorter than shortestSeconds. Returns the lengths of the two fades, in seconds.
 struct Fades {
     double in = 0;

@@ -160,7 +160,7 @@ TEST_P(InstanceProgramTest, SayIsHeardOnceEachTime)
     EXPECT_EQ(later.exitCode, 0) << later.err.toStdString();
     // Long enough for a third to be heard.
     EXPECT_TRUE(recorder.waitUntilHeard(2, std::chrono::milliseconds(1000)));
-    const auto segments = SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::kRate, {BellHz});
+    const auto segments = SoundFixtures::ToneSegments(recorder.stop(), MonitorRecorder::RateHz, {BellHz});
     ASSERT_EQ(segments.size(), 2u) << SoundFixtures::Describe(segments);
     for (const auto& segment : segments)
         EXPECT_NEAR(segment.lengthMs(), BellMs, 30) << SoundFixtures::Describe(segments);

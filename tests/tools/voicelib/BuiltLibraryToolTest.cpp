@@ -66,10 +66,10 @@ std::vector<float> Samples(const QString& path, int& rate)
     return sound.samples;
 }
 
-const QStringList kPhrase = {QStringLiteral("phrase"), QStringLiteral("31.12.2006 21:01:00"), QStringLiteral("NOW"),
+const QStringList PhraseArguments = {QStringLiteral("phrase"), QStringLiteral("31.12.2006 21:01:00"), QStringLiteral("NOW"),
                              QStringLiteral("HOUR"), QStringLiteral("MINUTE")};
 // The word for now as said before 21 is optional: now.wav stands in.
-const char* const kPhraseFiles[] = {"now21", "c20", "c1", "chas", "c1f", "minuta"};
+const char* const PhraseFiles[] = {"now21", "c20", "c1", "chas", "c1f", "minuta"};
 
 // --wav writes the words one after the other, sample for sample as the
 // player plays them: nothing left out, added between or reordered.
@@ -77,11 +77,11 @@ TEST(BuiltLibraryToolTest, PhraseWavHoldsTheWordsJoined)
 {
     QTemporaryDir dir;
     const QString wave = dir.filePath(QStringLiteral("phrase.wav"));
-    const ToolRun run = RunTool(QStringList(kPhrase) << QStringLiteral("--wav") << wave);
+    const ToolRun run = RunTool(QStringList(PhraseArguments) << QStringLiteral("--wav") << wave);
     ASSERT_EQ(run.exitCode, 0) << Text(run.err);
     std::vector<float> expected;
     int rate = 0;
-    for (const char* name : kPhraseFiles) {
+    for (const char* name : PhraseFiles) {
         QString file = LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav";
         if (!QFileInfo::exists(file))
             file = LibraryDir() + QLatin1Char('/') + VoiceFiles::StandInFor(QLatin1String(name) + ".wav");
@@ -101,19 +101,19 @@ TEST(BuiltLibraryToolTest, PhrasePlayIsHeardWhole)
     if (sink.isEmpty())
         GTEST_SKIP() << "needs the test sink: run under scripts/with-services.sh";
     size_t frames = 0;
-    for (const char* name : kPhraseFiles) {
+    for (const char* name : PhraseFiles) {
         int rate = 0;
         frames += Samples(LibraryDir() + QLatin1Char('/') + QLatin1String(name) + ".wav", rate).size();
     }
     MonitorRecorder recorder(sink.toStdString());
     ASSERT_TRUE(recorder.waitUntilRecording());
-    const ToolRun run = RunTool(QStringList(kPhrase) << QStringLiteral("--play"));
+    const ToolRun run = RunTool(QStringList(PhraseArguments) << QStringLiteral("--play"));
     const std::vector<float> recording = recorder.stop();
     ASSERT_EQ(run.exitCode, 0) << Text(run.err);
     const auto [begin, end] = SoundFixtures::LoudSpan(recording);
     ASSERT_GT(end, begin) << "nothing was heard";
     // The loud span leaves out the quiet edges of the first and the last word.
-    EXPECT_NEAR(double(end - begin) / MonitorRecorder::kRate, double(frames) / MonitorRecorder::kRate, 0.15);
+    EXPECT_NEAR(double(end - begin) / MonitorRecorder::RateHz, double(frames) / MonitorRecorder::RateHz, 0.15);
 }
 
 } // namespace
