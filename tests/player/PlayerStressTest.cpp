@@ -182,9 +182,12 @@ TEST_F(PlayerStressTest, StormOfPlayAndStopCalls)
             break;
         }
     }
+    // Each call may cut off the one before it before its file starts (on a
+    // busy machine all of them may); a play asked after the storm is heard.
+    player->Play(Playlist(0));
+    EXPECT_TRUE(WaitUntil([&] { return !sound.Plays().empty(); }, 5s)) << "nothing plays after the storm";
     player.reset();
     const size_t plays = sound.Plays().size();
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(sound.Plays().size(), plays) << "a file started after the last player was destroyed";
-    EXPECT_GT(plays, size_t(0));
 }
