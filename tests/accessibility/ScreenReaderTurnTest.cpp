@@ -137,8 +137,11 @@ TEST_F(ScreenReaderTurnTest, TheClocksWordsFollowTheReadersWords)
         QThread::msleep(1000);
         const Clock::time_point asked = Clock::now();
         StartClock();
-        // The reader's five seconds, the clock's three, and a quiet second after them.
-        QThread::msleep(10000);
+        // The reader's five seconds, then the clock's three (on the reader's
+        // sink too when it speaks through the dispatcher), then quiet.
+        const bool together = std::string(c.clockSink) == ReaderSink;
+        MonitorRecorder& last = together ? *reader : *clock;
+        EXPECT_TRUE(last.waitUntilHeard(1, 2s, 25s)) << "the clock's words never ended in quiet";
         const double clockOrigin = clock->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
         const double readerOrigin = reader->sampleAt(start) * 1000.0 / MonitorRecorder::RateHz;
         const auto clockSounds = SoundFixtures::Sounds(clock->stop(), MonitorRecorder::RateHz, PartingMs);
@@ -146,7 +149,6 @@ TEST_F(ScreenReaderTurnTest, TheClocksWordsFollowTheReadersWords)
         std::cout << c.what << ", asked at " << Ms(asked - start) / 1000
                   << " s\nreader's sink: " << SoundFixtures::Describe(readerSounds, readerOrigin)
                   << "\nclock's sink:  " << SoundFixtures::Describe(clockSounds, clockOrigin) << '\n';
-        const bool together = std::string(c.clockSink) == ReaderSink;
         ASSERT_EQ(readerSounds.size(), together ? 2u : 1u) << "the reader's words, and the clock's with them";
         const auto& words = together ? readerSounds : clockSounds;
         ASSERT_FALSE(words.empty()) << "the clock said nothing";

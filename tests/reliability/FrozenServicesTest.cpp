@@ -6,6 +6,7 @@
 #include "PrivateDisplay.h"
 #include "PrivateSessionBus.h"
 #include "ProgramRun.h"
+#include "WaitUntil.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,18 +25,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool Eventually(const std::function<bool()>& condition, int ms = 10000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < ms) {
-        if (condition())
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 enum class Frozen { Nothing, Display, BusWhileRunning, BusBeforeStart };
 enum class End { Term, HangUp, Quit };
@@ -101,13 +90,13 @@ protected:
         FClock.start(Program(), {});
         ASSERT_TRUE(FClock.waitForStarted());
         QProcessEnvironment tool = Environment();
-        ASSERT_TRUE(Eventually([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             QProcess search;
             search.setProcessEnvironment(tool);
             search.start(QStringLiteral("xdotool"), {"search", "--pid", QString::number(FClock.processId())});
             search.waitForFinished();
             return !search.readAllStandardOutput().trimmed().isEmpty();
-        })) << "no window";
+        }, std::chrono::seconds(10))) << "no window";
         const SRun say = RunToEnd(Program(), {"--say"}, Environment());
         ASSERT_EQ(say.exitCode, 0) << say.err.toStdString();
     }
