@@ -1,5 +1,6 @@
 #include "PrivateSoundServer.h"
 
+#include "SpawnWithLog.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -7,46 +8,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-
-// Environment entries given first win over the inherited ones.
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment, const std::string& log)
-{
-    posix_spawn_file_actions_t output;
-    posix_spawn_file_actions_init(&output);
-    posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&output, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &output, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&output);
-    return failed ? -1 : pid;
-}
 
 bool Succeeds(const std::vector<std::string>& args)
 {
-    const pid_t pid = Spawn(args, {}, "/dev/null");
+    const pid_t pid = SpawnWithLog(args, {}, "/dev/null");
     int status = -1;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -197,7 +171,7 @@ bool PrivateSoundServer::spawn(const std::vector<std::string>& command, const st
         "XDG_RUNTIME_DIR=" + FFolder, "HOME=" + FFolder, "XDG_STATE_HOME=" + FFolder + "/state",
         "XDG_CONFIG_HOME=" + FFolder + "/config", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + FFolder + "/bus",
     };
-    const pid_t pid = Spawn(args, environment, log);
+    const pid_t pid = SpawnWithLog(args, environment, log);
     if (pid <= 0)
         return false;
     FPids.push_back(pid);

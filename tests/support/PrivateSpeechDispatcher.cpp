@@ -1,47 +1,22 @@
 #include "PrivateSpeechDispatcher.h"
 
+#include "SpawnWithLog.h"
 #include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-
-pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnvironment, const std::string& log)
-{
-    posix_spawn_file_actions_t output;
-    posix_spawn_file_actions_init(&output);
-    posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&output, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry; ++entry)
-        environment.emplace_back(*entry);
-    std::vector<char*> argv, envp;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    const int failed = posix_spawnp(&pid, argv[0], &output, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&output);
-    return failed ? -1 : pid;
-}
 
 // Whether something accepts a connection on the socket.
 bool Listening(const std::string& path)
@@ -99,7 +74,7 @@ bool PrivateSpeechDispatcher::start()
                                          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + FFolder + "/no-bus"};
     if (!FSink.empty())
         environment.push_back("PULSE_SINK=" + FSink);
-    FPid = Spawn({"setpriv", "--pdeathsig", "KILL", "--", "speech-dispatcher", "--run-single", "--timeout", "0",
+    FPid = SpawnWithLog({"setpriv", "--pdeathsig", "KILL", "--", "speech-dispatcher", "--run-single", "--timeout", "0",
                   "--communication-method", "unix_socket", "--socket-path", socketPath(), "--log-level", "3",
                   "--log-dir", FFolder},
                  environment, FFolder + "/speech-dispatcher-run.log");
@@ -132,7 +107,7 @@ bool PrivateSpeechDispatcher::say(const std::vector<std::string>& arguments) con
 {
     std::vector<std::string> args{"spd-say"};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    const pid_t pid = Spawn(args, {"SPEECHD_ADDRESS=unix_socket:" + socketPath(), "SPEECHD_CMD=/nonexistent"},
+    const pid_t pid = SpawnWithLog(args, {"SPEECHD_ADDRESS=unix_socket:" + socketPath(), "SPEECHD_CMD=/nonexistent"},
                             FFolder + "/spd-say.log");
     int status = -1;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
