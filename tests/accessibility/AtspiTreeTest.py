@@ -23,6 +23,8 @@ import datetime
 
 import pyatspi
 
+from scripted_check import failures, fail
+
 # What a user acts on; labels, panels and frames only hold the others.
 INTERACTIVE = {
     pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
@@ -51,13 +53,6 @@ SLOTS = [(1, '"сегодня"'), (2, '"сейчас"'), (3, "<год>"), (8, "<
 REMINDER = "Планёрка у директора"
 REMINDER_DELAY = 8
 FAKETIME = os.environ.get("HORALIA_FAKETIME_LIBRARY", "")
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL: " + message)
 
 
 def wait_for(find, seconds=20):

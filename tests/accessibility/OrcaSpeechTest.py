@@ -28,6 +28,8 @@ import termios
 import threading
 import time
 
+from scripted_check import failures, fail, dying_with_test, wait_until
+
 INTERVALS = ["(нет)", "1 мин", "2 мин", "3 мин", "4 мин", "5 мин", "10 мин"]
 PHRASES = ["(нет)", '"сегодня"', '"сейчас"', "<год>", "<месяц>", "<день>", "<день недели>", "<часов>",
            "<минут>", "bell0.wav", "bell1.wav"]
@@ -52,27 +54,6 @@ QUIET_CONTROLS = [("Тихие часы", "check box checked"), ("Тихие ч�
                   ("и напоминания без звука", "check box not checked")]
 # How Orca ends what it says of a control that took the focus.
 FOCUS_ROLES = ("combo box", "check box", "push button", "page tab", "text", "spin button")
-
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL: " + message)
-
-
-def dying_with_test(command):
-    """command, killed when this script ends, however it ends."""
-    return ["setpriv", "--pdeathsig", "KILL", "--"] + command
-
-
-def wait_until(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.05)
-    return True
 
 
 class SpeechLog:

@@ -17,25 +17,7 @@ import sys
 import tempfile
 import time
 
-failures = []
-
-
-def fail(message):
-    failures.append(message)
-    print("FAIL: " + message)
-
-
-def dying_with_test(command):
-    return ["setpriv", "--pdeathsig", "KILL", "--"] + command
-
-
-def wait_until(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.1)
-    return True
+from scripted_check import failures, fail, dying_with_test, wait_until
 
 
 class Session:
