@@ -37,12 +37,13 @@ done
 first_start() {  # NAME XDG_CONFIG_DIRS SPEAKS(yes|no)
   local name=$1 dirs=$2 speaks=$3 home="$work/$1"
   mkdir -p "$home/runtime" && chmod 700 "$home/runtime" && chown -R "$user:$user" "$home"
+  # env takes -u only before the variables it sets.
   local dirs_env=(-u XDG_CONFIG_DIRS)
   [ -n "$dirs" ] && dirs_env=(XDG_CONFIG_DIRS="$dirs")
   # No session bus that the user could reach, and none the bus library starts
   # for the display (dbus-x11) when there is no address, which would outlive
   # the program and keep the tracer waiting.
-  ( cd / && exec env DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" "${dirs_env[@]}" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  ( cd / && exec env "${dirs_env[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$home/no-bus" HOME="$home" XDG_CONFIG_HOME="$home/.config" \
       XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$HORALIA_TEST_DISPLAY" QT_QPA_PLATFORM=xcb \
       strace -f -qq -e trace=%file -o "$work/$name.trace" setpriv --reuid=$user --regid=$user --clear-groups "$program" ) \
       >"$work/$name.log" 2>&1 &
