@@ -2,6 +2,7 @@
 
 #include "SampleFormat.h"
 #include "VoiceLayers.h"
+#include "VoiceWords.h"
 #include "WordEdges.h"
 #include "WordSound.h"
 
@@ -13,6 +14,16 @@ namespace {
 
 // Longer than any word of the library keeps: heard as a pause in the sentence.
 constexpr double LongSilenceSeconds = 0.040;
+// A word that starts with a voiceless stop keeps the stop's closure, silence
+// that speech has before it too (50-90 ms in whole sentences): not a pause.
+constexpr double LongestClosureSeconds = 0.120;
+const QString StopLetters = QStringLiteral("пткцч");
+
+double LongestLeadingSilence(const QString& name)
+{
+    const QString words = VoiceWords::Of(name);
+    return !words.isEmpty() && StopLetters.contains(words.front()) ? LongestClosureSeconds : LongSilenceSeconds;
+}
 
 QStringList EdgeNotes(const QString& name, const QString& path)
 {
@@ -30,7 +41,7 @@ QStringList EdgeNotes(const QString& name, const QString& path)
         notes << QStringLiteral("%1 ends abruptly (%2 dBFS within its last millisecond): it clicks")
                      .arg(name)
                      .arg(edges.endPeakDb, 0, 'f', 1);
-    if (edges.leadingSilence > LongSilenceSeconds)
+    if (edges.leadingSilence > LongestLeadingSilence(name))
         notes << QStringLiteral("%1 begins with %2 ms of silence").arg(name).arg(qRound(edges.leadingSilence * 1000));
     if (edges.trailingSilence > LongSilenceSeconds)
         notes << QStringLiteral("%1 ends with %2 ms of silence").arg(name).arg(qRound(edges.trailingSilence * 1000));

@@ -357,9 +357,10 @@ std::vector<float> Samples(const QString& path)
 // A microphone recording: 300 ms of silence, then a sound cut in at full
 // swing and cut off in the middle, 10 dB quieter than the library (whose
 // words, tones at amplitude 0.5, stand at -9 dBFS).
-void WriteRecording(const QString& path)
+// A cut tone after leadMs of silence.
+void WriteRecording(const QString& path, int leadMs = 300)
 {
-    std::vector<float> samples(22050 * 3 / 10, 0.0f);
+    std::vector<float> samples(size_t(22050 * leadMs / 1000), 0.0f);
     for (int n = 0; n < 22050 * 4 / 10; ++n)
         samples.push_back(float(0.5 * std::pow(10.0, -10.0 / 20) * std::cos(2 * M_PI * 440 * n / 22050.0)));
     SF_INFO info{};
@@ -374,17 +375,23 @@ void WriteRecording(const QString& path)
 
 } // namespace
 
-// check names the edges a listener would hear: the click of each cut and the pause of the silence.
+// check names the edges a listener would hear: the click of each cut and the
+// pause of a silence; 80 ms before «пять» is its closure, 300 ms a pause still.
 TEST_F(VoicelibInstall, CheckNamesAbruptEdgesAndLongSilence)
 {
     WriteRecording(Mine(QStringLiteral("now.wav")));
+    WriteRecording(Mine(QStringLiteral("c5.wav")), 80);
+    WriteRecording(Mine(QStringLiteral("c6.wav")));
     const ToolRun run = Run({QStringLiteral("check"), Mine()});
     const QStringList edges = Lines(run.out, QStringLiteral("edge: "));
-    ASSERT_EQ(edges.size(), 3) << run.out.toStdString();
-    EXPECT_TRUE(edges[0].startsWith(QLatin1String("now.wav starts abruptly"))) << edges[0].toStdString();
-    EXPECT_TRUE(edges[1].startsWith(QLatin1String("now.wav ends abruptly"))) << edges[1].toStdString();
     // Measured in 5 ms blocks.
-    EXPECT_TRUE(edges[2].startsWith(QLatin1String("now.wav begins with 29"))) << edges[2].toStdString();
+    const QStringList expected = {QStringLiteral("now.wav starts abruptly"), QStringLiteral("now.wav ends abruptly"),
+                                  QStringLiteral("now.wav begins with 29"),  QStringLiteral("c5.wav starts abruptly"),
+                                  QStringLiteral("c5.wav ends abruptly"),    QStringLiteral("c6.wav starts abruptly"),
+                                  QStringLiteral("c6.wav ends abruptly"),    QStringLiteral("c6.wav begins with 29")};
+    ASSERT_EQ(edges.size(), expected.size()) << run.out.toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(edges[i].startsWith(expected[i])) << edges[i].toStdString();
 }
 
 // install --trim: the copy starts and ends without a click or a pause at the
