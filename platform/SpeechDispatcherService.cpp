@@ -1,5 +1,6 @@
 #include "SpeechDispatcherService.h"
 
+#include "Descriptor.h"
 #include "RealClock.h"
 
 #include <libspeechd.h>
@@ -75,25 +76,18 @@ Probe ProbeSocket(const char* path, std::chrono::milliseconds timeout)
     if (std::strlen(path) >= sizeof address.sun_path)
         return Probe::Absent;
     std::strcpy(address.sun_path, path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0)
         return Probe::Absent;
-    Probe result = Probe::Silent;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         // A listener whose queue of new connections is full does not answer either.
-        result = errno == EAGAIN ? Probe::Silent : Probe::Absent;
-    } else {
-        static const char command[] = "HISTORY GET CLIENT_ID\r\n";
-        if (::send(fd, command, sizeof command - 1, MSG_NOSIGNAL) == ssize_t(sizeof command - 1)) {
-            pollfd readable{fd, POLLIN, 0};
-            const int timeoutMs = int(timeout.count());
-            char reply[64];
-            if (::poll(&readable, 1, timeoutMs) == 1 && ::recv(fd, reply, sizeof reply, 0) > 0)
-                result = Probe::Answers;
-        }
-    }
-    ::close(fd);
-    return result;
+        return errno == EAGAIN ? Probe::Silent : Probe::Absent;
+    static const char command[] = "HISTORY GET CLIENT_ID\r\n";
+    char reply[64];
+    const bool answered = ::send(socket.fd(), command, sizeof command - 1, MSG_NOSIGNAL) == ssize_t(sizeof command - 1)
+                          && WaitFor(socket.fd(), POLLIN, int(timeout.count()))
+                          && ::recv(socket.fd(), reply, sizeof reply, 0) > 0;
+    return answered ? Probe::Answers : Probe::Silent;
 }
 
 // Whether the command libspeechd starts speech-dispatcher with is there to

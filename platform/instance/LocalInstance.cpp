@@ -1,5 +1,7 @@
 #include "LocalInstance.h"
 
+#include "Descriptor.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -61,29 +63,6 @@ bool SocketAddress(const QString& path, sockaddr_un& address)
     std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
     return true;
 }
-
-// Waits until fd is ready for events or the time is up.
-bool WaitFor(int fd, short events, int timeoutMs)
-{
-    pollfd entry{fd, events, 0};
-    int ready;
-    do
-        ready = ::poll(&entry, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0;
-}
-
-struct FileDescriptor {
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int fd;
-};
 
 } // namespace
 
@@ -204,10 +183,11 @@ bool LocalInstance::isHeldElsewhere() const
 {
     if (FFolder.isEmpty() || FLock >= 0)
         return false;
-    const FileDescriptor lock(
+    const Descriptor lock(
         ::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     // Shared: two starts that look at once do not see each other as a clock.
-    return lock.fd >= 0 && IsRegularFile(lock.fd) && ::flock(lock.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return lock.fd() >= 0 && IsRegularFile(lock.fd()) && ::flock(lock.fd(), LOCK_SH | LOCK_NB) != 0
+           && errno == EWOULDBLOCK;
 }
 
 // Plain sockets rather than Qt's network module: that module alone would
@@ -284,26 +264,26 @@ bool LocalInstance::send(InstanceCommand command, int timeoutMs) const
     QElapsedTimer elapsed;
     elapsed.start();
     const auto remaining = [&] { return qMax(0, timeoutMs - int(elapsed.elapsed())); };
-    const FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.fd < 0)
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.fd() < 0)
         return false;
     // A clock too busy to accept has its queue full: a local socket does not
     // connect in the background, so the connect itself waits for room there,
     // asleep in the kernel, for at most the time left.
     const int waitMs = qMax(1, remaining());
     const timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
-    if (::setsockopt(socket.fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
-        || ::connect(socket.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || ::fcntl(socket.fd, F_SETFL, ::fcntl(socket.fd, F_GETFL) | O_NONBLOCK) != 0)
+    if (::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0
+        || ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || ::fcntl(socket.fd(), F_SETFL, ::fcntl(socket.fd(), F_GETFL) | O_NONBLOCK) != 0)
         return false;
     const QByteArray request = InstanceCommands::Name(command).toLatin1() + '\n';
-    if (!WaitFor(socket.fd, POLLOUT, remaining())
-        || ::send(socket.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
+    if (!WaitFor(socket.fd(), POLLOUT, remaining())
+        || ::send(socket.fd(), request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size())
         return false;
     QByteArray reply;
-    while (!reply.contains('\n') && reply.size() <= MaxLine && WaitFor(socket.fd, POLLIN, remaining())) {
+    while (!reply.contains('\n') && reply.size() <= MaxLine && WaitFor(socket.fd(), POLLIN, remaining())) {
         char buffer[MaxLine + 1];
-        const ssize_t got = ::recv(socket.fd, buffer, sizeof buffer, 0);
+        const ssize_t got = ::recv(socket.fd(), buffer, sizeof buffer, 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (got <= 0)

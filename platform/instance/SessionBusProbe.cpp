@@ -1,5 +1,7 @@
 #include "SessionBusProbe.h"
 
+#include "Descriptor.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,42 +29,13 @@ QByteArray Value(const QString& entry, const QString& key)
     return QByteArray();
 }
 
-class Socket {
-public:
-    Socket()
-        : FFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0))
-    {
-    }
-    ~Socket()
-    {
-        if (FFd >= 0)
-            ::close(FFd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return FFd; }
-
-private:
-    int FFd;
-};
-
-bool Wait(int fd, short events, int timeoutMs)
-{
-    pollfd entry{fd, events, 0};
-    int ready;
-    do
-        ready = ::poll(&entry, 1, timeoutMs);
-    while (ready < 0 && errno == EINTR);
-    return ready > 0 && (entry.revents & events);
-}
-
 enum class Reply { Answered, Silent, NothingThere };
 
 // The bus's answer to the first line of the handshake: any line (OK or
 // REJECTED) shows that it runs.
 Reply AskAt(const sockaddr_un& address, socklen_t length, int timeoutMs)
 {
-    const Socket socket;
+    const Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socket.fd() < 0)
         return Reply::Silent;
     QElapsedTimer elapsed;
@@ -75,7 +48,7 @@ Reply AskAt(const sockaddr_un& address, socklen_t length, int timeoutMs)
     if (::send(socket.fd(), hello.constData(), size_t(hello.size()), MSG_NOSIGNAL) != hello.size())
         return Reply::NothingThere;
     QByteArray line;
-    while (!line.contains('\n') && remaining() > 0 && Wait(socket.fd(), POLLIN, remaining())) {
+    while (!line.contains('\n') && remaining() > 0 && WaitFor(socket.fd(), POLLIN, remaining())) {
         char buffer[256];
         const ssize_t got = ::recv(socket.fd(), buffer, sizeof buffer, 0);
         if (got < 0 && (errno == EAGAIN || errno == EINTR))
