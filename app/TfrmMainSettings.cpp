@@ -11,13 +11,8 @@
 namespace {
 
 // Only a control that differs is set: setting it again would move the cursor of a field being typed in.
-void ShowText(MaskEdit& field, const QString& text)
-{
-    if (field.text() != text)
-        field.setText(text);
-}
-
-void ShowText(FilenameEdit& field, const QString& text)
+template <class Field>
+void ShowText(Field& field, const QString& text)
 {
     if (field.text() != text)
         field.setText(text);
