@@ -39,7 +39,7 @@ double Ms(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-enum class Fault { None, Absent, Killed, Stopped };
+using Fault = PrivateSpeechDispatcher::Fault;
 
 class ScreenReaderTurnTest : public ::testing::Test {
 protected:
@@ -190,12 +190,7 @@ TEST_F(ScreenReaderTurnTest, TheRecordingsSpeakWhateverTheDispatcherDoes)
         SCOPED_TRACE(c.what);
         WriteSettings(c.systemVoice ? "voice=1\r\n" : "");
         ASSERT_TRUE(FDispatcher->start());
-        if (c.fault == Fault::Absent || c.fault == Fault::Killed)
-            FDispatcher->kill();
-        if (c.fault == Fault::Absent)
-            std::filesystem::remove(FDispatcher->socketPath());
-        if (c.fault == Fault::Stopped)
-            FDispatcher->pause();
+        FDispatcher->fail(c.fault);
         auto clock = Record(PrivateSoundServer::SinkName);
         const Clock::time_point asked = Clock::now();
         StartClock();

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Fault { Absent, Killed, Stopped };
+using Fault = PrivateSpeechDispatcher::Fault;
 
 struct FaultCase {
     const char* what;
@@ -100,12 +100,7 @@ TEST_F(SpeechDispatcherFaultTest, TheWindowIsNeverHeldAndTheRecordingsSpeak)
         ASSERT_EQ(FService->takeTurn([] { return 1ms; }, SpeechService::Urgency::Announcement, noStop),
                   SpeechService::Outcome::Done);
         FService->endTurn();
-        if (c.fault == Fault::Absent || c.fault == Fault::Killed)
-            FDispatcher->kill();
-        if (c.fault == Fault::Absent)
-            std::filesystem::remove(FDispatcher->socketPath());
-        if (c.fault == Fault::Stopped)
-            FDispatcher->pause();
+        FDispatcher->fail(c.fault);
 
         WriteIni({"[settings]", "ph0=2", "ph1=7", "state=1"});
         Start();

@@ -103,6 +103,16 @@ void PrivateSpeechDispatcher::resume()
         ::kill(FPid, SIGCONT);
 }
 
+void PrivateSpeechDispatcher::fail(Fault fault)
+{
+    if (fault == Fault::Absent || fault == Fault::Killed)
+        kill();
+    if (fault == Fault::Absent)
+        std::filesystem::remove(socketPath());
+    if (fault == Fault::Stopped)
+        pause();
+}
+
 bool PrivateSpeechDispatcher::say(const std::vector<std::string>& arguments) const
 {
     std::vector<std::string> args{"spd-say"};

@@ -20,6 +20,11 @@ public:
     void kill();   // SIGKILL, waits for it; its output modules end with it
     void pause();  // SIGSTOP, as a dispatcher that hangs
     void resume(); // SIGCONT
+
+    // How a clock's dispatcher can fail it: gone with its socket, killed
+    // (the socket left behind), or stopped.
+    enum class Fault { None, Absent, Killed, Stopped };
+    void fail(Fault fault);
     std::string socketPath() const { return FFolder + "/speechd.sock"; }
 
     // spd-say on this dispatcher with the arguments: queues the text and returns.
